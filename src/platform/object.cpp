@@ -1,0 +1,89 @@
+#include "platform/object.h"
+
+#include "platform/engine.h"
+
+namespace cf {
+
+Transform* Transform::parent() const {
+    GameObject* p = owner_.parent();
+    return p ? &p->transform : nullptr;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (Transform* p = t->parent()) t = p;
+    return *t;
+}
+
+Vec3 Transform::position() const {
+    const Transform* p = parent();
+    return p ? p->transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(const Vec3& world) {
+    const Transform* p = parent();
+    localPosition_ = p ? p->inverseTransformPoint(world) : world;
+}
+
+Quat Transform::rotation() const {
+    const Transform* p = parent();
+    return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(const Quat& world) {
+    const Transform* p = parent();
+    localRotation_ = p ? glm::inverse(p->rotation()) * world : world;
+}
+
+Vec3 Transform::lossyScale() const {
+    const Transform* p = parent();
+    return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+Vec3 Transform::eulerAngles() const { return cf::eulerAngles(rotation()); }
+
+float Transform::angleZ() const { return eulerZ(rotation()); }
+
+Vec3 Transform::up() const { return rotation() * Vec3(0, 1, 0); }
+
+Vec3 Transform::right() const { return rotation() * Vec3(1, 0, 0); }
+
+Vec3 Transform::transformPoint(const Vec3& local) const {
+    Vec3 inParent = localRotation_ * (localScale_ * local) + localPosition_;
+    const Transform* p = parent();
+    return p ? p->transformPoint(inParent) : inParent;
+}
+
+Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
+    const Transform* p = parent();
+    Vec3 inParent = p ? p->inverseTransformPoint(world) : world;
+    Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+    auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+    return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
+            safeDiv(unrotated.z, localScale_.z)};
+}
+
+void GameObject::setActive(bool active) { engine_.setActive(*this, active); }
+
+void GameObject::setTag(std::string tag) { engine_.setTag(*this, std::move(tag)); }
+
+void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
+    engine_.setParent(*this, parent, worldPositionStays);
+}
+
+GameObject* GameObject::find(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (GameObject* c : children_) {
+        if (c->name != head) continue;
+        if (slash == std::string_view::npos) return c;
+        if (GameObject* found = c->find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+std::string GameObject::path() const {
+    return parent_ ? parent_->path() + "/" + name : name;
+}
+
+}  // namespace cf

@@ -1,0 +1,135 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a place in the hierarchy, a transform and an
+// ordered list of behaviours. Objects are made and destroyed through the Engine.
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace cf {
+
+class Behaviour;
+class Engine;
+class GameObject;
+
+// UI objects carry a rectangle relative to their parent's rectangle (the root canvas for the top).
+struct RectTransform {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{0, 0};
+    Vec2 sizeDelta{100, 100};
+    bool operator==(const RectTransform&) const = default;
+};
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+    Transform& root();
+
+    const Vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    const Quat& localRotation() const { return localRotation_; }
+    void setLocalRotation(const Quat& q) { localRotation_ = q; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+
+    Vec3 position() const;
+    void setPosition(const Vec3& world);
+    Quat rotation() const;
+    void setRotation(const Quat& world);
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const;   // world, each in [0, 360)
+    float angleZ() const;       // world angle about the screen's normal, in [0, 360)
+
+    Vec3 up() const;     // local up (0, 1, 0) in world space
+    Vec3 right() const;  // local right (1, 0, 0) in world space
+
+    // World position of a local point, and back.
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+
+    RectTransform rect;
+    bool hasRect = false;
+
+private:
+    GameObject& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag);
+
+    Transform transform{*this};
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Activation runs onEnable (and awake on first activation) for the subtree that became
+    // active; deactivation runs onDisable and takes the subtree's routines off the scheduler.
+    void setActive(bool active);
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* child(size_t index) const {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
+    // Re-parents; the local values are kept unless worldPositionStays.
+    void setParent(GameObject* parent, bool worldPositionStays = false);
+    // Finds a descendant by a path of names ("Panel/Button").
+    GameObject* find(std::string_view path) const;
+    // Path of names from the scene root, "Canvas/ClearView".
+    std::string path() const;
+
+    const std::vector<Behaviour*>& components() const { return components_; }
+    template <class T>
+    T* getComponent() const {
+        for (Behaviour* b : components_) {
+            if (auto* t = dynamic_cast<T*>(b)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* getComponentInChildren() const;
+    template <class T>
+    T* addComponent();
+
+    Engine& engine() const { return engine_; }
+    bool isTemplate() const { return isTemplate_; }
+    bool isDestroyed() const { return destroyPending_; }
+    // Where a template came from ("bullets/round_red"), for the dump and error messages.
+    const std::string& templateName() const { return templateName_; }
+
+private:
+    friend class Engine;
+    friend class SceneLoader;
+    friend class FileLoad;
+    explicit GameObject(Engine& engine) : engine_(engine) {}
+
+    Engine& engine_;
+    std::string tag_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<Behaviour*> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool isTemplate_ = false;
+    bool inScene_ = false;          // counted among the scene's objects (not a template)
+    bool destroyPending_ = false;
+    bool survivesLoads_ = false;
+    std::string templateName_;
+};
+
+}  // namespace cf
