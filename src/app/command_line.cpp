@@ -1,0 +1,113 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace cf {
+
+namespace {
+
+template <class N>
+N parseNumber(const std::string& flag, const std::string& text) {
+    N value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) {
+        throw UsageError(flag + ": \"" + text + "\" is not a valid number");
+    }
+    return value;
+}
+
+}  // namespace
+
+uint64_t RunOptions::frameCount() const {
+    if (frames) return *frames;
+    if (seconds) return static_cast<uint64_t>(std::llround(*seconds / dt));
+    return static_cast<uint64_t>(std::llround(1.0 / dt));
+}
+
+RunOptions parseCommandLine(const std::vector<std::string>& args) {
+    RunOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
+            return args[++i];
+        };
+        if (flag == "--headless") {
+            o.headless = true;
+        } else if (flag == "--scene") {
+            o.scene = value();
+            if (o.scene.empty() || o.scene.find_first_of("/\\") != std::string::npos ||
+                o.scene.find("..") != std::string::npos) {
+                throw UsageError("--scene: \"" + o.scene + "\" is not a scene name");
+            }
+        } else if (flag == "--scene-file") {
+            o.sceneFile = value();
+        } else if (flag == "--stage") {
+            o.stage = parseNumber<int>(flag, value());
+        } else if (flag == "--hard") {
+            o.hard = true;
+        } else if (flag == "--view") {
+            o.view = true;
+        } else if (flag == "--frames") {
+            o.frames = parseNumber<uint64_t>(flag, value());
+        } else if (flag == "--seconds") {
+            double s = parseNumber<double>(flag, value());
+            if (!(s >= 0) || !std::isfinite(s)) throw UsageError("--seconds must be 0 or more");
+            o.seconds = s;
+        } else if (flag == "--dt") {
+            double dt = parseNumber<double>(flag, value());
+            if (!(dt > 0) || dt > 1 || !std::isfinite(dt)) {
+                throw UsageError("--dt must be above 0 and at most 1");
+            }
+            o.dt = dt;
+        } else if (flag == "--seed") {
+            o.seed = parseNumber<uint64_t>(flag, value());
+        } else if (flag == "--data-dir") {
+            o.dataDir = value();
+        } else if (flag == "--set") {
+            const std::string& kv = value();
+            size_t eq = kv.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
+            }
+            o.sets.emplace_back(kv.substr(0, eq), parseNumber<int>("--set " + kv.substr(0, eq),
+                                                                    kv.substr(eq + 1)));
+        } else if (flag == "--input") {
+            o.input = value();
+        } else if (flag == "--dump") {
+            o.dump = value();
+        } else if (flag == "--trace") {
+            o.trace = value();
+        } else if (flag == "--trace-object") {
+            o.traceObjects.push_back(value());
+        } else {
+            throw UsageError("unknown flag \"" + flag + "\"");
+        }
+    }
+    if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
+    if (o.trace.has_value() != !o.traceObjects.empty()) {
+        throw UsageError("--trace and --trace-object go together");
+    }
+    if (!o.headless && (o.frames || o.seconds || o.dump || o.trace || o.input)) {
+        throw UsageError("--frames, --seconds, --input, --dump and --trace need --headless");
+    }
+    return o;
+}
+
+std::string usageText() {
+    return R"(usage: curvefire [--headless] [options]
+
+  --scene NAME | --scene-file PATH   scene to open (default StartMenu)
+  --stage N  --hard  --view          stage index, hard mode, view mode before the scene opens
+  --frames N | --seconds S           how long to run (headless); --dt S (default 1/60)
+  --seed N  --data-dir DIR           random seed; store and log folder
+  --set KEY=VALUE                    write a stored integer before the scene opens (repeatable)
+  --input FILE                       scripted pointer events, JSON lines (headless)
+  --dump FILE                        state at the end as JSON (headless)
+  --trace FILE --trace-object NAME   CSV of an object's position every frame (headless)
+)";
+}
+
+}  // namespace cf

@@ -1,0 +1,27 @@
+#include <iostream>
+
+#include "app/command_line.h"
+#include "app/headless.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << cf::usageText();
+            return 0;
+        }
+    }
+    cf::RunOptions options;
+    try {
+        options = cf::parseCommandLine(args);
+    } catch (const cf::UsageError& e) {
+        std::cerr << "curvefire: " << e.what() << "\n\n" << cf::usageText();
+        return 2;
+    }
+    if (!options.headless) {
+        // The window comes with the presentation layer; until then the game runs headless.
+        std::cerr << "curvefire: no window yet in this build; running headless instead\n";
+        options.headless = true;
+    }
+    return cf::runHeadless(options);
+}

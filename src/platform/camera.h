@@ -1,0 +1,38 @@
+#pragma once
+// The orthographic camera: `orthographicSize` world units from the centre to the top edge,
+// looking down −z from its position, with the window's aspect.
+
+#include "platform/behaviour.h"
+#include "platform/fields.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+
+class Camera : public Behaviour {
+public:
+    float orthographicSize = 5;
+    Color backgroundColor{0.02f, 0.03f, 0.09f, 1};
+
+    static void declare(Declare<Camera>& d);
+    void validate(Validator& v) const;
+
+    // The camera of the object tagged "MainCamera", or null.
+    static Camera* main();
+
+    float aspect() const;
+    float halfWidth() const { return orthographicSize * aspect(); }
+    // Screen pixels (origin bottom-left), viewport (0..1 across the view) and world units.
+    Vec3 screenToWorldPoint(const Vec3& screen) const;
+    Vec3 worldToScreenPoint(const Vec3& world) const;
+    Vec3 worldToViewportPoint(const Vec3& world) const;
+    Vec3 viewportToWorldPoint(const Vec3& viewport) const;
+    Vec3 screenToViewportPoint(const Vec3& screen) const;
+    Vec3 viewportToScreenPoint(const Vec3& viewport) const;
+};
+
+// Registers the engine's own component types; the game registers its behaviours after these.
+void registerEngineTypes();
+
+}  // namespace cf

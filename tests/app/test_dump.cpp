@@ -1,0 +1,40 @@
+// The dump lists the process-wide variables that game modules declare, without the runner
+// knowing them.
+#include <gtest/gtest.h>
+
+#include "app/dump.h"
+#include "platform/engine.h"
+
+namespace cf {
+namespace {
+
+struct Scoreboard : Behaviour {
+    static inline int bestCombo = 3;
+    static inline bool unlocked = false;
+    float shown = 1.5f;
+    static void declare(Declare<Scoreboard>& d) {
+        d.field("shown", &Scoreboard::shown)
+            .global("bestCombo", &Scoreboard::bestCombo)
+            .global("unlocked", &Scoreboard::unlocked);
+    }
+};
+
+TEST(Dump, ListsDeclaredGlobalsAndComponentFields) {
+    TypeRegistry::instance().add<Scoreboard>("Scoreboard");
+    Engine engine;
+    GameObject* o = engine.createObject("Board");
+    o->addComponent<Scoreboard>();
+    Scoreboard::bestCombo = 9;
+
+    nlohmann::json d = dumpState(engine);
+    EXPECT_EQ(d["globals"]["bestCombo"], 9);
+    EXPECT_EQ(d["globals"]["unlocked"], false);
+    EXPECT_EQ(d["objects"][0]["components"][0]["type"], "Scoreboard");
+    EXPECT_EQ(d["objects"][0]["components"][0]["fields"]["shown"], 1.5);
+
+    GlobalRegistry::instance().resetAll();
+    EXPECT_EQ(Scoreboard::bestCombo, 3);
+}
+
+}  // namespace
+}  // namespace cf

@@ -1,0 +1,136 @@
+// The headless runner as a player of the command line sees it: exit codes, the dump, repeatability.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures";
+
+struct RunResult {
+    int code;
+    std::string err;
+};
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("curvefire-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    RunResult run(const std::string& args) {
+        fs::path err = dir_ / "stderr.txt";
+        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
+                          (dir_ / "data").string() + " " + args + " 2>" + err.string() + " >/dev/null";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        return {WEXITSTATUS(status), text.str()};
+    }
+    nlohmann::json readJson(const fs::path& p) {
+        std::ifstream in(p);
+        return nlohmann::json::parse(in);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(RunnerTest, DumpAfter120FramesHasTheFrameClockAndEveryObject) {
+    fs::path out = dir_ / "out.json";
+    RunResult r = run("--scene-file " + (kFixtures / "small.json").string() + " --frames 120 --dump " +
+                out.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto d = readJson(out);
+    EXPECT_EQ(d["frame"], 120);
+    EXPECT_NEAR(d["time"].get<double>(), 2.0, 1e-4);
+    EXPECT_NEAR(d["fixedSteps"].get<double>(), 100, 1);
+    EXPECT_EQ(d["scene"], "Small");
+    EXPECT_EQ(d["timeScale"], 1.0);
+    ASSERT_EQ(d["objects"].size(), 3u);
+    const auto& camera = d["objects"][0];
+    EXPECT_EQ(camera["tag"], "MainCamera");
+    EXPECT_EQ(camera["components"][0]["type"], "Camera");
+    EXPECT_EQ(camera["components"][0]["fields"]["orthographicSize"], 5.0);
+    const auto& arm = d["objects"][2];
+    EXPECT_EQ(arm["path"], "Spinner/Arm");
+    // The arm hangs off a parent turned by 90 degrees: its world place is above the parent.
+    EXPECT_NEAR(arm["position"][0].get<double>(), 1.0, 1e-5);
+    EXPECT_NEAR(arm["position"][1].get<double>(), 3.0, 1e-5);
+    EXPECT_NEAR(arm["rotation"].get<double>(), 90.0, 1e-3);
+    EXPECT_TRUE(d["globals"].is_object());
+    EXPECT_TRUE(d["store"].is_object());
+    EXPECT_TRUE(d["log"].is_array());
+}
+
+TEST_F(RunnerTest, TwoRunsWithTheSameInputsGiveTheSameDump) {
+    std::ofstream(dir_ / "input.jsonl") << R"({"frame": 3, "x": 250, "y": 400, "down": true})"
+                                        << "\n"
+                                        << R"({"frame": 9, "x": 260, "y": 300, "down": false})"
+                                        << "\n";
+    std::string common = "--scene-file " + (kFixtures / "small.json").string() +
+                         " --seconds 3 --seed 7 --set Volume=1 --input " +
+                         (dir_ / "input.jsonl").string();
+    ASSERT_EQ(run(common + " --dump " + (dir_ / "a.json").string()).code, 0);
+    ASSERT_EQ(run(common + " --dump " + (dir_ / "b.json").string()).code, 0);
+    auto a = readJson(dir_ / "a.json");
+    EXPECT_EQ(a, readJson(dir_ / "b.json"));
+    EXPECT_EQ(a["store"]["Volume"], 1);
+    EXPECT_EQ(a["frame"], 180);
+}
+
+TEST_F(RunnerTest, TraceWritesOneRowPerFramePerObject) {
+    fs::path trace = dir_ / "trace.csv";
+    RunResult r = run("--scene-file " + (kFixtures / "small.json").string() +
+                " --frames 5 --trace " + trace.string() + " --trace-object Arm");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(trace);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "frame,time,name,x,y,z");
+    EXPECT_EQ(lines[1].substr(0, 2), "1,");
+    EXPECT_NE(lines[5].find(",Arm,1,3,0"), std::string::npos) << lines[5];
+}
+
+TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
+    std::ofstream(dir_ / "bad_input.jsonl") << R"({"frame": 1, "x": 10})" << "\n";
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--bogus", "unknown flag \"--bogus\""},
+        {"--frames ten", "--frames: \"ten\" is not a valid number"},
+        {"--frames 5 --seconds 1", "not both"},
+        {"--dt 0", "--dt must be above 0"},
+        {"--set Volume", "is not KEY=VALUE"},
+        {"--set Volume=loud", "is not a valid number"},
+        {"--scene ../etc", "is not a scene name"},
+        {"--scene NoSuchScene", "NoSuchScene.json"},
+        {"--scene-file " + (kFixtures / "broken.json").string(),
+         "broken.json: Main Camera: Camera.orthographicSize: expected a number"},
+        {"--scene-file " + (kFixtures / "small.json").string() + " --input " +
+             (dir_ / "bad_input.jsonl").string(),
+         "bad_input.jsonl:1: missing \"y\""},
+        {"--trace x.csv", "--trace and --trace-object go together"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+}  // namespace
