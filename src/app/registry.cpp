@@ -1,6 +1,6 @@
 #include "app/registry.h"
 
-#include "platform/camera.h"
+#include "platform/engine_types.h"
 
 namespace cf {
 

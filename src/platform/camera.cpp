@@ -53,6 +53,4 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
     return viewportToScreenPoint(worldToViewportPoint(world));
 }
 
-void registerEngineTypes() { TypeRegistry::instance().add<Camera>("Camera"); }
-
 }  // namespace cf

@@ -32,7 +32,4 @@ public:
     Vec3 viewportToScreenPoint(const Vec3& viewport) const;
 };
 
-// Registers the engine's own component types; the game registers its behaviours after these.
-void registerEngineTypes();
-
 }  // namespace cf

@@ -1,0 +1,15 @@
+#include "platform/sprite_renderer.h"
+
+#include "platform/type_registry.h"
+
+namespace cf {
+
+void SpriteRenderer::declare(Declare<SpriteRenderer>& d) {
+    d.field("sprite", &SpriteRenderer::sprite)
+        .field("color", &SpriteRenderer::color)
+        .field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .field("flipX", &SpriteRenderer::flipX)
+        .field("flipY", &SpriteRenderer::flipY);
+}
+
+}  // namespace cf

@@ -1,0 +1,23 @@
+#pragma once
+// A picture from the atlas drawn at the object's place in the world.
+
+#include "platform/behaviour.h"
+#include "platform/fields.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+
+class SpriteRenderer : public Behaviour {
+public:
+    SpriteRef sprite;
+    Color color{1, 1, 1, 1};
+    int sortingOrder = 0;
+    bool flipX = false;
+    bool flipY = false;
+
+    static void declare(Declare<SpriteRenderer>& d);
+};
+
+}  // namespace cf
