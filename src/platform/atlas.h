@@ -1,0 +1,67 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace cf {
+
+struct AtlasSprite {
+    SDL_Rect rect{};  // pixels in the atlas surface
+    int frames = 1;   // pre-rotated frames stored under name@k; the base name maps to frame 0
+    int frame = 0;    // which of them this is; frames of a picture are contiguous in memory, so
+                      // (this - frame + k) is frame k
+    // Point of the picture that sits on the object's position, as a fraction of rect (0,0 is the
+    // top-left corner). Moves with the shape in pre-rotated frames.
+    SDL_FPoint pivot{0.5f, 0.5f};
+    int border = 0;  // 9-slice inset in atlas pixels (already scaled), 0 when not sliced
+};
+
+// Every picture of the game, rasterised from assets/art/*.svg into one RGBA32 surface.
+//
+// Pre-rotated pictures are drawn pointing up (towards +y in the world); frame k is the picture
+// turned k × 360 / frames degrees counter-clockwise, so a shape flying at angle a from +x uses
+// findRotated(name, a - 90).
+class Atlas {
+public:
+    Atlas() = default;
+    Atlas(const Atlas&) = delete;
+    Atlas& operator=(const Atlas&) = delete;
+    ~Atlas();
+
+    // Reads artDir/atlas.json and every SVG it names, substitutes colours, applies rotate
+    // transforms for pre-rotated frames, rasterises each at size × scale and packs them all into
+    // one surface. Throws std::runtime_error naming the file and the problem on a missing or
+    // malformed file. On failure the atlas keeps what it had before.
+    void build(const std::filesystem::path& artDir, float scale);
+
+    const AtlasSprite* find(std::string_view name) const;  // nullptr when unknown
+    // Frame for a heading in degrees (counter-clockwise), for pre-rotated pictures; the picture
+    // itself for the others.
+    const AtlasSprite* findRotated(std::string_view name, float degrees) const;
+    SDL_Surface* surface() const;  // owned by the atlas
+    float scale() const;
+    std::vector<std::string> names() const;  // every base name, sorted
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+
+    SDL_Surface* surface_ = nullptr;
+    float scale_ = 0.0f;
+    std::vector<AtlasSprite> sprites_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
+    std::vector<std::string> baseNames_;
+};
+
+}  // namespace cf
