@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cf {
+
+// Data folder: the override if set, else $XDG_DATA_HOME/curvefire, else
+// $HOME/.local/share/curvefire.
+std::filesystem::path dataDirectory(const std::optional<std::filesystem::path>& overrideDir);
+
+// System language as a lower-case two-letter code ("ja", "en", …): SDL's preferred locales first,
+// then LC_ALL / LC_MESSAGES / LANG, else "en".
+std::string systemLanguage();
+
+// The two-letter language of a locale name such as "ja_JP.UTF-8", "de-DE" or "fr_FR@euro";
+// nothing for "C", "POSIX" and anything without a two-letter language.
+std::optional<std::string> languageFromLocaleName(std::string_view name);
+
+// The language of the first of LC_ALL, LC_MESSAGES, LANG that is set (POSIX precedence).
+std::optional<std::string> languageFromEnvironment();
+
+// Opens a web address in the browser; only http:// and https:// addresses are accepted (others are
+// refused with a logged warning and false).
+bool openUrl(std::string_view url);
+
+// The check openUrl makes: http or https, a host, and no spaces or control characters.
+bool isOpenableUrl(std::string_view url);
+
+// Internet reachability is a setting (the local advert services use it); default true.
+bool internetReachable();
+void setInternetReachable(bool on);
+
+}  // namespace cf

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace cf {
+
+// The integer key–value store: the player's saved progress and settings, in dir/"store.txt".
+class Store {
+  public:
+    // Reads dir/"store.txt" if present. A missing dir is created (at save). Never throws on a bad
+    // file: a damaged one is moved aside with a logged warning and the readable keys are kept.
+    explicit Store(std::filesystem::path dir);
+
+    int getInt(const std::string& key, int defaultValue) const;
+    void setInt(const std::string& key, int value);
+    bool hasKey(const std::string& key) const;
+    void deleteAll();
+
+    // Writes atomically: temporary file in the same folder, flush, fsync, rename over the old file.
+    // Returns false (and logs an error) when the folder cannot be written; the values stay in
+    // memory.
+    bool save();
+
+    const std::map<std::string, int>& all() const;  // sorted by key, for the dump
+    const std::filesystem::path& path() const;
+
+  private:
+    void load();
+    // Renames the damaged original to store.txt.damaged-YYYYMMDD-HHMMSS[-N]; empty on failure.
+    std::filesystem::path moveDamagedAside(std::string& failure);
+
+    std::filesystem::path dir_;
+    std::filesystem::path path_;
+    std::map<std::string, int> values_;
+    // A damaged file we could not move aside: never overwrite it, it may hold progress.
+    bool damagedInPlace_ = false;
+};
+
+}  // namespace cf
