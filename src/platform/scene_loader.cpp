@@ -77,12 +77,13 @@ public:
 
     GameObject* build(const Json& j, GameObject* parent) {
         if (!j.is_object()) fail("an object must be a JSON object");
-        GameObject* o = engine_.newObject(asTemplate_);
-        o->name = j.value("name", std::string("GameObject"));
+        // Checked before the object is made: a nameless one would be lost when this throws.
         if (!j.contains("name") || !j["name"].is_string()) {
-            objectPath_.push_back(o->name);
+            objectPath_.push_back("GameObject");
             fail("an object needs a \"name\" string");
         }
+        GameObject* o = engine_.newObject(asTemplate_);
+        o->name = j["name"].get<std::string>();
         if (parent) {
             o->parent_ = parent;
             parent->children_.push_back(o);

@@ -245,8 +245,12 @@ void Scheduler::runFrame() {
         bucket.resize(kept);
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);
-    std::sort(ready_.begin(), ready_.end(),
-              [](const Timed& a, const Timed& b) { return laterWake(b, a); });
+    // Usually in order already (routines that wake together wait again together), and a sort
+    // of a frame's worth of wakes would cost more than the rest of the frame's bookkeeping.
+    auto wakeOrder = [](const Timed& a, const Timed& b) { return laterWake(b, a); };
+    if (!std::is_sorted(ready_.begin(), ready_.end(), wakeOrder)) {
+        std::sort(ready_.begin(), ready_.end(), wakeOrder);
+    }
 
     // Collect every routine that is due before resuming any, so that waits begun while resuming
     // wait for a later frame.
