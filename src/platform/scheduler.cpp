@@ -14,9 +14,8 @@ Scheduler* g_current = nullptr;
 // second would resume a frame late.
 constexpr double kEpsilon = 1e-5;
 
-bool laterWake(const auto& a, const auto& b) {
-    return a.wake != b.wake ? a.wake > b.wake : a.seq > b.seq;
-}
+// Ties keep no particular order; the heap only needs the earliest wake on top.
+bool laterWake(const auto& a, const auto& b) { return a.wake > b.wake; }
 }  // namespace
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -63,7 +62,8 @@ void Scheduler::setClock(double gameTime, uint64_t frame) {
 }
 
 int64_t Scheduler::bucketOf(double t) {
-    return static_cast<int64_t>(std::floor(t * kBucketsPerSecond));
+    // Game time is never negative, so truncation is the floor.
+    return static_cast<int64_t>(t * kBucketsPerSecond);
 }
 
 uint32_t Scheduler::slotOf(Routine::promise_type& p) {
@@ -160,9 +160,13 @@ void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
         p.state = Routine::State::Stopped;
         return;
     }
+    if (seconds <= kEpsilon) {
+        scheduleFrame(p);
+        return;
+    }
     uint32_t slot = slotOf(p);
     markWaiting(p);
-    insertTimed({now_ + std::max(0.0, seconds), seq_++, frame_, slot, slots_[slot].generation});
+    insertTimed({now_ + seconds, slot, slots_[slot].generation});
 }
 
 void Scheduler::insertTimed(const Timed& t) {
@@ -235,22 +239,15 @@ void Scheduler::runFrame() {
         auto& bucket = wheel_[static_cast<size_t>(b % kWheelSize)];
         size_t kept = 0;
         for (const Timed& t : bucket) {
-            if (!live(t.slot, t.generation)) continue;
-            if (t.wake <= due && t.frame < frame_) {
-                ready_.push_back(t);
-            } else {
+            if (t.wake <= due) {
+                ready_.push_back({t.slot, t.generation});  // stale ones are skipped at wake
+            } else if (live(t.slot, t.generation)) {
                 bucket[kept++] = t;
             }
         }
         bucket.resize(kept);
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);
-    // Usually in order already (routines that wake together wait again together), and a sort
-    // of a frame's worth of wakes would cost more than the rest of the frame's bookkeeping.
-    auto wakeOrder = [](const Timed& a, const Timed& b) { return laterWake(b, a); };
-    if (!std::is_sorted(ready_.begin(), ready_.end(), wakeOrder)) {
-        std::sort(ready_.begin(), ready_.end(), wakeOrder);
-    }
 
     // Collect every routine that is due before resuming any, so that waits begun while resuming
     // wait for a later frame.
@@ -281,19 +278,22 @@ void Scheduler::runFrame() {
         }
     }
 
-    auto wake = [this](uint32_t slot, uint32_t generation) {
-        if (!live(slot, generation)) return;  // stopped by a routine resumed before it
-        Routine::promise_type& p = *slots_[slot].promise;
-        ++slots_[slot].generation;
-        --waiting_;
-        resume(p);
-    };
-    std::vector<Timed> timedReady;
+    // ready_ may be appended to by nothing while resuming: every new wait goes to a bucket or a
+    // list, never here. It is swapped out anyway so that a nested runFrame could not disturb it.
+    std::vector<Woken> timedReady;
     timedReady.swap(ready_);
-    for (const Timed& t : timedReady) wake(t.slot, t.generation);
+    for (const Woken& w : timedReady) wake(w.slot, w.generation);
     ready_.swap(timedReady);
     for (const Framed& f : frameReady) wake(f.slot, f.generation);
     for (const Framed& f : conditionReady) wake(f.slot, f.generation);
+}
+
+void Scheduler::wake(uint32_t slot, uint32_t generation) {
+    if (!live(slot, generation)) return;  // stopped, perhaps by a routine resumed before it
+    Routine::promise_type& p = *slots_[slot].promise;
+    ++slots_[slot].generation;
+    --waiting_;
+    resume(p);
 }
 
 }  // namespace cf

@@ -51,10 +51,14 @@ private:
         Routine::promise_type* promise = nullptr;
         uint32_t generation = 0;
     };
+    // A game-second wait. Waits shorter than the epsilon become frame waits, so a timed entry is
+    // never due in the frame that queued it.
     struct Timed {
         double wake;
-        uint64_t seq;
-        uint64_t frame;
+        uint32_t slot;
+        uint32_t generation;
+    };
+    struct Woken {
         uint32_t slot;
         uint32_t generation;
     };
@@ -79,6 +83,7 @@ private:
     }
     void markWaiting(Routine::promise_type& p);
     void insertTimed(const Timed& t);
+    void wake(uint32_t slot, uint32_t generation);
     void resume(Routine::promise_type& p);
     void afterResume(Routine::promise_type& p);
     void linkHost(Routine::promise_type& p, Behaviour* host);
@@ -93,8 +98,7 @@ private:
     int64_t nextBucket_ = 0;
     std::vector<Framed> framed_;
     std::vector<Conditional> conditional_;
-    std::vector<Timed> ready_;
-    uint64_t seq_ = 0;
+    std::vector<Woken> ready_;
     size_t waiting_ = 0;
     double now_ = 0;
     uint64_t frame_ = 0;
