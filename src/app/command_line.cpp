@@ -82,6 +82,12 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             o.trace = value();
         } else if (flag == "--trace-object") {
             o.traceObjects.push_back(value());
+        } else if (flag == "--screenshot") {
+            o.screenshot = value();
+            if (o.screenshot->empty()) throw UsageError("--screenshot needs a file name");
+        } else if (flag == "--at-frame") {
+            o.atFrame = parseNumber<uint64_t>(flag, value());
+            if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
         } else {
             throw UsageError("unknown flag \"" + flag + "\"");
         }
@@ -90,8 +96,14 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     if (o.trace.has_value() != !o.traceObjects.empty()) {
         throw UsageError("--trace and --trace-object go together");
     }
-    if (!o.headless && (o.frames || o.seconds || o.dump || o.trace || o.input)) {
-        throw UsageError("--frames, --seconds, --input, --dump and --trace need --headless");
+    if (o.atFrame && !o.screenshot) throw UsageError("--at-frame goes with --screenshot");
+    if (o.screenshot && o.atFrame && *o.atFrame > o.frameCount()) {
+        throw UsageError("--at-frame " + std::to_string(*o.atFrame) + " is after the last frame (" +
+                         std::to_string(o.frameCount()) + ")");
+    }
+    if (!o.headless && (o.frames || o.seconds || o.trace || o.input || o.screenshot)) {
+        throw UsageError(
+            "--frames, --seconds, --input, --trace and --screenshot need --headless");
     }
     return o;
 }
@@ -105,8 +117,11 @@ std::string usageText() {
   --seed N  --data-dir DIR           random seed; store and log folder
   --set KEY=VALUE                    write a stored integer before the scene opens (repeatable)
   --input FILE                       scripted pointer events, JSON lines (headless)
-  --dump FILE                        state at the end as JSON (headless)
+  --dump FILE                        state at the end as JSON (headless: after the last
+                                     frame; window: when it is closed)
   --trace FILE --trace-object NAME   CSV of an object's position every frame (headless)
+  --screenshot FILE --at-frame N     PNG of frame N (default the last), drawn by the same
+                                     software path as the window (headless)
 )";
 }
 

@@ -32,6 +32,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> dump;
     std::optional<std::filesystem::path> trace;
     std::vector<std::string> traceObjects;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<uint64_t> atFrame;  // the frame to save; default the last one
 
     // Frames to run: --frames, or --seconds at --dt, or one second.
     uint64_t frameCount() const;

@@ -1,31 +1,21 @@
 #include "app/headless.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <fstream>
 #include <iostream>
 
-#include "app/dump.h"
-#include "app/registry.h"
-#include "platform/device.h"
+#include "app/startup.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/random.h"
+#include "platform/pointer_router.h"
 #include "platform/scene_loader.h"
-#include "platform/store.h"
+#include "platform/scene_renderer.h"
 
 namespace cf {
 
 namespace {
-
-// Writes a process-wide variable that a game module registered, by name.
-void setGlobal(const std::string& name, const Json& value, const std::string& flag) {
-    const GlobalRegistry::Global* g = GlobalRegistry::instance().find(name);
-    if (!g) throw UsageError(flag + ": this build has no variable \"" + name + "\"");
-    try {
-        g->set(value);
-    } catch (const FieldError& e) {
-        throw UsageError(flag + ": " + e.what());
-    }
-}
 
 class Tracer {
 public:
@@ -48,47 +38,83 @@ private:
     std::vector<std::string> names_;
 };
 
+// The window's drawing path into a 500 × 888 surface through SDL's software renderer.
+class Screenshot {
+public:
+    Screenshot(const std::filesystem::path& file, uint64_t frame, const std::filesystem::path& art)
+        : file_(file), frame_(frame) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_) throw std::runtime_error(std::string("--screenshot: ") + SDL_GetError());
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!renderer_) throw std::runtime_error(std::string("--screenshot: ") + SDL_GetError());
+        scene_ = std::make_unique<SceneRenderer>(renderer_, art);
+    }
+    ~Screenshot() {
+        scene_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    void onFrame(Engine& engine) {
+        if (engine.frameCount() != frame_) return;
+        scene_->draw(engine, {0, 0, kW, kH});
+        SDL_RenderFlush(renderer_);
+        if (IMG_SavePNG(surface_, file_.string().c_str()) != 0) {
+            failed_ = "--screenshot: cannot write " + file_.string() + ": " + IMG_GetError();
+            return;
+        }
+        saved_ = true;
+        Log::info("screenshot: " + file_.string() + " (frame " + std::to_string(frame_) + ", " +
+                  std::to_string(scene_->stats().geometryCalls) + " geometry calls)");
+    }
+    void check() const {
+        if (!failed_.empty()) throw UsageError(failed_);
+        if (!saved_)
+            throw UsageError("--screenshot: frame " + std::to_string(frame_) + " never ran");
+    }
+
+private:
+    static constexpr int kW = 500, kH = 888;
+    std::filesystem::path file_;
+    uint64_t frame_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::string failed_;
+    bool saved_ = false;
+};
+
 }  // namespace
 
 int runHeadless(const RunOptions& options) {
+    // The same pixels on every machine: no GPU path, whatever the environment offers.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     try {
-        registerAllTypes();
-        std::filesystem::path dataDir = dataDirectory(options.dataDir);
-        Log::openFile(dataDir);
-        Store store(dataDir);
-        for (const auto& [key, value] : options.sets) store.setInt(key, value);
-        if (!options.sets.empty()) store.save();
-        Random::seedAll(options.seed);
-
-        if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");
-        if (options.hard) setGlobal("isHardMode", true, "--hard");
-        if (options.view) setGlobal("gameState", -1, "--view");
-
-        Engine engine;
-        engine.setStore(&store);
+        std::unique_ptr<Session> session = startSession(options, false);
+        Engine& engine = *session->engine;
+        std::unique_ptr<InputSource> input;
         if (options.input) {
-            engine.setInputSource(
-                ScriptedInput::fromFile(options.input->string(), engine.screenSize().y));
+            input = ScriptedInput::fromFile(options.input->string(), engine.screenSize().y);
         }
+        // Scripted taps reach buttons as the window's do.
+        engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(input)));
         std::optional<Tracer> tracer;
         if (options.trace) tracer.emplace(*options.trace, options.traceObjects);
-
-        if (options.sceneFile) {
-            engine.openSceneFile(*options.sceneFile);
-        } else {
-            engine.openScene(options.scene);
-        }
         uint64_t frames = options.frameCount();
+        std::optional<Screenshot> shot;
+        if (options.screenshot) {
+            shot.emplace(*options.screenshot, options.atFrame.value_or(frames),
+                         engine.assetDir() / "art");
+            engine.setRenderHook([&] { shot->onFrame(engine); });
+        }
+
+        openFirstScene(engine, options, options.scene);
         for (uint64_t i = 0; i < frames; ++i) {
             engine.frame(options.dt);
             if (tracer) tracer->record(engine);
         }
-        if (options.dump) {
-            std::ofstream out(*options.dump);
-            if (!out) throw UsageError("--dump: cannot write " + options.dump->string());
-            out << dumpState(engine).dump(1) << '\n';
-        }
-        Log::closeFile();
+        engine.setRenderHook(nullptr);
+        if (shot) shot->check();
+        if (options.dump) writeDump(engine, *options.dump);
         return 0;
     } catch (const UsageError& e) {
         std::cerr << "curvefire: " << e.what() << '\n';
@@ -97,7 +123,6 @@ int runHeadless(const RunOptions& options) {
     } catch (const std::runtime_error& e) {
         std::cerr << "curvefire: " << e.what() << '\n';
     }
-    Log::closeFile();
     return 2;
 }
 

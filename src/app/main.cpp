@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/window_runner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,10 +19,5 @@ int main(int argc, char** argv) {
         std::cerr << "curvefire: " << e.what() << "\n\n" << cf::usageText();
         return 2;
     }
-    if (!options.headless) {
-        // The window comes with the presentation layer; until then the game runs headless.
-        std::cerr << "curvefire: no window yet in this build; running headless instead\n";
-        options.headless = true;
-    }
-    return cf::runHeadless(options);
+    return options.headless ? cf::runHeadless(options) : cf::runWindow(options);
 }

@@ -6,11 +6,16 @@ namespace cf {
 
 void Camera::declare(Declare<Camera>& d) {
     d.field("orthographicSize", &Camera::orthographicSize)
-        .field("backgroundColor", &Camera::backgroundColor);
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("viewportRect", &Camera::viewportRect)
+        .field("depth", &Camera::depth);
 }
 
 void Camera::validate(Validator& v) const {
     if (!(orthographicSize > 0)) v.error("orthographicSize", "must be above 0");
+    if (!(viewportRect[2] > 0 && viewportRect[3] > 0)) {
+        v.error("viewportRect", "width and height must be above 0");
+    }
 }
 
 Camera* Camera::main() {
@@ -20,7 +25,8 @@ Camera* Camera::main() {
 
 float Camera::aspect() const {
     Vec2 s = engine().screenSize();
-    return s.y > 0 ? s.x / s.y : 1.0f;
+    float w = s.x * viewportRect[2], h = s.y * viewportRect[3];
+    return h > 0 ? w / h : 1.0f;
 }
 
 Vec3 Camera::viewportToWorldPoint(const Vec3& viewport) const {
@@ -37,12 +43,14 @@ Vec3 Camera::worldToViewportPoint(const Vec3& world) const {
 
 Vec3 Camera::screenToViewportPoint(const Vec3& screen) const {
     Vec2 s = engine().screenSize();
-    return {screen.x / s.x, screen.y / s.y, screen.z};
+    return {(screen.x / s.x - viewportRect[0]) / viewportRect[2],
+            (screen.y / s.y - viewportRect[1]) / viewportRect[3], screen.z};
 }
 
 Vec3 Camera::viewportToScreenPoint(const Vec3& viewport) const {
     Vec2 s = engine().screenSize();
-    return {viewport.x * s.x, viewport.y * s.y, viewport.z};
+    return {(viewportRect[0] + viewport.x * viewportRect[2]) * s.x,
+            (viewportRect[1] + viewport.y * viewportRect[3]) * s.y, viewport.z};
 }
 
 Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {

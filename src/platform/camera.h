@@ -2,6 +2,8 @@
 // The orthographic camera: `orthographicSize` world units from the centre to the top edge,
 // looking down −z from its position, with the window's aspect.
 
+#include <array>
+
 #include "platform/behaviour.h"
 #include "platform/fields.h"
 
@@ -14,6 +16,9 @@ class Camera : public Behaviour {
 public:
     float orthographicSize = 5;
     Color backgroundColor{0.02f, 0.03f, 0.09f, 1};
+    // Part of the screen the camera draws into: x, y (bottom-left), width, height, as fractions.
+    std::array<float, 4> viewportRect{0, 0, 1, 1};
+    int depth = 0;  // cameras draw in increasing depth
 
     static void declare(Declare<Camera>& d);
     void validate(Validator& v) const;

@@ -12,12 +12,54 @@ namespace cf {
 namespace {
 Engine* g_engine = nullptr;
 constexpr double kStepSlack = 1e-9;
+std::vector<std::pair<int, std::function<void()>>>& frameStartHooks() {
+    static std::vector<std::pair<int, std::function<void()>>> hooks;
+    return hooks;
+}
+int g_nextHookId = 1;
 }  // namespace
+
+int Engine::addFrameStartHook(std::function<void()> hook) {
+    frameStartHooks().emplace_back(g_nextHookId, std::move(hook));
+    return g_nextHookId++;
+}
+
+void Engine::removeFrameStartHook(int id) {
+    std::erase_if(frameStartHooks(), [id](const auto& h) { return h.first == id; });
+}
 
 Engine::Engine() : Engine(Options{}) {}
 
+// GameObjects in 64-byte-aligned slots of fixed chunks: copies made one after another sit one
+// after another in memory, and a slot's first cache line holds the transform (object.h). Freed
+// slots are reused.
+struct Engine::ObjectArena {
+    static constexpr size_t kSlot = (sizeof(GameObject) + 63) / 64 * 64;
+    static constexpr size_t kPerChunk = 256;
+    struct alignas(64) Chunk {
+        std::byte bytes[kSlot * kPerChunk];
+    };
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    size_t used = 0;  // slots handed out from the last chunk
+    std::vector<void*> freed;
+
+    void* allocate() {
+        if (!freed.empty()) {
+            void* p = freed.back();
+            freed.pop_back();
+            return p;
+        }
+        if (chunks.empty() || used == kPerChunk) {
+            chunks.push_back(std::make_unique<Chunk>());
+            used = 0;
+        }
+        return chunks.back()->bytes + kSlot * used++;
+    }
+    void release(void* p) { freed.push_back(p); }
+};
+
 Engine::Engine(Options options)
-    : options_(std::move(options)), loader_(std::make_unique<SceneLoader>(*this)),
+    : arena_(std::make_unique<ObjectArena>()), options_(std::move(options)), loader_(std::make_unique<SceneLoader>(*this)),
       previous_(g_engine) {
     g_engine = this;
 }
@@ -50,7 +92,7 @@ TypeStoreBase& Engine::store(const TypeInfo& type) {
 // --- objects -------------------------------------------------------------------------------
 
 GameObject* Engine::newObject(bool asTemplate) {
-    auto* o = new GameObject(*this);
+    auto* o = new (arena_->allocate()) GameObject(*this);
     o->isTemplate_ = asTemplate;
     return o;
 }
@@ -176,16 +218,7 @@ std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) co
     return out;
 }
 
-GameObject* Engine::find(std::string_view path) const {
-    size_t slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    for (GameObject* r : roots_) {
-        if (r->name != head || r->destroyPending_) continue;
-        if (slash == std::string_view::npos) return r;
-        if (GameObject* found = r->find(path.substr(slash + 1))) return found;
-    }
-    return nullptr;
-}
+GameObject* Engine::find(std::string_view path) const { return findByPath(roots_, path); }
 
 std::vector<GameObject*> Engine::allObjects() const {
     std::vector<GameObject*> out;
@@ -238,6 +271,7 @@ void Engine::setParent(GameObject& object, GameObject* parent, bool worldPositio
 void Engine::setActive(GameObject& object, bool active) {
     if (object.activeSelf_ == active) return;
     object.activeSelf_ = active;
+    if (object.watcher_) object.watcher_->activeSelfChanged(object, active);
     if (object.isTemplate_ || !object.inScene_) return;
     if (object.parent_ && !object.parent_->activeInHierarchy_) return;
     if (active) {
@@ -398,7 +432,12 @@ void Engine::freeObject(GameObject* object) {
         stopHostedRoutines(*b);
         store(*b->type_).release(b);
     }
-    delete object;
+    if (ActiveSelfWatcher* w = object->watcher_) {
+        object->watcher_ = nullptr;
+        w->watchedObjectFreed(*object);
+    }
+    object->~GameObject();
+    arena_->release(object);
 }
 
 void Engine::freeTemplate(GameObject* object) {
@@ -425,6 +464,11 @@ void Engine::frame(double realDelta) {
     deltaTime_ = static_cast<float>(scaled);
     time_ += scaled;
     scheduler_.setClock(time_, frameCount_);
+    // A hook may add or remove hooks: run a copy.
+    if (!frameStartHooks().empty()) {
+        auto hooks = frameStartHooks();
+        for (auto& [id, hook] : hooks) hook();
+    }
 
     // 3. fixed steps; the fixed clock is counted in whole steps so that it never drifts
     while (time_ - static_cast<double>(fixedSteps_) * Time::kFixedStep >=

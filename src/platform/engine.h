@@ -75,6 +75,14 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
     // Every scene object, depth first in hierarchy order.
     std::vector<GameObject*> allObjects() const;
+    // Every live T (of the registered type T itself, templates included) in creation order;
+    // fn must not create or destroy T instances.
+    template <class T, class F>
+    void forEach(F&& fn) {
+        TypeInfo* info = TypeRegistry::infoOf<T>();
+        if (!info || info->index >= stores_.size() || !stores_[info->index]) return;
+        static_cast<TypeStore<T>&>(*stores_[info->index]).forEachLive(fn);
+    }
 
     // --- the frame ---
     void frame(double realDelta);
@@ -116,6 +124,10 @@ public:
     void setScreenSize(Vec2 size) { options_.screenSize = size; }
     // Step 7 of the frame: drawing and the image filters.
     void setRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
+    // Run at the start of every frame of every engine, after the clock has advanced and before
+    // any reaction: outside services (the adverts) deliver their queued events here.
+    static int addFrameStartHook(std::function<void()> hook);
+    static void removeFrameStartHook(int id);
 
     // --- used by GameObject, Behaviour and the loader ---
     void setActive(GameObject& object, bool active);
@@ -144,6 +156,9 @@ private:
     void loadPending();
     void switchScene(const std::string& name, const std::filesystem::path& file);
 
+    // Objects live in chunks in creation order (declared first so it goes last).
+    struct ObjectArena;
+    std::unique_ptr<ObjectArena> arena_;
     Options options_;
     Scheduler scheduler_;
     std::unique_ptr<SceneLoader> loader_;

@@ -71,16 +71,18 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     engine_.setParent(*this, parent, worldPositionStays);
 }
 
-GameObject* GameObject::find(std::string_view path) const {
+GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view path) {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
-    for (GameObject* c : children_) {
-        if (c->name != head) continue;
-        if (slash == std::string_view::npos) return c;
-        if (GameObject* found = c->find(path.substr(slash + 1))) return found;
+    for (GameObject* o : objects) {
+        if (o->name != head || o->isDestroyed()) continue;
+        if (slash == std::string_view::npos) return o;
+        if (GameObject* found = findByPath(o->children(), path.substr(slash + 1))) return found;
     }
     return nullptr;
 }
+
+GameObject* GameObject::find(std::string_view path) const { return findByPath(children_, path); }
 
 std::string GameObject::path() const {
     return parent_ ? parent_->path() + "/" + name : name;

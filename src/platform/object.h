@@ -2,6 +2,7 @@
 // Scene objects: a name, a tag, an active flag, a place in the hierarchy, a transform and an
 // ordered list of behaviours. Objects are made and destroyed through the Engine.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct RectTransform {
     bool operator==(const RectTransform&) const = default;
 };
 
+// The position, rotation and scale come first: with objects allocated in chunks, a bullet's step
+// touches a single cache line of its object.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -53,14 +56,26 @@ public:
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
 
-    RectTransform rect;
-    bool hasRect = false;
-
 private:
-    GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    GameObject& owner_;
+
+public:
+    RectTransform rect;
+    bool hasRect = false;
+};
+
+// Told when an object's own active flag changes (before any reaction runs) and when the object
+// is freed. Object pools keep their free copies this way instead of scanning their lists.
+class ActiveSelfWatcher {
+public:
+    virtual void activeSelfChanged(GameObject& object, bool active) = 0;
+    virtual void watchedObjectFreed(GameObject& object) = 0;
+
+protected:
+    ~ActiveSelfWatcher() = default;
 };
 
 class GameObject {
@@ -68,12 +83,13 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
+    // First member: see Transform.
+    Transform transform{*this};
+
     std::string name;
 
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
-
-    Transform transform{*this};
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -112,6 +128,14 @@ public:
     // Where a template came from ("bullets/round_red"), for the dump and error messages.
     const std::string& templateName() const { return templateName_; }
 
+    // One watcher at most (the pool that made the object); the cookie is the watcher's own.
+    void setActiveSelfWatcher(ActiveSelfWatcher* watcher, uint32_t cookie = 0) {
+        watcher_ = watcher;
+        watchCookie_ = cookie;
+    }
+    ActiveSelfWatcher* activeSelfWatcher() const { return watcher_; }
+    uint32_t watchCookie() const { return watchCookie_; }
+
 private:
     friend class Engine;
     friend class SceneLoader;
@@ -129,7 +153,13 @@ private:
     bool inScene_ = false;          // counted among the scene's objects (not a template)
     bool destroyPending_ = false;
     bool survivesLoads_ = false;
+    uint32_t watchCookie_ = 0;
+    ActiveSelfWatcher* watcher_ = nullptr;
     std::string templateName_;
 };
+
+// The first object along a path of names ("Panel/Button") whose head is one of these objects;
+// objects waiting to be destroyed are passed over.
+GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view path);
 
 }  // namespace cf

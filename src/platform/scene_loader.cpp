@@ -284,16 +284,7 @@ private:
         }
     }
 
-    GameObject* resolve(const std::string& path) const {
-        size_t slash = path.find('/');
-        std::string head = path.substr(0, slash);
-        for (GameObject* r : roots) {
-            if (r->name != head) continue;
-            if (slash == std::string::npos) return r;
-            if (GameObject* found = r->find(path.substr(slash + 1))) return found;
-        }
-        return nullptr;
-    }
+    GameObject* resolve(const std::string& path) const { return findByPath(roots, path); }
 
     void checkBinding(const Binding& b, const std::string& where) const {
         size_t dot = b.call.find('.');
@@ -418,24 +409,14 @@ GameObject* SceneLoader::prefab(const std::string& name) {
         const std::string& name;
         ~Done() { set.erase(name); }
     } done{loading_, name};
-    Json j = parseFile(file);
-    FileLoad load(*this, engine_, file.string(), true);
-    GameObject* root = load.build(j, nullptr);
-    load.roots.push_back(root);
-    try {
-        load.link();
-        load.validate(*root);
-    } catch (...) {
-        engine_.freeTemplate(root);
-        throw;
-    }
+    GameObject* root = buildTemplate(parseFile(file), file.string());
     root->templateName_ = name;
     prefabs_[name] = root;
     return root;
 }
 
-GameObject* SceneLoader::inlinePrefab(const Json& object, const std::string& file) {
-    FileLoad load(*this, engine_, file + " (inline template)", true);
+GameObject* SceneLoader::buildTemplate(const Json& object, const std::string& file) {
+    FileLoad load(*this, engine_, file, true);
     GameObject* root = load.build(object, nullptr);
     load.roots.push_back(root);
     try {
@@ -445,6 +426,11 @@ GameObject* SceneLoader::inlinePrefab(const Json& object, const std::string& fil
         engine_.freeTemplate(root);
         throw;
     }
+    return root;
+}
+
+GameObject* SceneLoader::inlinePrefab(const Json& object, const std::string& file) {
+    GameObject* root = buildTemplate(object, file + " (inline template)");
     root->templateName_ = "inline:" + root->name;
     inlineTemplates_.push_back(root);
     return root;

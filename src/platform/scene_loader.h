@@ -42,6 +42,8 @@ public:
 private:
     friend class FileLoad;
     GameObject* inlinePrefab(const Json& object, const std::string& file);
+    // Builds, links and validates a template; nothing is kept when that fails.
+    GameObject* buildTemplate(const Json& object, const std::string& file);
 
     Engine& engine_;
     std::map<std::string, GameObject*, std::less<>> prefabs_;

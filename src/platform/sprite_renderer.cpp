@@ -9,7 +9,8 @@ void SpriteRenderer::declare(Declare<SpriteRenderer>& d) {
         .field("color", &SpriteRenderer::color)
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("flipX", &SpriteRenderer::flipX)
-        .field("flipY", &SpriteRenderer::flipY);
+        .field("flipY", &SpriteRenderer::flipY)
+        .field("ignoreRotation", &SpriteRenderer::ignoreRotation);
 }
 
 }  // namespace cf

@@ -16,6 +16,8 @@ public:
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
+    // Round pictures look the same at any angle: drawing them unturned keeps the fast copy path.
+    bool ignoreRotation = false;
 
     static void declare(Declare<SpriteRenderer>& d);
 };

@@ -112,6 +112,18 @@ public:
     bool hasLateUpdate() const override { return requires(T& t) { t.lateUpdate(); }; }
     size_t liveCount() const override { return live_; }
 
+    // Every live instance (templates and inactive ones included) in creation order.
+    template <class F>
+    void forEachLive(F&& f) {
+        for (size_t ci = 0; ci < chunks_.size(); ++ci) {
+            Chunk* c = chunks_[ci].get();
+            size_t used = c->used;
+            for (size_t i = 0; i < used; ++i) {
+                if (c->live[i]) f(*c->at(i));
+            }
+        }
+    }
+
 private:
     // Instances made during the pass are not started yet, so they are skipped anyway; the bound
     // is read per chunk so that chunk growth during the pass is safe.

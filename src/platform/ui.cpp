@@ -58,7 +58,17 @@ void Text::validate(Validator& v) const {
 }
 
 void Button::declare(Declare<Button>& d) {
-    d.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+    d.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("pressedColor", &Button::pressedColor)
+        .field("disabledColor", &Button::disabledColor)
+        .method("press", &Button::press);
+}
+
+Color Button::tint(bool pressedNow) const {
+    if (!interactable) return disabledColor;
+    if (pressedNow) return pressedColor;
+    return {1, 1, 1, 1};
 }
 
 void Button::press() {

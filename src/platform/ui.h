@@ -52,12 +52,18 @@ public:
 };
 
 // A tap on the button's rectangle invokes its bindings, while it is interactable.
+// The Image on the same object is its look: tinted while pressed, greyed while not interactable.
 class Button : public Behaviour {
 public:
     bool interactable = true;
     std::vector<Binding> onClick;
+    Color pressedColor{0.72f, 0.78f, 0.9f, 1};
+    Color disabledColor{0.45f, 0.45f, 0.5f, 0.6f};
     static void declare(Declare<Button>& d);
     void press();  // what a tap does
+    void setInteractable(bool on) { interactable = on; }
+    // The tint for the look now: white, pressed or disabled.
+    Color tint(bool pressedNow) const;
 };
 
 }  // namespace cf

@@ -91,6 +91,9 @@ struct ErrorCase {
     std::vector<std::string> mustName;
 };
 
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+
 std::string withComponent(const std::string& component) {
     return R"({"name": "Bad", "objects": [{"name": "Stage", "children": [
         {"name": "Turret", "components": [)" +

@@ -1,0 +1,156 @@
+// Bullet costs: one physics step over 100,000 active bullets (default motion, circle hit test)
+// through the engine, against the same work as heap objects with a virtual step; pool requests
+// with short and long lists; the population doubling of the exponential stage.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/registry.h"
+#include "bullets/bullet_move.h"
+#include "bullets/bullet_pool.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "stage/player.h"
+
+namespace cf {
+namespace {
+
+constexpr int kBullets = 100'000;
+
+struct World {
+    World() {
+        registerAllTypes();
+        Log::setEchoToStderr(false);
+        engine = std::make_unique<Engine>();
+        owner = engine->createObject("Pool");
+        pool = owner->addComponent<BulletPool>();
+        pool->poolBulletList.resize(1);
+        pool->poolObj.resize(1);
+    }
+    ~World() { engine.reset(); }
+    GameObject* plainTemplate() {
+        GameObject* t = engine->newObject(true);
+        t->name = "plain";
+        templates.push_back(t);
+        return t;
+    }
+    std::unique_ptr<Engine> engine;
+    GameObject* owner = nullptr;
+    BulletPool* pool = nullptr;
+    std::vector<GameObject*> templates;
+};
+
+void BM_EngineStep(benchmark::State& state) {
+    World w;
+    GameObject* shot = w.engine->newObject(true);
+    shot->name = "shot";
+    auto* move = static_cast<BulletMove*>(
+        w.engine->newBehaviour(*shot, *TypeRegistry::infoOf<BulletMove>()));
+    // The default programme; bounds and phase far enough away that nothing ends mid-run.
+    move->leftdown = {-1e6f, -1e6f};
+    move->rightup = {1e6f, 1e6f};
+    move->time = {1e7f};
+    move->colliderY = 0.05f;
+    w.pool->ResetPool(shot, 0);
+    Random r(3);
+    for (int i = 0; i < kBullets; ++i) {
+        w.pool->GetObject(0, {r.range(-3.0f, 3.0f), r.range(-5.0f, 5.0f), 0},
+                          quatFromZ(static_cast<float>(r.range(0, 360))));
+    }
+    Player::staPosition = {0, 0, 0};
+    w.engine->frame(0.02);  // starts
+    for (auto _ : state) w.engine->frame(0.02);
+    state.SetItemsProcessed(state.iterations() * kBullets);
+    w.engine->freeTemplate(shot);
+}
+BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
+
+// The baseline: each bullet its own heap object, stepped through a virtual call.
+struct HeapShot {
+    virtual ~HeapShot() = default;
+    virtual void step(const Vec3& ship, int& hits) = 0;
+};
+struct HeapBullet final : HeapShot {
+    Vec3 position;
+    Quat rotation;
+    float element[5] = {1, 0, 0, 0, 0};
+    Vec2 leftdown{-1e6f, -1e6f}, rightup{1e6f, 1e6f};
+    float radius = 0.088f;
+    bool active = true;
+    void step(const Vec3& ship, int& hits) override {
+        if (!active) return;
+        float a = eulerZ(rotation) + element[1] / 10;
+        rotation = quatFromZ(a);
+        Vec3 p0 = position;
+        position += rotation * Vec3(0, 1, 0) * (element[0] / 50);
+        if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
+        if (p0.x < leftdown.x || p0.x > rightup.x || p0.y < leftdown.y || p0.y > rightup.y) {
+            active = false;
+        }
+        float xsa = std::fabs(position.x - ship.x), ysa = std::fabs(position.y - ship.y);
+        if (xsa <= radius && ysa <= radius && std::sqrt(xsa * xsa + ysa * ysa) <= radius) ++hits;
+    }
+};
+
+void BM_HeapVirtualStep(benchmark::State& state) {
+    std::vector<std::unique_ptr<HeapShot>> shots;
+    Random r(3);
+    for (int i = 0; i < kBullets; ++i) {
+        auto b = std::make_unique<HeapBullet>();
+        b->position = {r.range(-3.0f, 3.0f), r.range(-5.0f, 5.0f), 0};
+        b->rotation = quatFromZ(static_cast<float>(r.range(0, 360)));
+        shots.push_back(std::move(b));
+    }
+    Vec3 ship{0, 0, 0};
+    int hits = 0;
+    for (auto _ : state) {
+        for (auto& s : shots) s->step(ship, hits);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kBullets);
+}
+BENCHMARK(BM_HeapVirtualStep)->Unit(benchmark::kMicrosecond);
+
+// One request when the only free copy is the last of n: a scan would walk the whole list.
+void BM_PoolRequest(benchmark::State& state) {
+    World w;
+    GameObject* plain = w.plainTemplate();
+    const auto n = static_cast<int>(state.range(0));
+    w.pool->CreatePool(plain, 0, n);
+    for (int i = 0; i < n - 1; ++i) w.pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+    for (auto _ : state) {
+        GameObject* o = w.pool->GetObject(0, {1, 2, 0}, Quat(1, 0, 0, 0));
+        o->setActive(false);
+    }
+    for (GameObject* t : w.templates) w.engine->freeTemplate(t);
+}
+BENCHMARK(BM_PoolRequest)->Arg(1000)->Arg(32768)->Unit(benchmark::kNanosecond);
+
+// Every active copy asks for one more, generation after generation, from 1 to 65,536.
+void BM_PoolDoubling(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        GameObject* plain = w->plainTemplate();
+        w->pool->CreatePool(plain, 0, 65536);
+        state.ResumeTiming();
+        w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+        for (int active = 1; active < 65536; active *= 2) {
+            for (int i = 0; i < active; ++i) w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+        }
+        state.PauseTiming();
+        for (GameObject* t : w->templates) w->engine->freeTemplate(t);
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PoolDoubling)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace cf
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+// Drawing a frame of 10,000 small bullets (mixed colours, headings and shapes) from the atlas at
+// 500 × 888 in the software renderer, through the same path as the game: collect from the
+// engine's sprite store, batch, one geometry call, rasterise.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/engine_types.h"
+#include "platform/log.h"
+#include "platform/scene_renderer.h"
+#include "platform/sprite_renderer.h"
+
+namespace {
+
+void BM_DrawBullets(benchmark::State& state) {
+    cf::Log::setEchoToStderr(false);
+    cf::registerEngineTypes();
+    cf::Engine engine;
+    cf::GameObject* cam = engine.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->transform.setLocalPosition({0, 0, -10});
+    cam->addComponent<cf::Camera>();
+
+    const char* shapes[] = {"bullet_round", "bullet_rice", "bullet_star", "bullet_square"};
+    const char* colours[] = {"red", "orange", "yellow", "green", "cyan", "blue", "purple", "white"};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-2.8f, 2.8f), y(-5, 5), angle(0, 360);
+    const auto count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        cf::GameObject* o = engine.createObject("Bullet");
+        o->transform.setLocalPosition({x(rng), y(rng), 0});
+        o->transform.setLocalRotation(cf::quatFromZ(angle(rng)));
+        auto* s = o->addComponent<cf::SpriteRenderer>();
+        int shape = i % 4;
+        s->sprite.name = std::string(shapes[shape]) + "_" + colours[(i / 4) % 8];
+        s->ignoreRotation = shape == 0;  // round: any heading looks the same
+    }
+    engine.frame(1.0 / 60);
+
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 500, 888, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+        cf::SceneRenderer scene(renderer, std::filesystem::path(CURVEFIRE_ASSET_DIR) / "art");
+        for (auto _ : state) {
+            scene.draw(engine, {0, 0, 500, 888});
+            SDL_RenderFlush(renderer);
+            benchmark::DoNotOptimize(surface->pixels);
+        }
+        state.counters["geometry_calls"] = scene.stats().geometryCalls;
+        state.counters["sprites"] = scene.stats().sprites;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_DrawBullets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+#include "app/startup.h"
+
+#include <fstream>
+
+#include "app/dump.h"
+#include "app/registry.h"
+#include "platform/audio_source.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/fields.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/store.h"
+#include "platform/synth.h"
+#include "platform/type_registry.h"
+
+namespace cf {
+
+namespace {
+
+// Writes a process-wide variable that a game module registered, by name.
+void setGlobal(const std::string& name, const Json& value, const std::string& flag) {
+    const GlobalRegistry::Global* g = GlobalRegistry::instance().find(name);
+    if (!g) throw UsageError(flag + ": this build has no variable \"" + name + "\"");
+    try {
+        g->set(value);
+    } catch (const FieldError& e) {
+        throw UsageError(flag + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+Session::Session() = default;
+
+Session::~Session() {
+    engine.reset();
+    Audio::close();
+    music.reset();
+    store.reset();
+    Log::closeFile();
+}
+
+std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice) {
+    auto s = std::make_unique<Session>();
+    registerAllTypes();
+    s->dataDir = dataDirectory(options.dataDir);
+    Log::openFile(s->dataDir);
+    s->store = std::make_unique<Store>(s->dataDir);
+    for (const auto& [key, value] : options.sets) s->store->setInt(key, value);
+    if (!options.sets.empty()) s->store->save();
+    Random::seedAll(options.seed);
+
+    if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");
+    if (options.hard) setGlobal("isHardMode", true, "--hard");
+    if (options.view) setGlobal("gameState", -1, "--view");
+
+    s->engine = std::make_unique<Engine>();
+    s->engine->setStore(s->store.get());
+    // Clips are rendered the first time they play and cached on disk, so start-up does not wait
+    // for the music.
+    s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",
+                                              s->dataDir / "cache" / "music");
+    Audio::open(s->music.get(), !audioDevice);
+    return s;
+}
+
+void openFirstScene(Engine& engine, const RunOptions& options, const std::string& scene) {
+    if (options.sceneFile) {
+        engine.openSceneFile(*options.sceneFile);
+    } else {
+        engine.openScene(scene);
+    }
+}
+
+void writeDump(Engine& engine, const std::filesystem::path& file) {
+    std::ofstream out(file);
+    if (!out) throw UsageError("--dump: cannot write " + file.string());
+    out << dumpState(engine).dump(1) << '\n';
+}
+
+}  // namespace cf

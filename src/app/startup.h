@@ -1,0 +1,38 @@
+#pragma once
+// What every run does before its first frame, window or headless: types registered, data folder,
+// log, store (with --set values), random seeds, process-wide variables from the flags, the
+// engine, the music library and audio.
+
+#include <filesystem>
+#include <memory>
+
+#include "app/command_line.h"
+
+namespace cf {
+
+class Engine;
+class MusicLibrary;
+class Store;
+
+struct Session {
+    std::filesystem::path dataDir;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<MusicLibrary> music;
+    std::unique_ptr<Engine> engine;
+
+    Session();
+    ~Session();  // engine first, then audio, store and log
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+// Throws UsageError for bad flag values.
+std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice);
+
+// Opens --scene-file or --scene (through Engine::openScene...); throws DataError on a bad file.
+void openFirstScene(Engine& engine, const RunOptions& options, const std::string& scene);
+
+// Writes the dump of --dump; throws UsageError when the file cannot be written.
+void writeDump(Engine& engine, const std::filesystem::path& file);
+
+}  // namespace cf

@@ -1,0 +1,63 @@
+#pragma once
+// The pattern's pool of bullet copies: one template and one list of copies per kind. A copy is
+// free exactly when its own active flag is off; a request hands out the first free copy in
+// creation order, or makes a new one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/math.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+
+// Slots 0, 1, 2 … each free or not; finds the lowest free one in a few word reads (a summary
+// bit per non-zero word, level above level), so a request does not grow with the list.
+class FirstFreeSet {
+public:
+    static constexpr size_t npos = SIZE_MAX;
+    void push(bool isFree);
+    void set(size_t slot, bool isFree);
+    size_t first() const;
+    size_t size() const { return size_; }
+    bool isFree(size_t slot) const { return (levels_[0][slot >> 6] >> (slot & 63)) & 1; }
+
+private:
+    std::vector<std::vector<uint64_t>> levels_;  // [0]: one bit per slot; the top has one word
+    size_t size_ = 0;
+};
+
+class BulletPool : public Behaviour {
+public:
+    BulletPool();
+    ~BulletPool() override;
+
+    // Sized and filled by the pattern that owns the pool, never by data.
+    std::vector<std::vector<GameObject*>> poolBulletList;
+    std::vector<GameObject*> poolObj;
+
+    static void declare(Declare<BulletPool>& d);
+
+    void ResetPool(GameObject* obj, int arrayNumber);
+    void CreatePool(GameObject* obj, int arrayNumber, int BulletNumber);
+    GameObject* GetObject(int arrayNumber, const Vec3& posi, const Quat& rota);
+
+private:
+    // Follows the copies of one kind as they are activated and deactivated.
+    class Kind;
+
+    GameObject* CreateNewObject(int arrayNumber, const Vec3& vec, const Quat& qua);
+    void startKind(GameObject* obj, int arrayNumber);
+    void append(int arrayNumber, GameObject* copy);
+    void forgetKind(size_t arrayNumber);
+
+    Vec3 syokiPosi{6, 0, 0};
+    std::vector<std::unique_ptr<Kind>> kinds_;
+};
+
+}  // namespace cf

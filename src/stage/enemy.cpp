@@ -1,0 +1,95 @@
+#include "stage/enemy.h"
+
+#include "menus/store_keys.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/type_registry.h"
+#include "stage/refs.h"
+#include "stage/timer.h"
+
+namespace cf {
+
+// --- Enemy -----------------------------------------------------------------------------------
+
+void Enemy::declare(Declare<Enemy>& d) {
+    d.global("canEnemyMove", &Enemy::canEnemyMove)
+        .working("ien", &Enemy::ien)
+        .working("ien2", &Enemy::ien2)
+        .working("isDnmkReady", &Enemy::isDnmkReady)
+        .working("DoubleCoroutine", &Enemy::DoubleCoroutine)
+        .working("oldGameState", &Enemy::oldGameState)
+        .working("currentGameState", &Enemy::currentGameState);
+}
+
+void Enemy::start() {
+    startRoutine(begin());
+}
+
+// The pattern may start before or after the enemy within the same frame.
+Routine Enemy::begin() {
+    canEnemyMove = true;
+    oldGameState = Timer::gameState;
+    while (!isDnmkReady) co_await nextFrame();
+    startRoutines();
+}
+
+void Enemy::startRoutines() {
+    startRoutine(ien);
+    if (DoubleCoroutine) startRoutine(ien2);
+}
+
+void Enemy::update() {
+    currentGameState = Timer::gameState;
+    if (currentGameState != oldGameState) {
+        // Never before the pattern has its pool: a fresh routine would fire into nothing.
+        if (currentGameState == 0 && isDnmkReady) {
+            startRoutines();
+        } else if (currentGameState == 1) {
+            stopRoutine(ien);
+            if (DoubleCoroutine) stopRoutine(ien2);
+        }
+    }
+    oldGameState = currentGameState;
+}
+
+// --- EnemyManager ----------------------------------------------------------------------------
+
+void EnemyManager::declare(Declare<EnemyManager>& d) {
+    d.global("enemyNumber", &EnemyManager::enemyNumber)
+        .field("enemies", &EnemyManager::enemies)
+        .global("EnumChanged", &EnemyManager::EnumChanged)
+        .working("count", &EnemyManager::count)
+        .method("ChangeEnemyNum", &EnemyManager::ChangeEnemyNum);
+}
+
+void EnemyManager::validate(Validator& v) const {
+    if (enemies.size() > static_cast<size_t>(storekeys::kStages)) {
+        v.error("enemies",
+                "holds " + std::to_string(enemies.size()) + " templates; there are only 25 stages");
+    }
+}
+
+void EnemyManager::ChangeEnemyNum(int num) {
+    enemyNumber = num;
+    EnumChanged = true;
+}
+
+void EnemyManager::start() {
+    if (enemyNumber < 0 || static_cast<size_t>(enemyNumber) >= enemies.size() ||
+        !enemies[static_cast<size_t>(enemyNumber)]) {
+        Log::warning("見つからねぇ");
+        return;
+    }
+    engine().instantiate(*enemies[static_cast<size_t>(enemyNumber)]);
+}
+
+void EnemyManager::update() {
+    if (!EnumChanged) return;
+    int before = count++;
+    if (before == 1) {
+        EnumChanged = false;
+        count = 0;
+    }
+}
+
+}  // namespace cf

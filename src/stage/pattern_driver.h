@@ -1,0 +1,27 @@
+#pragma once
+// How a pattern behaviour hands its work to the Enemy on its object: when created it hands over
+// its firing routine(s); when it starts it sizes the pool, resets each kind and declares itself
+// ready. Every pattern goes through these.
+
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/routine.h"
+
+namespace cf {
+
+class BulletPool;
+class GameObject;
+
+namespace pattern {
+
+// From awake: the routine becomes the Enemy's `ien` (and `ien2`, with DoubleCoroutine set).
+void handOver(Behaviour& pattern, Routine ien);
+void handOver(Behaviour& pattern, Routine ien, Routine ien2);
+// From start: one kind per template, each reset, in order. Returns the pool on the object.
+BulletPool* preparePool(Behaviour& pattern, const std::vector<GameObject*>& templates);
+// Last in start: the Enemy may run the routines now.
+void ready(Behaviour& pattern);
+
+}  // namespace pattern
+}  // namespace cf

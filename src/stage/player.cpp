@@ -1,0 +1,59 @@
+#include "stage/player.h"
+
+#include <algorithm>
+
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/type_registry.h"
+#include "stage/timer.h"
+
+namespace cf {
+
+void Player::declare(Declare<Player>& d) {
+    d.global("staPosition", &Player::staPosition)
+        .working("playerPos", &Player::playerPos)
+        .working("mousePos", &Player::mousePos)
+        .working("effect", &Player::effect)
+        .method("Hidan", &Player::Hidan);
+}
+
+void Player::start() {
+    effect = gameObject().child(0);
+}
+
+void Player::update() {
+    drag();
+    staPosition = transform().position();
+}
+
+void Player::drag() {
+    Camera* camera = Camera::main();
+    if (!camera) return;
+    auto world = [&](Vec2 screen) { return camera->screenToWorldPoint({screen.x, screen.y, 0}); };
+    if (Input::getMouseButtonDown()) {
+        playerPos = transform().position();
+        mousePos = world(Input::mousePosition());
+    }
+    if (Input::getMouseButton()) {
+        Vec3 current = Input::touchSupported() && Input::touchCount() > 0
+                           ? world(Input::firstTouchPosition())
+                           : world(Input::mousePosition());
+        Vec3 next{playerPos.x + (current.x - mousePos.x), playerPos.y + (current.y - mousePos.y),
+                  playerPos.z};
+        Vec3 low = camera->viewportToWorldPoint({0, 0, 0});
+        Vec3 high = camera->viewportToWorldPoint({1, 1, 0});
+        next.x = std::clamp(next.x, low.x, high.x);
+        next.y = std::clamp(next.y, low.y, high.y);
+        transform().setPosition(next);
+    }
+    if (Input::getMouseButtonUp()) {
+        playerPos = {0, 0, 0};
+        mousePos = {0, 0, 0};
+    }
+}
+
+void Player::Hidan() {
+    if (Timer::gameState == 0 && effect) effect->setActive(true);
+}
+
+}  // namespace cf

@@ -1,0 +1,48 @@
+#pragma once
+// Field traits for the working references our behaviours keep (a sibling behaviour, a routine
+// object). Code sets them, the dump shows them; data never does.
+
+#include <type_traits>
+
+#include "platform/behaviour.h"
+#include "platform/fields.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace cf {
+
+template <class T>
+struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
+    static void load(const Json&, T*&, LoadContext&) { throw FieldError("is set by code"); }
+    static Json save(T* const& v) {
+        if (!v) return nullptr;
+        Json j = referenceToJson(&v->gameObject());
+        j["component"] = v->type().name;
+        return j;
+    }
+    static void copy(T*& dst, T* const&, const CopyContext&) { dst = nullptr; }
+};
+
+template <>
+struct FieldTraits<Routine> {
+    static void load(const Json&, Routine&, LoadContext&) { throw FieldError("is set by code"); }
+    static Json save(const Routine& r) {
+        if (!r.valid()) return nullptr;
+        switch (r.state()) {
+            case Routine::State::Fresh:
+                return "fresh";
+            case Routine::State::Running:
+                return "running";
+            case Routine::State::Waiting:
+                return "waiting";
+            case Routine::State::Stopped:
+                return "stopped";
+            case Routine::State::Done:
+                return "done";
+        }
+        return nullptr;
+    }
+    static void copy(Routine&, const Routine&, const CopyContext&) {}
+};
+
+}  // namespace cf

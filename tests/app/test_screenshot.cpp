@@ -1,0 +1,119 @@
+// The headless screenshot of the Gallery: a PNG drawn by the window's path, and the Japanese
+// paragraph laid out at allowed breaks (read back from the dump of the laid-out lines).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("curvefire-shot-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    int run(const std::string& args, std::string* err = nullptr) {
+        fs::path errFile = dir_ / "stderr.txt";
+        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
+                          (dir_ / "data").string() + " " + args + " 2>" + errFile.string() +
+                          " >/dev/null";
+        int status = std::system(cmd.c_str());
+        if (err) {
+            std::ifstream in(errFile);
+            std::stringstream s;
+            s << in.rdbuf();
+            *err = s.str();
+        }
+        return WEXITSTATUS(status);
+    }
+    fs::path dir_;
+};
+
+const nlohmann::json* component(const nlohmann::json& dump, const std::string& path,
+                                const std::string& type) {
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] != path) continue;
+        for (const auto& c : o["components"]) {
+            if (c["type"] == type) return &c;
+        }
+    }
+    return nullptr;
+}
+
+std::string firstChar(const std::string& s) {
+    size_t n = 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    return s.substr(0, n);
+}
+
+std::string lastChar(const std::string& s) {
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    return s.substr(i);
+}
+
+TEST_F(ScreenshotTest, GalleryPictureAndItsJapaneseLineBreaks) {
+    fs::path png = dir_ / "g.png", dump = dir_ / "d.json";
+    std::string err;
+    ASSERT_EQ(run("--scene Gallery --frames 2 --screenshot " + png.string() +
+                      " --at-frame 1 --dump " + dump.string(),
+                  &err),
+              0)
+        << err;
+
+    SDL_Surface* s = IMG_Load(png.string().c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    EXPECT_EQ(s->w, 500);
+    EXPECT_EQ(s->h, 888);
+    SDL_FreeSurface(s);
+
+    std::ifstream in(dump);
+    auto d = nlohmann::json::parse(in);
+    const auto* text = component(d, "Canvas/JapanesePanel/Japanese", "LineBreakText");
+    ASSERT_NE(text, nullptr);
+    const auto& f = (*text)["fields"];
+    const auto& lines = f["lines"];
+    ASSERT_GE(lines.size(), 3u) << "the paragraph needs several lines to test anything";
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        ASSERT_FALSE(line.empty());
+        EXPECT_LE(f["lineWidths"][i].get<double>(), f["layoutWidth"].get<double>()) << line;
+        for (const char* bad : {"。", "、", "」", "）", "ゃ", "っ", "ー", "ょ"}) {
+            EXPECT_NE(firstChar(line), bad) << "line " << i << ": " << line;
+        }
+        for (const char* bad : {"「", "（"}) EXPECT_NE(lastChar(line), bad) << line;
+        joined += line;
+    }
+    EXPECT_EQ(joined, f["text"].get<std::string>()) << "nothing lost or added";
+}
+
+TEST_F(ScreenshotTest, BadScreenshotFlagsAreUsageErrors) {
+    const char* cases[] = {
+        "--scene Gallery --frames 2 --at-frame 1",                     // without a file
+        "--scene Gallery --frames 2 --screenshot x.png --at-frame 0",  // counts from 1
+        "--scene Gallery --frames 2 --screenshot x.png --at-frame 3",  // after the end
+        "--scene Gallery --frames 2 --screenshot x.png --at-frame one",
+        "--scene Gallery --frames 1 --screenshot /nonexistent/dir/x.png",  // cannot write
+    };
+    for (const char* args : cases) {
+        std::string err;
+        EXPECT_EQ(run(args, &err), 2) << args;
+        EXPECT_NE(err.find("curvefire:"), std::string::npos) << args;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The shipped stage scenes through the real binary: the tutorial plays rings and clears, view
+// mode stores nothing, an unbuilt stage warns, and the stage scenes keep one layout.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kScenes = fs::path(CURVEFIRE_ASSET_DIR) / "scenes";
+
+class StageScenes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("curvefire-stage-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    json run(const std::string& args) {
+        fs::path out = dir_ / "out.json";
+        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
+                          (dir_ / "data").string() + " " + args + " --dump " + out.string() +
+                          " 2>" + (dir_ / "err.txt").string() + " >/dev/null";
+        int status = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+        std::ifstream in(out);
+        return json::parse(in);
+    }
+    static const json* object(const json& dump, const std::string& path) {
+        for (const json& o : dump["objects"]) {
+            if (o["path"] == path) return &o;
+        }
+        return nullptr;
+    }
+    static int activeBullets(const json& dump) {
+        int n = 0;
+        for (const json& o : dump["objects"]) {
+            n += o["name"].get<std::string>().rfind("round_cyan", 0) == 0 && o["active"] == true;
+        }
+        return n;
+    }
+    static json readScene(const std::string& name) {
+        std::ifstream in(kScenes / (name + ".json"));
+        return json::parse(in);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
+    EXPECT_EQ(activeBullets(run("--scene Tutorial --frames 3")), 8);
+    // The second ring at 2 s holds four more; none of the first has left yet.
+    EXPECT_EQ(activeBullets(run("--scene Tutorial --seconds 2.1")), 8 + 12);
+
+    json d = run("--scene Tutorial --seconds 31");
+    EXPECT_EQ(d["globals"]["gameState"], 2);
+    EXPECT_EQ(d["globals"]["canEnemyMove"], false);
+    EXPECT_EQ(d["store"]["ClearedStage"], 0);
+    const json* countdown = object(d, "Canvas/Countdown");
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_EQ((*countdown)["components"][0]["fields"]["text"], "0");
+    const json* clear = object(d, "Canvas/ClearView");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ((*clear)["active"], true);
+}
+
+TEST_F(StageScenes, ViewModeStoresNothing) {
+    json d = run("--scene Tutorial --view --seconds 31");
+    EXPECT_EQ(d["globals"]["gameState"], -1);
+    EXPECT_FALSE(d["store"].contains("ClearedStage"));
+    EXPECT_EQ((*object(d, "Canvas/ClearView"))["active"], true);
+}
+
+TEST_F(StageScenes, UnbuiltStageWarnsAndPlaysNoEnemy) {
+    for (const char* scene : {"SampleScene", "ViewModeStage"}) {
+        json d = run(std::string("--scene ") + scene + " --stage 3 --frames 10");
+        EXPECT_EQ(d["log"], json::array({"warning: 見つからねぇ"})) << scene;
+        for (const json& o : d["objects"]) {
+            for (const json& c : o["components"]) EXPECT_NE(c["type"], "Enemy") << scene;
+        }
+        EXPECT_EQ(d["globals"]["gameState"], 0) << scene;
+    }
+}
+
+TEST_F(StageScenes, StageScenesShareOneLayout) {
+    json play = readScene("SampleScene");
+    json view = readScene("ViewModeStage");
+    json tutorial = readScene("Tutorial");
+    EXPECT_EQ(play["name"], "SampleScene");
+    EXPECT_EQ(view["name"], "ViewModeStage");
+    view["name"] = play["name"];
+    EXPECT_EQ(play, view);
+    tutorial["name"] = play["name"];
+    json& enemies = tutorial["objects"].back()["components"][0]["enemies"];
+    ASSERT_EQ(enemies.size(), 25u);
+    for (const json& e : enemies) EXPECT_EQ(e, json({{"prefab", "stages/tutorial"}}));
+    enemies = play["objects"].back()["components"][0]["enemies"];
+    EXPECT_EQ(play, tutorial);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs inside Xvfb (see run_e2e.sh). Waits on log lines, never on fixed sleeps for results.
+set -euo pipefail
+bin=$1
+fixtures=$2
+work=$3
+log=$work/data/curvefire.log
+pid=
+
+fail() {
+  echo "e2e: FAILED: $*"
+  echo "--- log"; cat "$log" 2>/dev/null || true
+  echo "--- stderr"; cat "$work/stderr" 2>/dev/null || true
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+# Waits (up to 10 s) for a log line matching the pattern; prints the last such line.
+wait_for() {
+  for _ in $(seq 1 200); do
+    if grep -q "$1" "$log" 2>/dev/null; then
+      grep "$1" "$log" | tail -1
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the game exited while waiting for \"$1\""
+    sleep 0.05
+  done
+  fail "no \"$1\" in the log"
+}
+
+"$bin" --scene-file "$fixtures/drag_and_click.json" --data-dir "$work/data" \
+  --dump "$work/dump.json" 2>"$work/stderr" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
+wait_for "window: first frame shown" >/dev/null
+
+# The draggable sits at world (0, 2): screen (250, 444 - 2 × 88.8) from the top left. Drag it by
+# (+111, -89) pixels, which is (+1.25, +1.0023) world units. Buttons go through XTest (no
+# --window), so the server keeps them in order with the pointer moves.
+xdotool mousemove --window "$wid" 250 266
+xdotool mousedown 1
+# The press goes through XTest and the moves through pointer warps, which the server may take
+# in either order: move only once the game has the press.
+wait_for "e2e: grabbed" >/dev/null
+for step in 1 2 3 4 5 6; do
+  xdotool mousemove --window "$wid" $((250 + 111 * step / 6)) $((266 - 89 * step / 6))
+  sleep 0.03  # pacing, so the moves arrive in separate frames like a hand's would
+done
+# Release once the game has seen the last move (reference pixels, origin bottom-left).
+wait_for "e2e: pointer at 361 $((888 - 177))" >/dev/null
+xdotool mouseup 1
+line=$(wait_for "e2e: dragged to")
+read -r x y <<<"${line##*dragged to }"
+awk -v x="$x" -v y="$y" 'BEGIN {
+  dx = x - 1.25; dy = y - (2 + 89 / 88.8);
+  exit !(dx * dx < 0.03 * 0.03 && dy * dy < 0.03 * 0.03) }' ||
+  fail "dragged to ($x, $y), expected (1.25, $(awk 'BEGIN { print 2 + 89 / 88.8 }'))"
+echo "e2e: drag ok ($x, $y)"
+
+# The button's centre is canvas (360, 300): screen (250, 888 - 300 × 888 / 1280).
+xdotool mousemove --window "$wid" 250 680 click 1
+wait_for "e2e: text is now pressed 1" >/dev/null
+echo "e2e: click ok"
+
+import -window "$wid" "$work/shot.png" || fail "import could not take the screenshot"
+spread=$(convert "$work/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
+awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the screenshot is blank (spread $spread)"
+echo "e2e: screenshot ok (spread $spread)"
+
+# Closing: SDL turns the termination signal into a quit event, as for the window's close button.
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit code $code after closing"
+grep -q '"pressed 1"' "$work/dump.json" || fail "the dump on exit lacks the changed text"
+grep -q "window closed" "$log" || fail "no clean close in the log"
+echo "e2e: close ok"
