@@ -116,11 +116,8 @@ int runHeadless(const RunOptions& options) {
         if (shot) shot->check();
         if (options.dump) writeDump(engine, *options.dump);
         return 0;
-    } catch (const UsageError& e) {
-        std::cerr << "curvefire: " << e.what() << '\n';
-    } catch (const DataError& e) {
-        std::cerr << "curvefire: " << e.what() << '\n';
     } catch (const std::runtime_error& e) {
+        // Bad flags, data files and input scripts all end here with their own message.
         std::cerr << "curvefire: " << e.what() << '\n';
     }
     return 2;

@@ -167,11 +167,8 @@ int runWindow(const RunOptions& options) {
         if (options.dump) writeDump(engine, *options.dump);
         Log::info("window closed");
         return 0;
-    } catch (const UsageError& e) {
-        std::cerr << "curvefire: " << e.what() << '\n';
-    } catch (const DataError& e) {
-        std::cerr << "curvefire: " << e.what() << '\n';
     } catch (const std::runtime_error& e) {
+        // Bad flags, data files and input scripts all end here with their own message.
         std::cerr << "curvefire: " << e.what() << '\n';
     }
     return 2;
