@@ -10,7 +10,6 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pointer_router.h"
-#include "platform/scene_loader.h"
 #include "platform/scene_renderer.h"
 
 namespace cf {

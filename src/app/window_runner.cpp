@@ -12,7 +12,6 @@
 #include "platform/input_field.h"
 #include "platform/log.h"
 #include "platform/pointer_router.h"
-#include "platform/scene_loader.h"
 #include "platform/scene_renderer.h"
 #include "platform/sdl_input.h"
 
