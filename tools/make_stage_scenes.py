@@ -8,6 +8,16 @@ import json
 import pathlib
 
 STAGES = 25
+# The enemy prefab of each stage built so far (assets/prefabs/stages/NN_name.json).
+BUILT = {
+    0: "00_sine_curtain",
+    1: "01_rose_sin2",
+    7: "07_sine_wall",
+    9: "09_rose_ab",
+    12: "12_sine_sweep",
+    17: "17_crossing_sines",
+    21: "21_vertical_sine_sweep",
+}
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "assets" / "scenes"
 
 
@@ -29,6 +39,51 @@ def button(name, label, y):
     }
 
 
+def hit_effect():
+    return {
+        "name": "HitEffect",
+        "components": [
+            # alphaV[k] is the cover after hit k (mod 5): darker with each hit, and past 0.95 on
+            # the fifth so that the stopped-game panel shows.
+            {"type": "EffectEmitter", "shotCount": 14, "alphaV": [0.97, 0.25, 0.4, 0.52, 0.64],
+             "effectObj": {"prefab": "effects/hit_spark"}},
+            {"type": "EffectPool"},
+            {"type": "AudioSource", "clip": "se_hit"},
+        ],
+    }
+
+
+def game_over():
+    """The stopped-game panel: revealed by the cover, child 1 is the continue (hard mode only)
+    and its child 0 the label that the continue greys out."""
+    continue_button = button("ContinueButton", "Continue", -20)
+    continue_button["components"][1]["onClick"] = [
+        {"object": "RewardAds", "call": "RewardAdsSC.ShowRewardAd"}]
+    continue_button["children"].append({
+        "name": "Note",
+        "rect": {"anchor": [0.5, 0], "position": [0, -30], "size": [520, 40]},
+        "components": [{"type": "Text", "text": "Watch an advert to play on", "fontSize": 28,
+                        "color": [0.62, 0.72, 0.92, 1]}],
+    })
+    buttons = [continue_button, button("RetryButton", "Retry", -190),
+               button("SelectButton", "Stage select", -330)]
+    for b in buttons:
+        b["children"][0]["components"][0]["color"] = [1, 1, 1, 1]
+    return {
+        "name": "GameOver", "active": False,
+        "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+        "components": [{"type": "GameStateLimitter",
+                        "clearView": {"object": "Canvas/ClearView"},
+                        "AdButton": {"object": "Canvas/GameOver/ContinueButton"},
+                        "backCover": {"object": "Cover"}}],
+        "children": [
+            {"name": "Caption",
+             "rect": {"anchor": [0.5, 0.5], "position": [0, 260], "size": [640, 140]},
+             "components": [{"type": "Text", "text": "Game over", "fontSize": 88}]},
+        ] + buttons,
+    }
+
+
 def stage_scene(name, enemies):
     return {
         "name": name,
@@ -40,9 +95,30 @@ def stage_scene(name, enemies):
                  {"type": "SpriteRenderer", "sprite": {"sprite": "ship"}, "sortingOrder": 10},
                  {"type": "Player"},
              ],
-             # Child 0 is the hit effect; the hit reaction fills it.
-             "children": [{"name": "HitEffect", "active": False}]},
+             # Child 0 is the hit effect. It is active while the stage loads so that the hit
+             # reaction can make its particles; the reaction then switches it off until a hit.
+             "children": [hit_effect()]},
+            # The cover darkens the play field after each hit and hides it when play stops. It
+            # sits above the bullets and the ship; the interface draws above it.
+            {"name": "Cover", "tag": "Back", "scale": [80, 130],
+             "components": [
+                 {"type": "SpriteRenderer", "sprite": {"sprite": "cover"},
+                  "color": [1, 1, 1, 0], "sortingOrder": 50},
+                 {"type": "Back", "a": 0, "text": {"object": "Canvas/GameOver"},
+                  "syncUI": [{"object": "Canvas/TimerBar"}],
+                  "timerBackObj": {"object": "Canvas/TimerBack"}},
+             ]},
+            # Keeps one rewarded advert loaded for the continue.
+            {"name": "RewardAds",
+             "components": [{"type": "RewardAdsSC", "adId_android": "",
+                             "rewardEvent": [{"object": "Canvas/GameOver",
+                                              "call": "GameStateLimitter.Reward"}]}]},
             {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                # Black while the cover is clear, lit as the cover closes.
+                {"name": "TimerBack",
+                 "rect": {"anchor": [0.5, 1], "position": [0, -90], "size": [260, 130]},
+                 "components": [{"type": "Image", "sprite": {"sprite": "panel"},
+                                 "color": [0, 0, 0, 1]}]},
                 {"name": "Countdown",
                  "rect": {"anchor": [0.5, 1], "position": [0, -90], "size": [300, 120]},
                  "components": [
@@ -67,6 +143,7 @@ def stage_scene(name, enemies):
                      button("RetryButton", "Retry", -100),
                      button("SelectButton", "Stage select", -240),
                  ]},
+                game_over(),
             ]},
             {"name": "EnemyManager",
              "components": [{"type": "EnemyManager", "enemies": enemies}]},
@@ -82,6 +159,8 @@ def write(scene):
 def main():
     # A stage not built yet is null: it logs its warning and plays no enemy.
     stages = [None] * STAGES
+    for index, prefab in BUILT.items():
+        stages[index] = {"prefab": "stages/" + prefab}
     write(stage_scene("SampleScene", stages))
     write(stage_scene("ViewModeStage", stages))
     write(stage_scene("Tutorial", [{"prefab": "stages/tutorial"}] * STAGES))

@@ -1,11 +1,20 @@
 #include "app/registry.h"
 
+#include "ads/rewarded.h"
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
+#include "bullets/effects.h"
+#include "bullets/modifiers.h"
+#include "menus/developer.h"
+#include "patterns/coefficients.h"
+#include "patterns/rose.h"
+#include "patterns/sine.h"
 #include "patterns/tutorial.h"
 #include "platform/engine_types.h"
 #include "platform/type_registry.h"
+#include "stage/cover.h"
 #include "stage/enemy.h"
+#include "stage/hit_reaction.h"
 #include "stage/player.h"
 #include "stage/timer.h"
 
@@ -24,6 +33,32 @@ void registerAllTypes() {
     r.add<TimerBar>("TimerBar");
     r.add<LimitStart>("LimitStart");
     r.add<TutorialDnmk>("TutorialDnmk");
+    // Modifiers act after the bullet's own step in each physics step.
+    r.add<AimingBullet>("AimingBullet");
+    r.add<AsteroidBullet>("AsteroidBullet");
+    r.add<DownRef>("DownRef");
+    r.add<RandomDownRef>("RandomDownRef");
+    r.add<TriggerSpeed>("TriggerSpeed");
+    r.add<SinAimBullet>("SinAimBullet");
+    Keisu::declareGlobals();
+    r.add<RoseMove>("RoseMove");
+    r.add<Rose1>("Rose1");
+    r.add<ChangeableRose>("ChangeableRose");
+    r.add<SinMove>("SinMove");
+    r.add<SinWave>("SinWave");
+    r.add<SinWall>("SinWall");
+    r.add<SinAim>("SinAim");
+    r.add<SinCrossDnmk>("SinCrossDnmk");
+    // The cover, the stopped-game panel, the hit reaction and its particles, the adverts.
+    r.add<Back>("Back");
+    r.add<GameStateLimitter>("GameStateLimitter");
+    r.add<EffectPool>("EffectPool");
+    r.add<EffectMove>("EffectMove");
+    r.add<TailContro>("TailContro");
+    r.add<EffectEmitter>("EffectEmitter");
+    r.add<RewardAdsSC>("RewardAdsSC");
+    r.add<IntervalVideoAd>("IntervalVideoAd");
+    r.add<DevelopperMode>("DevelopperMode");
 }
 
 }  // namespace cf

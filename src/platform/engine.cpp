@@ -12,9 +12,10 @@ namespace cf {
 namespace {
 Engine* g_engine = nullptr;
 constexpr double kStepSlack = 1e-9;
+// Never destroyed: services that outlive main's objects still unhook themselves at exit.
 std::vector<std::pair<int, std::function<void()>>>& frameStartHooks() {
-    static std::vector<std::pair<int, std::function<void()>>> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<std::pair<int, std::function<void()>>>();
+    return *hooks;
 }
 int g_nextHookId = 1;
 }  // namespace

@@ -108,4 +108,47 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
     EXPECT_EQ(play, tutorial);
 }
 
+// The ship is dragged into the tutorial's first ring, the continue is tapped once the panel
+// shows, the advert plays out and is closed; later the ship, still in the rings, is hit again.
+TEST_F(StageScenes, HardModeContinueThroughARewardedAdvert) {
+    fs::path input = dir_ / "input.jsonl";
+    std::ofstream(input) << R"({"frame": 1, "x": 250, "y": 710, "down": true}
+{"frame": 2, "x": 250, "y": 500, "down": true}
+{"frame": 3, "x": 250, "y": 300, "down": true}
+{"frame": 4, "x": 250, "y": 300, "down": false}
+{"frame": 120, "x": 250, "y": 458, "down": true}
+{"frame": 121, "x": 250, "y": 458, "down": false}
+{"frame": 450, "x": 250, "y": 735, "down": true}
+{"frame": 451, "x": 250, "y": 735, "down": false}
+)";
+    const std::string args = "--scene Tutorial --hard --input " + input.string() + " --frames ";
+    auto field = [](const json& d, const std::string& path, size_t c, const std::string& f) {
+        return (*object(d, path))["components"][c]["fields"][f];
+    };
+    json stopped = run(args + "119");
+    EXPECT_EQ(stopped["timeScale"], 0);
+    EXPECT_EQ(stopped["globals"]["gameState"], 1);
+    EXPECT_EQ((*object(stopped, "Canvas/GameOver"))["active"], true);
+    const float left = field(stopped, "Canvas/Countdown", 1, "time").get<float>();
+
+    json playing = run(args + "300");
+    EXPECT_NE(object(playing, "AdvertPanel"), nullptr);
+    EXPECT_EQ(playing["timeScale"], 0);
+
+    json resumed = run(args + "455");
+    EXPECT_EQ(resumed["timeScale"], 1);
+    EXPECT_EQ(resumed["globals"]["gameState"], 0);
+    EXPECT_EQ(object(resumed, "AdvertPanel"), nullptr);
+    EXPECT_EQ((*object(resumed, "Canvas/GameOver"))["active"], false);
+    EXPECT_EQ(field(resumed, "Canvas/GameOver/ContinueButton", 1, "interactable"), false);
+    const float now = field(resumed, "Canvas/Countdown", 1, "time").get<float>();
+    EXPECT_LT(now, left);
+    EXPECT_GT(now, left - 1.0f);  // only the frames since the reward have run
+
+    json again = run(args + "700");
+    EXPECT_EQ(again["globals"]["gameState"], 1);
+    EXPECT_EQ(again["timeScale"], 0);
+    EXPECT_EQ(field(again, "Ship/HitEffect", 0, "hidanCount"), 1);
+}
+
 }  // namespace

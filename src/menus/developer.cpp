@@ -1,0 +1,11 @@
+#include "menus/developer.h"
+
+#include "platform/type_registry.h"
+
+namespace cf {
+
+void DevelopperMode::declare(Declare<DevelopperMode>& d) {
+    d.global("isDevelopperMode", &DevelopperMode::isDevelopperMode);
+}
+
+}  // namespace cf

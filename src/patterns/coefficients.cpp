@@ -1,0 +1,12 @@
+#include "patterns/coefficients.h"
+
+#include "platform/type_registry.h"
+
+namespace cf {
+
+void Keisu::declareGlobals() {
+    GlobalRegistry::instance().add("KeisuA", &KeisuA);
+    GlobalRegistry::instance().add("KeisuB", &KeisuB);
+}
+
+}  // namespace cf

@@ -1,0 +1,162 @@
+#include "patterns/rose.h"
+
+#include <cmath>
+#include <string>
+
+#include "bullets/bullet_move.h"
+#include "bullets/bullet_pool.h"
+#include "patterns/coefficients.h"
+#include "platform/engine.h"
+#include "platform/random.h"
+#include "platform/type_registry.h"
+#include "stage/enemy.h"
+#include "stage/pattern_driver.h"
+#include "stage/refs.h"
+
+namespace cf {
+
+// --- RoseMove --------------------------------------------------------------------------------
+
+void RoseMove::declare(Declare<RoseMove>& d) {
+    d.field("keisu", &RoseMove::keisu)
+        .field("size", &RoseMove::size)
+        .field("speed", &RoseMove::speed)
+        .field("posi", &RoseMove::posi)
+        .working("rad", &RoseMove::rad)
+        .field("i", &RoseMove::i)
+        .working("angle", &RoseMove::angle)
+        .routine("Move", &RoseMove::Move);
+}
+
+void RoseMove::start() {
+    rad = kDegToRad;
+    startRoutine("Move");
+}
+
+// One step a frame, not per second: the emitter's pace follows the frame rate.
+Routine RoseMove::Move() {
+    while (true) {
+        angle = i * speed;
+        const float r = size * std::sin(angle * keisu * rad);
+        transform().setPosition(Vec3{r * std::cos(angle * rad), r * std::sin(angle * rad), -1} +
+                                posi);
+        i = i + 1;
+        co_await nextFrame();
+    }
+}
+
+// --- Rose1 -----------------------------------------------------------------------------------
+
+void Rose1::declare(Declare<Rose1>& d) {
+    d.working("RM", &Rose1::RM)
+        .field("bullet", &Rose1::bullet)
+        .field("timeMax", &Rose1::timeMax)
+        .working("BP", &Rose1::BP)
+        .working("enemy", &Rose1::enemy)
+        .routine("Shot", &Rose1::Shot);
+}
+
+void Rose1::validate(Validator& v) const {
+    if (!bullet) v.error("bullet", "needs a bullet template");
+    if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
+}
+
+void Rose1::awake() {
+    pattern::handOver(*this, Shot());
+}
+
+void Rose1::start() {
+    enemy = getComponent<Enemy>();
+    RM = getComponent<RoseMove>();
+    BP = pattern::preparePool(*this, {bullet});
+    pattern::ready(*this);
+}
+
+Routine Rose1::Shot() {
+    while (true) {
+        for (int c = 1; c <= timeMax; ++c) {
+            BP->GetObject(0, transform().position(), quatFromZ(RM->ReturnAngle() + 90));
+            co_await nextFrame();
+        }
+        co_await waitSeconds(0.5);
+        // Up for two frames: the row's TriggerSpeed sees it in the steps between.
+        BulletMove::trigger = true;
+        co_await nextFrame();
+        co_await nextFrame();
+        BulletMove::trigger = false;
+        if (!Enemy::canEnemyMove) co_return;
+    }
+}
+
+// --- ChangeableRose --------------------------------------------------------------------------
+
+void ChangeableRose::declare(Declare<ChangeableRose>& d) {
+    d.working("coefficienntA", &ChangeableRose::coefficienntA)
+        .working("coefficienntB", &ChangeableRose::coefficienntB)
+        .working("RM", &ChangeableRose::RM)
+        .field("shotDelay", &ChangeableRose::shotDelay)
+        .field("bullet", &ChangeableRose::bullet)
+        .working("player", &ChangeableRose::player)
+        .working("BP", &ChangeableRose::BP)
+        .working("enemy", &ChangeableRose::enemy)
+        .routine("Shot", &ChangeableRose::Shot);
+}
+
+void ChangeableRose::validate(Validator& v) const {
+    if (bullet.size() != 2) {
+        v.error("bullet", "needs two templates (the star, the falling one), not " +
+                              std::to_string(bullet.size()));
+    }
+    for (size_t k = 0; k < bullet.size(); ++k) {
+        if (!bullet[k]) v.error("bullet", "element " + std::to_string(k) + " is empty");
+    }
+    if (!(shotDelay > 0)) v.error("shotDelay", "must be above 0");
+    if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
+}
+
+void ChangeableRose::awake() {
+    enemy = getComponent<Enemy>();
+    pattern::handOver(*this, Shot());
+}
+
+void ChangeableRose::start() {
+    player = engine().findWithTag("Player");
+    coefficienntA = Keisu::KeisuA;
+    coefficienntB = Keisu::KeisuB;
+    RM = getComponent<RoseMove>();
+    // In floating point: 2 / 5 is 0.4, not 0. B is kept from 0 by its owner; if it ever is
+    // not, the rose keeps its own ratio rather than dividing by zero.
+    if (RM && coefficienntB != 0) {
+        RM->keisu = static_cast<float>(coefficienntA) / static_cast<float>(coefficienntB);
+    }
+    BP = pattern::preparePool(*this, bullet);
+    pattern::ready(*this);
+}
+
+Routine ChangeableRose::Shot() {
+    co_await nextFrame();
+    while (true) {
+        const Vec3 p = transform().position();
+        const float phi = AimAngle();
+        BP->GetObject(1, p, quatFromZ(static_cast<float>(Random::gameplay().range(175, 185))));
+        for (int j = 0; j < 5; ++j) {
+            const float a = phi + 72.0f * static_cast<float>(j);
+            BP->GetObject(0, ReturnPosi(a, p), quatFromZ(a));
+        }
+        co_await waitSeconds(shotDelay);
+        if (!Enemy::canEnemyMove) co_return;
+    }
+}
+
+float ChangeableRose::AimAngle() const {
+    const int o = Random::gameplay().range(-7, 7);
+    const Vec3 target = player ? player->transform.position() : Vec3{0, -10, 0};
+    const Vec3 d = transform().position() - target;
+    return std::atan2(d.y, d.x) * kRadToDeg + 90 + static_cast<float>(o);
+}
+
+Vec3 ChangeableRose::ReturnPosi(float angle, const Vec3& posi) {
+    return posi + Vec3{std::cos(angle * kDegToRad), std::sin(angle * kDegToRad), 0} * 0.12f;
+}
+
+}  // namespace cf

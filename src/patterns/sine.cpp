@@ -1,0 +1,334 @@
+#include "patterns/sine.h"
+
+#include <cmath>
+#include <string>
+
+#include "bullets/bullet_pool.h"
+#include "bullets/modifiers.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/random.h"
+#include "platform/time.h"
+#include "platform/type_registry.h"
+#include "stage/enemy.h"
+#include "stage/pattern_driver.h"
+#include "stage/refs.h"
+
+namespace cf {
+
+namespace {
+
+// The play area's fixed lines: the top of the screen and its right edge.
+constexpr float kTopLine = 4.9f;
+constexpr float kRightLine = 2.8f;
+
+void needTemplates(const std::vector<GameObject*>& bullet, size_t count, Validator& v) {
+    if (bullet.size() != count) {
+        v.error("bullet", "needs " + std::to_string(count) + " templates, not " +
+                              std::to_string(bullet.size()));
+    }
+    for (size_t k = 0; k < bullet.size(); ++k) {
+        if (!bullet[k]) v.error("bullet", "element " + std::to_string(k) + " is empty");
+    }
+}
+
+// The sweep starts on the right edge (or the top) and must cross the screen, not stay on it.
+void checkSweep(float speed, float shotDelay, Validator& v) {
+    if (!(speed < 0)) v.error("speed", "must be below 0: the sweep runs from the edge inwards");
+    if (!(shotDelay > 0)) v.error("shotDelay", "must be above 0");
+}
+
+Camera* cameraOf(GameObject* camObj) {
+    return camObj ? camObj->getComponent<Camera>() : nullptr;
+}
+
+// In view when both viewport coordinates lie in 0 to 1, the edges included.
+bool inView(const Camera* cam, const Vec3& posi) {
+    if (!cam) return false;
+    const Vec3 v = cam->worldToViewportPoint(posi);
+    return v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
+}
+
+}  // namespace
+
+// --- SinMove ---------------------------------------------------------------------------------
+
+void SinMove::declare(Declare<SinMove>& d) {
+    d.field("speed", &SinMove::speed)
+        .field("nnSpeed", &SinMove::nnSpeed)
+        .field("keisu", &SinMove::keisu)
+        .field("keisuType", &SinMove::keisuType)
+        .working("n", &SinMove::n)
+        .working("nn", &SinMove::nn)
+        .working("deg", &SinMove::deg);
+}
+
+void SinMove::start() {
+    deg = kDegToRad;
+}
+
+void SinMove::update() {
+    const float s = std::sin(n * deg * 100);
+    transform().setPosition({s * Keisu(nn), kTopLine, 0});
+    n = n + speed * Time::deltaTime();
+    nn = nn + nnSpeed * Time::deltaTime();
+}
+
+// Breathing: a triangle wave of height keisu, from 0 up to keisu and back over 2 keisu.
+float SinMove::Keisu(float nn_) const {
+    if (keisuType != 1) return keisu;
+    if (keisu == 0) return 0;  // no breath at all (and no division by zero)
+    const float period = 2 * keisu;
+    const float r = nn_ - period * std::floor(nn_ / period);
+    return keisu - std::fabs(r - keisu);
+}
+
+// --- SinWave ---------------------------------------------------------------------------------
+
+void SinWave::declare(Declare<SinWave>& d) {
+    d.field("bullet", &SinWave::bullet)
+        .field("shotDelay", &SinWave::shotDelay)
+        .working("BP", &SinWave::BP)
+        .working("enemy", &SinWave::enemy)
+        .routine("Shot", &SinWave::Shot);
+}
+
+void SinWave::validate(Validator& v) const {
+    if (!bullet) v.error("bullet", "needs a bullet template");
+    if (!(shotDelay >= 0)) v.error("shotDelay", "must be 0 or more");
+}
+
+void SinWave::awake() {
+    enemy = getComponent<Enemy>();
+    pattern::handOver(*this, Shot());
+}
+
+void SinWave::start() {
+    BP = pattern::preparePool(*this, {bullet});
+    if (enemy) enemy->isDnmkReady = true;
+}
+
+Routine SinWave::Shot() {
+    co_await nextFrame();
+    while (true) {
+        BP->GetObject(0, transform().position(), quatFromZ(180));
+        if (!Enemy::canEnemyMove) co_return;
+        co_await waitSeconds(shotDelay);
+    }
+}
+
+// --- SinWall ---------------------------------------------------------------------------------
+
+void SinWall::declare(Declare<SinWall>& d) {
+    d.field("bullet", &SinWall::bullet)
+        .field("shotDelay", &SinWall::shotDelay)
+        .field("shotBlank", &SinWall::shotBlank)
+        .field("randomMin", &SinWall::randomMin)
+        .field("randomRange", &SinWall::randomRange)
+        .working("BP", &SinWall::BP)
+        .working("enemy", &SinWall::enemy)
+        .routine("Shot", &SinWall::Shot);
+}
+
+void SinWall::validate(Validator& v) const {
+    needTemplates(bullet, 2, v);
+    if (!(shotDelay >= 0)) v.error("shotDelay", "must be 0 or more");
+    if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
+    if (randomRange < 1) {
+        v.error("randomRange", "must be 1 or more (the number of possible burst lengths), not " +
+                                   std::to_string(randomRange));
+    }
+}
+
+void SinWall::awake() {
+    enemy = getComponent<Enemy>();
+    pattern::handOver(*this, Shot());
+}
+
+void SinWall::start() {
+    BP = pattern::preparePool(*this, bullet);
+    if (enemy) enemy->isDnmkReady = true;
+}
+
+Routine SinWall::Shot() {
+    const Quat q = quatFromZ(180);
+    co_await waitSeconds(0.5);
+    while (true) {
+        const int N = Random::gameplay().range(randomMin, randomMin + randomRange);
+        for (int i = 0; i <= N; ++i) {
+            const Vec3 p = transform().position();
+            BP->GetObject(0, p, q);
+            BP->GetObject(1, p, q);
+            if (i % 3 != 0) BP->GetObject(1, p, q);
+            co_await waitSeconds(shotDelay);
+        }
+        co_await waitSeconds(shotBlank);
+        if (!Enemy::canEnemyMove) co_return;
+    }
+}
+
+// --- SinAim ----------------------------------------------------------------------------------
+
+void SinAim::declare(Declare<SinAim>& d) {
+    d.field("isVertical", &SinAim::isVertical)
+        .field("speed", &SinAim::speed)
+        .field("bullet", &SinAim::bullet)
+        .field("shotDelay", &SinAim::shotDelay)
+        .field("shotBlank", &SinAim::shotBlank)
+        .working("playerPosi", &SinAim::playerPosi)
+        .working("player", &SinAim::player)
+        .working("camObj", &SinAim::camObj)
+        .working("cam", &SinAim::cam)
+        .working("BP", &SinAim::BP)
+        .routine("Shot", &SinAim::Shot);
+}
+
+void SinAim::validate(Validator& v) const {
+    checkSweep(speed, shotDelay, v);
+    if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
+    if (!bullet) {
+        v.error("bullet", "needs a bullet template");
+        return;
+    }
+    const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
+    if (!wave) {
+        v.error("bullet", "\"" + bullet->name + "\" has no SinAimBullet to bend the row");
+    } else if (wave->isVertical != isVertical) {
+        v.error("bullet", "\"" + bullet->name + "\" has SinAimBullet.isVertical " +
+                              (wave->isVertical ? "true" : "false") +
+                              ", which must match this sweep's isVertical");
+    }
+}
+
+void SinAim::awake() {
+    pattern::handOver(*this, Shot());
+}
+
+void SinAim::start() {
+    camObj = engine().findWithTag("MainCamera");
+    cam = cameraOf(camObj);
+    player = engine().findWithTag("Player");
+    BP = pattern::preparePool(*this, {bullet});
+    if (isVertical) {
+        // The screen is 16/9 as tall as wide: same spacing along the row, same crossing time.
+        speed = speed * 16 / 9;
+        shotDelay = shotDelay * 0.0625f * 9;
+    }
+    pattern::ready(*this);
+}
+
+void SinAim::fixedUpdate() {
+    const Vec3 p = transform().position();
+    transform().setPosition(isVertical ? p + Vec3{0, speed, 0} : p + Vec3{speed, 0, 0});
+}
+
+bool SinAim::IsVisible(const Vec3& posi) const {
+    return inView(cam, posi);
+}
+
+Routine SinAim::Shot() {
+    co_await waitSeconds(1);
+    while (true) {
+        playerPosi = player ? player->transform.position() : Vec3{0, 0, 0};
+        transform().setPosition(isVertical ? Vec3{playerPosi.x, kTopLine, 0}
+                                           : Vec3{kRightLine, playerPosi.y, 0});
+        while (IsVisible(transform().position())) {
+            BP->GetObject(0, transform().position(), transform().rotation());
+            co_await waitSeconds(shotDelay);
+        }
+        co_await waitSeconds(shotBlank);
+        if (!Enemy::canEnemyMove) {
+            // Deactivating ends the routines hosted here, this one with them.
+            gameObject().setActive(false);
+            co_await nextFrame();
+        }
+    }
+}
+
+// --- SinCrossDnmk ----------------------------------------------------------------------------
+
+void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
+    d.field("bullet", &SinCrossDnmk::bullet)
+        .field("shotDelay", &SinCrossDnmk::shotDelay)
+        .field("shotBlank", &SinCrossDnmk::shotBlank)
+        .field("width", &SinCrossDnmk::width)
+        .field("widthDecrease", &SinCrossDnmk::widthDecrease)
+        .field("isVertical", &SinCrossDnmk::isVertical)
+        .field("speed", &SinCrossDnmk::speed)
+        .working("camObj", &SinCrossDnmk::camObj)
+        .working("cam", &SinCrossDnmk::cam)
+        .working("BP", &SinCrossDnmk::BP)
+        .working("player", &SinCrossDnmk::player)
+        .working("playerPosi", &SinCrossDnmk::playerPosi)
+        .working("keisu", &SinCrossDnmk::keisu)
+        .working("angleKeisu", &SinCrossDnmk::angleKeisu)
+        .routine("Shot", &SinCrossDnmk::Shot);
+}
+
+void SinCrossDnmk::validate(Validator& v) const {
+    if (!bullet) v.error("bullet", "needs a bullet template");
+    checkSweep(speed, shotDelay, v);
+    if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
+}
+
+void SinCrossDnmk::awake() {
+    pattern::handOver(*this, Shot());
+}
+
+void SinCrossDnmk::start() {
+    player = engine().findWithTag("Player");
+    camObj = engine().findWithTag("MainCamera");
+    cam = cameraOf(camObj);
+    BP = pattern::preparePool(*this, {bullet});
+    if (isVertical) {
+        speed = speed * 16 / 9;
+        shotDelay = shotDelay * 0.0625f * 9;
+    }
+    pattern::ready(*this);
+}
+
+void SinCrossDnmk::fixedUpdate() {
+    transform().setPosition(PlusPositon(transform().position(), speed, isVertical));
+}
+
+bool SinCrossDnmk::IsVisible(const Vec3& posi) const {
+    return inView(cam, posi);
+}
+
+Vec3 SinCrossDnmk::PlusPositon(const Vec3& originalPosi, float plusValue, bool isPlusY) {
+    return isPlusY ? originalPosi + Vec3{0, plusValue, 0} : originalPosi + Vec3{plusValue, 0, 0};
+}
+
+// The sine is fixed in the world: its phase follows the coordinate along the sweep.
+Vec3 SinCrossDnmk::ReturnSinPosi(const Vec3& currentPosi, int PlusMinus) const {
+    const float c = isVertical ? currentPosi.y : currentPosi.x;
+    const float o =
+        std::sin(angleKeisu * (c * kDegToRad)) * keisu + width * static_cast<float>(PlusMinus);
+    return PlusPositon(currentPosi, o, !isVertical);
+}
+
+Routine SinCrossDnmk::Shot() {
+    transform().setPosition({5, 0, 0});
+    co_await waitSeconds(1);
+    while (true) {
+        playerPosi = player ? player->transform.position() : Vec3{0, 0, 0};
+        float a = 0;
+        transform().setPosition(isVertical ? Vec3{playerPosi.x, kTopLine, 0}
+                                           : Vec3{kRightLine, playerPosi.y, 0});
+        while (IsVisible(transform().position())) {
+            const Vec3 p = transform().position();
+            BP->GetObject(0, ReturnSinPosi(p, -1), quatFromZ(a));
+            BP->GetObject(0, ReturnSinPosi(p, +1), quatFromZ(-a));
+            co_await waitSeconds(shotDelay);
+            a = a + 17;
+        }
+        co_await waitSeconds(shotBlank);
+        width = width - widthDecrease;
+        if (!Enemy::canEnemyMove) {
+            gameObject().setActive(false);
+            co_await nextFrame();
+        }
+    }
+}
+
+}  // namespace cf

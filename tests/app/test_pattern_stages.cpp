@@ -1,0 +1,63 @@
+// The curve stages through the real binary: each plays its 30 seconds to the end with its
+// bullets out, and none logs a problem on the way. View mode, so that the idle ship's hits do not
+// end the run early: an aimed pattern always finds a ship that never moves.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class PatternStages : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        dir_ =
+            fs::temp_directory_path() / ("curvefire-pattern-stage-" + std::to_string(GetParam()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    json run(const std::string& args) {
+        fs::path out = dir_ / "out.json";
+        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
+                          (dir_ / "data").string() + " " + args + " --dump " + out.string() +
+                          " 2>" + (dir_ / "err.txt").string() + " >/dev/null";
+        int status = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+        std::ifstream in(out);
+        return json::parse(in);
+    }
+    fs::path dir_;
+};
+
+TEST_P(PatternStages, PlaysToTheEndWithItsBulletsOut) {
+    const int stage = GetParam();
+    json d = run("--scene ViewModeStage --view --stage " + std::to_string(stage) + " --seconds 31");
+    EXPECT_EQ(d["globals"]["gameState"], -1);
+    EXPECT_EQ(d["globals"]["canEnemyMove"], false) << "the countdown ran out";
+    EXPECT_EQ(d["log"], json::array()) << "no warning, no error";
+    bool clearShown = false;
+    for (const json& o : d["objects"]) clearShown |= o["path"] == "Canvas/ClearView" && o["active"];
+    EXPECT_TRUE(clearShown);
+    int enemies = 0;
+    int bullets = 0;
+    for (const json& o : d["objects"]) {
+        for (const json& c : o["components"]) {
+            enemies += c["type"] == "Enemy";
+            bullets += c["type"] == "BulletMove" && o["active"] == true;
+        }
+    }
+    EXPECT_EQ(enemies, 1);
+    EXPECT_GT(bullets, 0) << "the last volleys are still in flight";
+}
+
+INSTANTIATE_TEST_SUITE_P(CurveStages, PatternStages, ::testing::Values(0, 1, 7, 9, 12, 17, 21));
+
+}  // namespace
