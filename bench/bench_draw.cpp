@@ -1,6 +1,6 @@
 // Drawing a frame of 10,000 small bullets (mixed colours, headings and shapes) from the atlas at
 // 500 × 888 in the software renderer, through the same path as the game: collect from the
-// engine's sprite store, batch, one geometry call, rasterise.
+// engine's sprite store, sort and batch, compose the plain copies (or send geometry), present.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -47,13 +47,19 @@ void BM_DrawBullets(benchmark::State& state) {
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     {
         cf::SceneRenderer scene(renderer, std::filesystem::path(CURVEFIRE_ASSET_DIR) / "art");
+        scene.setTargetSurface(surface);  // as the headless screenshot does
         for (auto _ : state) {
             scene.draw(engine, {0, 0, 500, 888});
             SDL_RenderFlush(renderer);
             benchmark::DoNotOptimize(surface->pixels);
         }
-        state.counters["geometry_calls"] = scene.stats().geometryCalls;
-        state.counters["sprites"] = scene.stats().sprites;
+        const cf::SceneRenderer::Stats& st = scene.stats();
+        // The compositor's pass over its sprites counts as one draw, like a geometry call.
+        state.counters["draws"] = st.draws;
+        state.counters["geometry_calls"] = st.geometryCalls;
+        state.counters["composed"] = st.composedSprites;
+        state.counters["fallback"] = st.fallbackSprites;
+        state.counters["sprites"] = st.sprites;
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);

@@ -47,6 +47,7 @@ public:
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
         if (!renderer_) throw std::runtime_error(std::string("--screenshot: ") + SDL_GetError());
         scene_ = std::make_unique<SceneRenderer>(renderer_, art);
+        scene_->setTargetSurface(surface_);
     }
     ~Screenshot() {
         scene_.reset();

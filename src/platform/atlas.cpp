@@ -336,6 +336,24 @@ int shelfPack(std::vector<Raster>& rasters, const std::vector<std::size_t>& orde
     return y + shelf + kPadding;
 }
 
+// The smallest rectangle inside `r` holding every pixel with any alpha.
+SDL_Rect visiblePart(const SDL_Surface& atlas, const SDL_Rect& r) {
+    int x0 = r.x + r.w, y0 = r.y + r.h, x1 = r.x, y1 = r.y;
+    const auto* pixels = static_cast<const Uint8*>(atlas.pixels);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const Uint8* row = pixels + static_cast<std::ptrdiff_t>(y) * atlas.pitch;
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            if (row[x * 4 + 3] == 0) continue;  // RGBA32: alpha is the fourth byte
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x + 1);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y + 1);
+        }
+    }
+    if (x1 <= x0) return {r.x, r.y, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 Atlas::~Atlas() {
@@ -491,8 +509,14 @@ void Atlas::build(const fs::path& artDir, float scale) {
             throw std::runtime_error(std::string("cannot copy into the atlas: ") + SDL_GetError());
         }
     }
-    for (std::size_t i = 0; i < sprites.size(); ++i)
+    std::vector<SDL_Rect> trims(rasters.size());
+    for (std::size_t i = 0; i < rasters.size(); ++i)
+        trims[i] = visiblePart(*atlas, rasters[i].rect);
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
         sprites[i].rect = rasters[spriteRaster[i]].rect;
+        // A sliced picture is always stretched over its whole frame.
+        sprites[i].trim = sprites[i].border > 0 ? sprites[i].rect : trims[spriteRaster[i]];
+    }
 
     decltype(index_) index;
     index.reserve(names.size());
@@ -514,8 +538,12 @@ const AtlasSprite* Atlas::find(std::string_view name) const {
 
 const AtlasSprite* Atlas::findRotated(std::string_view name, float degrees) const {
     const AtlasSprite* sprite = find(name);
-    if (!sprite || sprite->frames == 1) return sprite;
-    const AtlasSprite* first = sprite - sprite->frame;
+    return sprite ? rotated(*sprite, degrees) : nullptr;
+}
+
+const AtlasSprite* Atlas::rotated(const AtlasSprite& sprite, float degrees) const {
+    if (sprite.frames == 1) return &sprite;
+    const AtlasSprite* first = &sprite - sprite.frame;
     const double steps = std::round(static_cast<double>(degrees) * first->frames / 360.0);
     if (!std::isfinite(steps)) return first;
     long long k = static_cast<long long>(std::fmod(steps, first->frames));

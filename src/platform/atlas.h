@@ -21,6 +21,10 @@ struct AtlasSprite {
     // top-left corner). Moves with the shape in pre-rotated frames.
     SDL_FPoint pivot{0.5f, 0.5f};
     int border = 0;  // 9-slice inset in atlas pixels (already scaled), 0 when not sliced
+    // The part of rect that holds any visible pixel (empty for a fully transparent picture).
+    // World drawing copies only this; rect and pivot keep the picture's own frame, so a picture
+    // stretched over a rectangle, and a sliced one, keep their margins.
+    SDL_Rect trim{};
 };
 
 // Every picture of the game, rasterised from assets/art/*.svg into one RGBA32 surface.
@@ -45,9 +49,13 @@ public:
     // Frame for a heading in degrees (counter-clockwise), for pre-rotated pictures; the picture
     // itself for the others.
     const AtlasSprite* findRotated(std::string_view name, float degrees) const;
+    // The same from any frame of the picture (as find returned it), without a second lookup.
+    const AtlasSprite* rotated(const AtlasSprite& sprite, float degrees) const;
     SDL_Surface* surface() const;  // owned by the atlas
     float scale() const;
     std::vector<std::string> names() const;  // every base name, sorted
+    // Every sprite, frames included; a sprite's index here names it to the compositor.
+    const std::vector<AtlasSprite>& sprites() const { return sprites_; }
 
 private:
     struct NameHash {

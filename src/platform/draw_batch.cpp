@@ -20,6 +20,7 @@ void DrawBatch::clear() {
     items_.clear();
     vertices_.clear();
     indices_.clear();
+    blits_.clear();
 }
 
 void DrawBatch::addQuad(int order, SDL_Texture* texture, SDL_BlendMode blend, const Quad& q) {
@@ -29,8 +30,8 @@ void DrawBatch::addQuad(int order, SDL_Texture* texture, SDL_BlendMode blend, co
     // Two triangles sharing the diagonal, in the order SDL's software path recognises as a
     // rectangle (and turns into a plain copy when the quad is axis-aligned).
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(static_cast<int>(i));
-    items_.push_back(
-        {order, static_cast<uint32_t>(items_.size()), texture, blend, base, 4, firstIndex, 6});
+    items_.push_back({order, static_cast<uint32_t>(items_.size()), false, texture, blend, base, 4,
+                      firstIndex, 6});
 }
 
 void DrawBatch::addStrip(int order, SDL_Texture* texture, SDL_BlendMode blend,
@@ -42,23 +43,42 @@ void DrawBatch::addStrip(int order, SDL_Texture* texture, SDL_BlendMode blend,
     for (size_t i = 0; i + 2 < strip.size(); ++i) {
         for (size_t k : {i, i + 1, i + 2}) indices_.push_back(static_cast<int>(k));
     }
-    items_.push_back({order, static_cast<uint32_t>(items_.size()), texture, blend, base,
+    items_.push_back({order, static_cast<uint32_t>(items_.size()), false, texture, blend, base,
                       static_cast<uint32_t>(strip.size()), firstIndex,
                       static_cast<uint32_t>(indices_.size()) - firstIndex});
 }
 
-void DrawBatch::flush(GeometrySink& sink) {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const Item& a, const Item& b) { return a.order < b.order; });
+void DrawBatch::addBlit(int order, const SpriteBlit& blit) {
+    items_.push_back({order, static_cast<uint32_t>(items_.size()), true, nullptr,
+                      SDL_BLENDMODE_BLEND, static_cast<uint32_t>(blits_.size()), 0, 0, 0});
+    blits_.push_back(blit);
+}
+
+void DrawBatch::flush(GeometrySink& sink, BlitSink* blits) {
+    auto byOrder = [](const Item& a, const Item& b) { return a.order < b.order; };
+    // Most frames submit in order already (one sorting order for all bullets).
+    if (!std::is_sorted(items_.begin(), items_.end(), byOrder)) {
+        std::stable_sort(items_.begin(), items_.end(), byOrder);
+    }
     size_t i = 0;
     while (i < items_.size()) {
         const Item& head = items_[i];
+        if (head.blit) {
+            outBlits_.clear();
+            size_t j = i;
+            for (; j < items_.size() && items_[j].blit; ++j) {
+                outBlits_.push_back(blits_[items_[j].firstVertex]);
+            }
+            if (blits) blits->blits(outBlits_.data(), static_cast<int>(outBlits_.size()));
+            i = j;
+            continue;
+        }
         outVertices_.clear();
         outIndices_.clear();
         size_t j = i;
         for (; j < items_.size(); ++j) {
             const Item& it = items_[j];
-            if (it.texture != head.texture || it.blend != head.blend) break;
+            if (it.blit || it.texture != head.texture || it.blend != head.blend) break;
             // Indices are kept relative to their item; they move with it into the merged call.
             int base = static_cast<int>(outVertices_.size());
             outVertices_.insert(outVertices_.end(), vertices_.begin() + it.firstVertex,

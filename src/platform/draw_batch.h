@@ -17,6 +17,19 @@ public:
                           int vertexCount, const int* indices, int indexCount) = 0;
 };
 
+// A picture copied as it is, its top-left corner at whole pixels; `sprite` is its index in the
+// atlas. Such copies can skip SDL (see SpriteCompositor).
+struct SpriteBlit {
+    int x, y;
+    uint32_t sprite;
+};
+
+class BlitSink {
+public:
+    virtual ~BlitSink() = default;
+    virtual void blits(const SpriteBlit* blits, int count) = 0;
+};
+
 // Draws into an SDL renderer (SDL_RenderGeometry).
 class SdlGeometrySink final : public GeometrySink {
 public:
@@ -45,14 +58,17 @@ public:
     // A triangle strip (v0 v1 v2, v1 v2 v3, …), for trails.
     void addStrip(int order, SDL_Texture* texture, SDL_BlendMode blend,
                   const std::vector<SDL_Vertex>& strip);
-    // Sorts by order (stable) and sends runs of the same texture and blend as one call each.
-    void flush(GeometrySink& sink);
+    void addBlit(int order, const SpriteBlit& blit);
+    // Sorts by order (stable) and sends runs of the same texture and blend as one call each, and
+    // runs of blits as one call each to `blits` (blits are dropped when there is none).
+    void flush(GeometrySink& sink, BlitSink* blits = nullptr);
     size_t itemCount() const { return items_.size(); }
 
 private:
     struct Item {
         int order;
         uint32_t sequence;
+        bool blit;  // a SpriteBlit at blits_[firstVertex]
         SDL_Texture* texture;
         SDL_BlendMode blend;
         uint32_t firstVertex;
@@ -63,6 +79,8 @@ private:
     std::vector<Item> items_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    std::vector<SpriteBlit> blits_;
+    std::vector<SpriteBlit> outBlits_;
     std::vector<SDL_Vertex> outVertices_;
     std::vector<int> outIndices_;
 };

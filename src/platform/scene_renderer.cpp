@@ -54,7 +54,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDi
     : renderer_(renderer),
       artDir_(std::move(artDir)),
       filters_(std::make_unique<FilterPainter>(renderer)),
-      sink_(renderer) {
+      sink_(renderer),
+      layer_(std::make_unique<ComposedLayer>(renderer, compositor_, sink_)) {
     try {
         fonts_ = std::make_unique<FontCache>(findJapaneseFont());
         Log::info("text: font " + fonts_->face().family + " (" + fonts_->face().file.string() +
@@ -79,6 +80,7 @@ void SceneRenderer::buildAtlas(float scale) {
         atlasScale_ = scale;
         return;
     }
+    compositor_.setAtlas(atlas_);
     if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
     // In the renderer's own pixel format: SDL's software blender has fast paths only between
     // like formats, and a byte-order mismatch costs several times the copy.
@@ -124,27 +126,36 @@ SDL_Texture* SceneRenderer::frameTexture(int w, int h) {
 void SceneRenderer::draw(Engine& engine, PixelRect output) {
     ++frameNumber_;
     stats_ = {};
-    int before = sink_.calls();
-    // The letterbox bars.
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-
+    const int before = sink_.calls();
+    const int passesBefore = layer_->passes(), uploadsBefore = layer_->uploads();
+    const int readbacksBefore = layer_->readbacks();
     std::vector<Camera*> cameras;
     engine.forEach<Camera>([&](Camera& c) {
         if (c.isActiveAndEnabled()) cameras.push_back(&c);
     });
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    for (Camera* c : cameras) {
-        const auto& v = c->viewportRect;
-        // Viewport fractions are from the bottom left; pixels from the top left.
+    // Viewport fractions are from the bottom left; pixels from the top left.
+    auto cameraRect = [&](const Camera& c) {
+        const auto& v = c.viewportRect;
         int x0 = output.x + static_cast<int>(std::lround(v[0] * output.w));
         int x1 = output.x + static_cast<int>(std::lround((v[0] + v[2]) * output.w));
         int y0 = output.y + static_cast<int>(std::lround((1 - v[1] - v[3]) * output.h));
         int y1 = output.y + static_cast<int>(std::lround((1 - v[1]) * output.h));
-        SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+        return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    };
+    // The letterbox bars, and the output too unless a camera covers it: clearing pixels that a
+    // camera then fills again is a full-screen pass for nothing.
+    bool covered = false;
+    for (Camera* c : cameras) {
+        SDL_Rect r = cameraRect(*c);
+        covered = covered || (r.x <= output.x && r.y <= output.y &&
+                              r.x + r.w >= output.x + output.w && r.y + r.h >= output.y + output.h);
+    }
+    clearOutside(output, covered);
+
+    for (Camera* c : cameras) {
+        SDL_Rect rect = cameraRect(*c);
         if (rect.w <= 0 || rect.h <= 0) continue;
         ImageFilter* filter = c->getComponent<ImageFilter>();
         bool filtered = filter && filter->isActiveAndEnabled() && filter->effect != "none";
@@ -163,20 +174,54 @@ void SceneRenderer::draw(Engine& engine, PixelRect output) {
     drawCanvases(engine, output);
     SDL_RenderSetClipRect(renderer_, nullptr);
     stats_.geometryCalls = sink_.calls() - before;
+    stats_.composedPasses = layer_->passes() - passesBefore;
+    stats_.draws = stats_.geometryCalls + stats_.composedPasses;
+    stats_.uploads = layer_->uploads() - uploadsBefore;
+    stats_.readbacks = layer_->readbacks() - readbacksBefore;
     trimTextCache();
+}
+
+void SceneRenderer::clearOutside(PixelRect output, bool outputCovered) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    if (!outputCovered) {
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    const int x1 = output.x + output.w, y1 = output.y + output.h;
+    const SDL_Rect bars[4] = {{0, 0, w, output.y},
+                              {0, y1, w, h - y1},
+                              {0, output.y, output.x, output.h},
+                              {x1, output.y, w - x1, output.h}};
+    for (const SDL_Rect& r : bars) {
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+    }
 }
 
 void SceneRenderer::drawCamera(Engine& engine, Camera& camera, const SDL_Rect& rect) {
     SDL_RenderSetClipRect(renderer_, &rect);
     SDL_Color bg = toSdl(camera.backgroundColor);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(renderer_, &rect);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (atlasTexture_) {
         collectWorld(engine, camera, rect);
-        batch_.flush(sink_);
+        // The layer fills the background itself: in memory when sprites are composed first.
+        SDL_Surface* direct = SDL_GetRenderTarget(renderer_) ? nullptr : targetSurface_;
+        layer_->begin(rect, bg, direct);
+        batch_.flush(*layer_, layer_.get());
+        layer_->end();
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, &rect);
     }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
@@ -202,55 +247,75 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
         if (!pic) return;
         bool turned = false;
         if (pic->frames > 1) {
-            pic = atlas_.findRotated(s.sprite.name, angle);
+            pic = atlas_.rotated(*pic, angle);
         } else {
             float a = std::fmod(std::abs(angle), 360.0f);
             turned = a > 0.05f && a < 359.95f;
         }
+        const SDL_Rect& vis = pic->trim;
+        if (vis.w <= 0 || vis.h <= 0) return;  // nothing to see
         Vec3 scale = t.lossyScale();
         bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
-        float w = pic->rect.w * k * std::abs(scale.x), h = pic->rect.h * k * std::abs(scale.y);
+        const bool unscaled = native && std::abs(scale.x) == 1 && std::abs(scale.y) == 1;
+        const float kx = unscaled ? 1 : k * std::abs(scale.x);
+        const float ky = unscaled ? 1 : k * std::abs(scale.y);
+        float w = pic->rect.w * kx, h = pic->rect.h * ky;
         SDL_FPoint at = toScreen(t.position());
         float px = flipX ? 1 - pic->pivot.x : pic->pivot.x;
         float py = flipY ? 1 - pic->pivot.y : pic->pivot.y;
+        // Only the visible part of the picture is drawn; its place in the picture's frame,
+        // mirrored by a flip.
+        const int offX = flipX ? pic->rect.w - (vis.x - pic->rect.x) - vis.w : vis.x - pic->rect.x;
+        const int offY = flipY ? pic->rect.h - (vis.y - pic->rect.y) - vis.h : vis.y - pic->rect.y;
+        const float vw = vis.w * kx, vh = vis.h * ky;
+        const SDL_Color color = s.color == Color{} ? SDL_Color{255, 255, 255, 255} : toSdl(s.color);
+        const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
         DrawBatch::Quad q;
-        float u0 = pic->rect.x / W, u1 = (pic->rect.x + pic->rect.w) / W;
-        float v0 = pic->rect.y / H, v1 = (pic->rect.y + pic->rect.h) / H;
+        float u0 = vis.x / W, u1 = (vis.x + vis.w) / W;
+        float v0 = vis.y / H, v1 = (vis.y + vis.h) / H;
         if (flipX) std::swap(u0, u1);
         if (flipY) std::swap(v0, v1);
         q.uv[0] = {u0, v0};
         q.uv[1] = {u1, v0};
         q.uv[2] = {u1, v1};
         q.uv[3] = {u0, v1};
-        q.color = toSdl(s.color);
+        q.color = color;
         if (!turned) {
             float x0 = at.x - px * w, y0 = at.y - py * h;
-            if (x0 > right || y0 > bottom || x0 + w < left || y0 + h < top) return;
             // Whole pixels at native size keep the pictures crisp and the copy unscaled.
-            if (native && std::abs(scale.x) == 1 && std::abs(scale.y) == 1) {
+            if (unscaled) {
                 x0 = std::round(x0);
                 y0 = std::round(y0);
             }
+            x0 += offX * kx;
+            y0 += offY * ky;
+            if (x0 > right || y0 > bottom || x0 + vw < left || y0 + vh < top) return;
+            ++stats_.sprites;
+            if (unscaled && plain && !flipX && !flipY && compositor_.ready()) {
+                const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());
+                batch_.addBlit(s.sortingOrder, {static_cast<int>(x0), static_cast<int>(y0), index});
+                ++stats_.composedSprites;
+                return;
+            }
             q.corner[0] = {x0, y0};
-            q.corner[1] = {x0 + w, y0};
-            q.corner[2] = {x0 + w, y0 + h};
-            q.corner[3] = {x0, y0 + h};
+            q.corner[1] = {x0 + vw, y0};
+            q.corner[2] = {x0 + vw, y0 + vh};
+            q.corner[3] = {x0, y0 + vh};
         } else {
             float r = std::max(w, h);
             if (at.x - r > right || at.y - r > bottom || at.x + r < left || at.y + r < top) return;
+            ++stats_.sprites;
             float c = std::cos(angle * kDegToRad), sn = std::sin(angle * kDegToRad);
-            const SDL_FPoint local[4] = {{-px * w, -py * h},
-                                         {(1 - px) * w, -py * h},
-                                         {(1 - px) * w, (1 - py) * h},
-                                         {-px * w, (1 - py) * h}};
+            const float l = -px * w + offX * kx, tp = -py * h + offY * ky;
+            const SDL_FPoint local[4] = {{l, tp}, {l + vw, tp}, {l + vw, tp + vh}, {l, tp + vh}};
             for (int i = 0; i < 4; ++i) {
                 // Counter-clockwise in the world is clockwise on a screen whose y goes down.
                 q.corner[i] = {at.x + local[i].x * c + local[i].y * sn,
                                at.y - local[i].x * sn + local[i].y * c};
             }
         }
+        ++stats_.fallbackSprites;
         batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
-        ++stats_.sprites;
     });
 
     std::vector<SDL_Vertex> strip;

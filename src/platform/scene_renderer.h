@@ -13,6 +13,7 @@
 #include "platform/atlas.h"
 #include "platform/draw_batch.h"
 #include "platform/screen_layout.h"
+#include "platform/sprite_compositor.h"
 #include "platform/ui.h"
 
 namespace cf {
@@ -28,8 +29,14 @@ struct CanvasScaler;
 class SceneRenderer {
 public:
     struct Stats {
-        int geometryCalls = 0;
-        int sprites = 0;
+        int geometryCalls = 0;    // SDL geometry calls
+        int composedPasses = 0;   // runs of world sprites drawn by the compositor
+        int draws = 0;            // both: each is one batched draw
+        int sprites = 0;          // world sprites drawn
+        int composedSprites = 0;  // of which by the compositor
+        int fallbackSprites = 0;  // and as SDL geometry (tinted, scaled, flipped or turned)
+        int uploads = 0;          // composed frames copied to the target
+        int readbacks = 0;        // target pixels read back to compose over geometry
     };
 
     // Finds the font (logging which package is missing when there is none: texts are then not
@@ -43,6 +50,10 @@ public:
     // so pictures stay crisp in a larger window.
     void setPixelScale(float scale);
     float atlasScale() const { return atlasScale_; }
+
+    // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into. Sprites
+    // are then composed straight into it when it is the target, saving a copy of the frame.
+    void setTargetSurface(SDL_Surface* surface) { targetSurface_ = surface; }
 
     // Draws into the renderer's current target, the picture filling `output` (pixels).
     void draw(Engine& engine, PixelRect output);
@@ -58,6 +69,7 @@ private:
     };
 
     void buildAtlas(float scale);
+    void clearOutside(PixelRect output, bool outputCovered);
     void drawCamera(Engine& engine, Camera& camera, const SDL_Rect& rect);
     void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
     void drawCanvases(Engine& engine, PixelRect output);
@@ -72,6 +84,7 @@ private:
     SDL_Texture* frameTexture(int w, int h);
 
     SDL_Renderer* renderer_;
+    SDL_Surface* targetSurface_ = nullptr;
     std::filesystem::path artDir_;
     Atlas atlas_;
     SDL_Texture* atlasTexture_ = nullptr;
@@ -84,6 +97,8 @@ private:
     int frameW_ = 0, frameH_ = 0;
     DrawBatch batch_;
     SdlGeometrySink sink_;
+    SpriteCompositor compositor_;
+    std::unique_ptr<ComposedLayer> layer_;  // refers to compositor_ and sink_
     Stats stats_;
     uint64_t frameNumber_ = 0;
 };

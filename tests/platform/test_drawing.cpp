@@ -117,12 +117,13 @@ protected:
     std::unique_ptr<SceneRenderer> scene;
 };
 
-TEST_F(WorldDrawing, ManyMixedSpritesTrailsAndLinesGoOutInOneGeometryCall) {
+TEST_F(WorldDrawing, ManyMixedSpritesTrailsAndLinesGoOutInOneDrawPerRun) {
     const char* pictures[] = {"bullet_round_red", "bullet_rice_cyan", "bullet_star_yellow",
                               "bullet_square_green"};
     for (int i = 0; i < 400; ++i) {
-        sprite(pictures[i % 4], {-2.5f + 0.0125f * i, -4.0f + 0.02f * i, 0}, i % 3 - 1,
-               static_cast<float>(i * 7));
+        SpriteRenderer* s = sprite(pictures[i % 4], {-2.5f + 0.0125f * i, -4.0f + 0.02f * i, 0},
+                                   i % 3 - 1, static_cast<float>(i * 7));
+        s->ignoreRotation = i % 4 == 0;
     }
     GameObject* t = engine->createObject("Tail");
     t->addComponent<TrailRenderer>();
@@ -132,7 +133,11 @@ TEST_F(WorldDrawing, ManyMixedSpritesTrailsAndLinesGoOutInOneGeometryCall) {
     t->transform.setLocalPosition({1, 1, 0});
     frames(1);
     scene->draw(*engine, {0, 0, 500, 888});
+    // Every bullet is a plain copy: composed in two runs, below and above the trail and the
+    // line (order 0, made after the sprites), which share one geometry call.
     EXPECT_EQ(scene->stats().sprites, 400);
+    EXPECT_EQ(scene->stats().composedSprites, 400);
+    EXPECT_EQ(scene->stats().composedPasses, 2);
     EXPECT_EQ(scene->stats().geometryCalls, 1);
 }
 
