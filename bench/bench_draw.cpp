@@ -12,11 +12,15 @@
 #include "platform/engine_types.h"
 #include "platform/log.h"
 #include "platform/scene_renderer.h"
+#include "platform/sprite_compositor.h"
 #include "platform/sprite_renderer.h"
 
 namespace {
 
+// range(1): 1 lets the blend run eight pixels at a time where the processor allows, 0 keeps it
+// to four, so both loops are measured in one run.
 void BM_DrawBullets(benchmark::State& state) {
+    cf::compose::useWideVectors(state.range(1) != 0);
     cf::Log::setEchoToStderr(false);
     cf::registerEngineTypes();
     cf::Engine engine;
@@ -64,7 +68,12 @@ void BM_DrawBullets(benchmark::State& state) {
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_DrawBullets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBullets)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->ArgNames({"sprites", "wide"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

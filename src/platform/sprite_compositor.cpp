@@ -9,7 +9,7 @@
 #include "platform/log.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace cf {
@@ -55,11 +55,87 @@ inline void store(uint32_t* p, __m128i v) {
 }
 
 // Blends groups × 4 pixels; `keep` holds keepOf() of src, worked out in advance.
-inline __attribute__((always_inline)) void overGroups(uint32_t* dst, const uint32_t* src,
-                                                      const uint32_t* keep, int groups) {
+void overGroupsSse2(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
     for (int g = 0; g < groups; ++g, dst += 4, src += 4, keep += 4) {
         store(dst, overFour(load(src), load(keep), load(dst)));
     }
+}
+
+void overRowSse2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = load(src + i);
+        store(dst + i, overFour(s, keepOf(s), load(dst + i)));
+    }
+    for (; i < n; ++i) dst[i] = over(dst[i], src[i]);
+}
+
+// The same arithmetic eight pixels at a time, for processors that have AVX2; chosen at run time
+// so that the build stays portable. The unpacks and the pack work within each 128-bit lane, so
+// the pixels keep their order and the result is bit for bit the four-pixel one.
+__attribute__((target("avx2"))) __m256i overEight(__m256i s, __m256i k, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_unpacklo_epi8(s, zero),
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                                                                _mm256_unpacklo_epi8(k, zero)),
+                                            c128),
+                           c257));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_unpackhi_epi8(s, zero),
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                                                                _mm256_unpackhi_epi8(k, zero)),
+                                            c128),
+                           c257));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) __m256i keepOfEight(__m256i s) {
+    __m256i k = _mm256_srli_epi32(_mm256_xor_si256(s, _mm256_set1_epi32(-1)), 24);
+    k = _mm256_or_si256(k, _mm256_slli_epi32(k, 8));
+    return _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+}
+
+__attribute__((target("avx2"))) void overGroupsAvx2(uint32_t* dst, const uint32_t* src,
+                                                    const uint32_t* keep, int groups) {
+    int g = 0;
+    for (; g + 2 <= groups; g += 2, dst += 8, src += 8, keep += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dst);
+        _mm256_storeu_si256(
+            d, overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)),
+                         _mm256_loadu_si256(d)));
+    }
+    if (g < groups) store(dst, overFour(load(src), load(keep), load(dst)));
+}
+
+__attribute__((target("avx2"))) void overRowAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(d, overEight(s, keepOfEight(s), _mm256_loadu_si256(d)));
+    }
+    overRowSse2(dst + i, src + i, n - i);
+}
+
+struct Kernels {
+    void (*groups)(uint32_t*, const uint32_t*, const uint32_t*, int);
+    void (*row)(uint32_t*, const uint32_t*, int);
+};
+
+// Runs before main, so the processor's features are read explicitly first.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+Kernels g_kernels = kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2}
+                             : Kernels{overGroupsSse2, overRowSse2};
+
+inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
+    g_kernels.groups(dst, src, keep, groups);
 }
 
 // n >= 4 pixels; the last group may overlap the one before.
@@ -71,16 +147,19 @@ inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint3
 
 }  // namespace
 
-void overRow(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = load(src + i);
-        store(dst + i, overFour(s, keepOf(s), load(dst + i)));
-    }
-    for (; i < n; ++i) dst[i] = over(dst[i], src[i]);
+void overRow(uint32_t* dst, const uint32_t* src, int n) { g_kernels.row(dst, src, n); }
+
+bool wideVectorsAvailable() { return kHasAvx2; }
+
+void useWideVectors(bool on) {
+    g_kernels = on && kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2}
+                               : Kernels{overGroupsSse2, overRowSse2};
 }
 
 #else
+
+bool wideVectorsAvailable() { return false; }
+void useWideVectors(bool) {}
 
 void overRow(uint32_t* dst, const uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = over(dst[i], src[i]);

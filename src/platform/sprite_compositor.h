@@ -46,6 +46,11 @@ inline uint32_t over(uint32_t dst, uint32_t src) {
 // dst[i] = over(dst[i], src[i]) for n pixels.
 void overRow(uint32_t* dst, const uint32_t* src, int n);
 
+// The blend runs eight pixels at a time where the processor has AVX2 (checked at start-up), else
+// four. Both give the same pixels; tests switch the wide loop off to check the narrow one too.
+bool wideVectorsAvailable();
+void useWideVectors(bool on);
+
 }  // namespace compose
 
 // The premultiplied atlas with, for every sprite, which pixels of each row are visible, and the

@@ -81,15 +81,21 @@ TEST(Blend, RowsMatchTheReferenceForEveryAlphaAndLength) {
             dst.push_back(static_cast<uint32_t>(d) * 0x01010101u ^ (rng() & 0x00ff00ffu));
         }
     }
-    for (int n : {1, 2, 3, 4, 5, 7, 8, static_cast<int>(src.size())}) {
-        for (size_t at = 0; at + static_cast<size_t>(n) <= src.size(); at += 4099) {
-            std::vector<uint32_t> got(dst.begin() + at, dst.begin() + at + n);
-            compose::overRow(got.data(), src.data() + at, n);
-            for (int i = 0; i < n; ++i) {
-                ASSERT_EQ(got[i], compose::over(dst[at + i], src[at + i])) << n << " " << i;
+    // The eight-pixel loop (where the processor has it) and the four-pixel one alike.
+    for (bool wide : {true, false}) {
+        compose::useWideVectors(wide);
+        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, static_cast<int>(src.size())}) {
+            for (size_t at = 0; at + static_cast<size_t>(n) <= src.size(); at += 4099) {
+                std::vector<uint32_t> got(dst.begin() + at, dst.begin() + at + n);
+                compose::overRow(got.data(), src.data() + at, n);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(got[i], compose::over(dst[at + i], src[at + i]))
+                        << "wide " << wide << " n " << n << " i " << i;
+                }
             }
         }
     }
+    compose::useWideVectors(true);
 }
 
 // A real atlas picture drawn with compose() against a per-pixel reference over a patterned frame.
@@ -152,8 +158,13 @@ TEST_F(Clipping, AtEveryEdgeAndOutside) {
             }
         }
         SpriteBlit blit{kOx + p.x, kOy + p.y, index};
-        compositor_->compose({frame.data(), kW, kW, kH, kOx, kOy}, &blit, 1);
-        EXPECT_EQ(frame, expected) << p.where;
+        for (bool wide : {true, false}) {
+            std::vector<uint32_t> drawn = frame;
+            compose::useWideVectors(wide);
+            compositor_->compose({drawn.data(), kW, kW, kH, kOx, kOy}, &blit, 1);
+            EXPECT_EQ(drawn, expected) << p.where << (wide ? " (wide)" : " (narrow)");
+        }
+        compose::useWideVectors(true);
     }
 }
 
