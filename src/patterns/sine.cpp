@@ -105,7 +105,7 @@ void SinWave::awake() {
 
 void SinWave::start() {
     BP = pattern::preparePool(*this, {bullet});
-    if (enemy) enemy->isDnmkReady = true;
+    pattern::ready(*this);
 }
 
 Routine SinWave::Shot() {
@@ -147,7 +147,7 @@ void SinWall::awake() {
 
 void SinWall::start() {
     BP = pattern::preparePool(*this, bullet);
-    if (enemy) enemy->isDnmkReady = true;
+    pattern::ready(*this);
 }
 
 Routine SinWall::Shot() {
