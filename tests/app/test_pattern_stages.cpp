@@ -4,42 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "app/binary_run.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-class PatternStages : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() / ("curvefire-pattern-stage-" + std::to_string(GetParam()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    json run(const std::string& args) {
-        fs::path out = dir_ / "out.json";
-        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
-                          (dir_ / "data").string() + " " + args + " --dump " + out.string() +
-                          " 2>" + (dir_ / "err.txt").string() + " >/dev/null";
-        int status = std::system(cmd.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), 0) << args;
-        std::ifstream in(out);
-        return json::parse(in);
-    }
-    fs::path dir_;
-};
+class PatternStages : public cf::testing::BinaryRun<::testing::TestWithParam<int>> {};
 
 TEST_P(PatternStages, PlaysToTheEndWithItsBulletsOut) {
     const int stage = GetParam();
-    json d = run("--scene ViewModeStage --view --stage " + std::to_string(stage) + " --seconds 31");
+    json d =
+        runDump("--scene ViewModeStage --view --stage " + std::to_string(stage) + " --seconds 31");
     EXPECT_EQ(d["globals"]["gameState"], -1);
     EXPECT_EQ(d["globals"]["canEnemyMove"], false) << "the countdown ran out";
     EXPECT_EQ(d["log"], json::array()) << "no warning, no error";

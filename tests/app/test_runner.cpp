@@ -1,11 +1,11 @@
 // The headless runner as a player of the command line sees it: exit codes, the dump, repeatability.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "app/binary_run.h"
 
 namespace fs = std::filesystem;
 
@@ -13,44 +13,12 @@ namespace {
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures";
 
-struct RunResult {
-    int code;
-    std::string err;
-};
-
-class RunnerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("curvefire-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    RunResult run(const std::string& args) {
-        fs::path err = dir_ / "stderr.txt";
-        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
-                          (dir_ / "data").string() + " " + args + " 2>" + err.string() + " >/dev/null";
-        int status = std::system(cmd.c_str());
-        std::ifstream in(err);
-        std::stringstream text;
-        text << in.rdbuf();
-        return {WEXITSTATUS(status), text.str()};
-    }
-    nlohmann::json readJson(const fs::path& p) {
-        std::ifstream in(p);
-        return nlohmann::json::parse(in);
-    }
-
-    fs::path dir_;
-};
+class RunnerTest : public cf::testing::BinaryRun<> {};
 
 TEST_F(RunnerTest, DumpAfter120FramesHasTheFrameClockAndEveryObject) {
     fs::path out = dir_ / "out.json";
-    RunResult r = run("--scene-file " + (kFixtures / "small.json").string() + " --frames 120 --dump " +
-                out.string());
+    cf::testing::RunResult r = run("--scene-file " + (kFixtures / "small.json").string() +
+                                   " --frames 120 --dump " + out.string());
     ASSERT_EQ(r.code, 0) << r.err;
     auto d = readJson(out);
     EXPECT_EQ(d["frame"], 120);
@@ -92,8 +60,8 @@ TEST_F(RunnerTest, TwoRunsWithTheSameInputsGiveTheSameDump) {
 
 TEST_F(RunnerTest, TraceWritesOneRowPerFramePerObject) {
     fs::path trace = dir_ / "trace.csv";
-    RunResult r = run("--scene-file " + (kFixtures / "small.json").string() +
-                " --frames 5 --trace " + trace.string() + " --trace-object Arm");
+    cf::testing::RunResult r = run("--scene-file " + (kFixtures / "small.json").string() +
+                                   " --frames 5 --trace " + trace.string() + " --trace-object Arm");
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(trace);
     std::string line;
@@ -106,7 +74,8 @@ TEST_F(RunnerTest, TraceWritesOneRowPerFramePerObject) {
 }
 
 TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
-    std::ofstream(dir_ / "bad_input.jsonl") << R"({"frame": 1, "x": 10})" << "\n";
+    std::ofstream(dir_ / "bad_input.jsonl") << R"({"frame": 1, "x": 10})"
+                                            << "\n";
     struct Case {
         std::string args;
         std::string message;
@@ -127,7 +96,7 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--trace x.csv", "--trace and --trace-object go together"},
     };
     for (const Case& c : cases) {
-        RunResult r = run(c.args);
+        cf::testing::RunResult r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }

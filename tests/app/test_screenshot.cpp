@@ -4,43 +4,18 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
+
+#include "app/binary_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ScreenshotTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("curvefire-shot-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    int run(const std::string& args, std::string* err = nullptr) {
-        fs::path errFile = dir_ / "stderr.txt";
-        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
-                          (dir_ / "data").string() + " " + args + " 2>" + errFile.string() +
-                          " >/dev/null";
-        int status = std::system(cmd.c_str());
-        if (err) {
-            std::ifstream in(errFile);
-            std::stringstream s;
-            s << in.rdbuf();
-            *err = s.str();
-        }
-        return WEXITSTATUS(status);
-    }
-    fs::path dir_;
-};
+class ScreenshotTest : public cf::testing::BinaryRun<> {};
 
 const nlohmann::json* component(const nlohmann::json& dump, const std::string& path,
                                 const std::string& type) {
@@ -67,12 +42,9 @@ std::string lastChar(const std::string& s) {
 
 TEST_F(ScreenshotTest, GalleryPictureAndItsJapaneseLineBreaks) {
     fs::path png = dir_ / "g.png", dump = dir_ / "d.json";
-    std::string err;
-    ASSERT_EQ(run("--scene Gallery --frames 2 --screenshot " + png.string() +
-                      " --at-frame 1 --dump " + dump.string(),
-                  &err),
-              0)
-        << err;
+    cf::testing::RunResult r = run("--scene Gallery --frames 2 --screenshot " + png.string() +
+                                   " --at-frame 1 --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
 
     SDL_Surface* s = IMG_Load(png.string().c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
@@ -110,9 +82,9 @@ TEST_F(ScreenshotTest, BadScreenshotFlagsAreUsageErrors) {
         "--scene Gallery --frames 1 --screenshot /nonexistent/dir/x.png",  // cannot write
     };
     for (const char* args : cases) {
-        std::string err;
-        EXPECT_EQ(run(args, &err), 2) << args;
-        EXPECT_NE(err.find("curvefire:"), std::string::npos) << args;
+        cf::testing::RunResult r = run(args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.err.find("curvefire:"), std::string::npos) << args;
     }
 }
 

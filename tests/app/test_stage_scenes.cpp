@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "app/binary_run.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -15,27 +16,8 @@ namespace {
 
 const fs::path kScenes = fs::path(CURVEFIRE_ASSET_DIR) / "scenes";
 
-class StageScenes : public ::testing::Test {
+class StageScenes : public cf::testing::BinaryRun<> {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("curvefire-stage-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    json run(const std::string& args) {
-        fs::path out = dir_ / "out.json";
-        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
-                          (dir_ / "data").string() + " " + args + " --dump " + out.string() +
-                          " 2>" + (dir_ / "err.txt").string() + " >/dev/null";
-        int status = std::system(cmd.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), 0) << args;
-        std::ifstream in(out);
-        return json::parse(in);
-    }
     static const json* object(const json& dump, const std::string& path) {
         for (const json& o : dump["objects"]) {
             if (o["path"] == path) return &o;
@@ -53,16 +35,14 @@ protected:
         std::ifstream in(kScenes / (name + ".json"));
         return json::parse(in);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
-    EXPECT_EQ(activeBullets(run("--scene Tutorial --frames 3")), 8);
+    EXPECT_EQ(activeBullets(runDump("--scene Tutorial --frames 3")), 8);
     // The second ring at 2 s holds four more; none of the first has left yet.
-    EXPECT_EQ(activeBullets(run("--scene Tutorial --seconds 2.1")), 8 + 12);
+    EXPECT_EQ(activeBullets(runDump("--scene Tutorial --seconds 2.1")), 8 + 12);
 
-    json d = run("--scene Tutorial --seconds 31");
+    json d = runDump("--scene Tutorial --seconds 31");
     EXPECT_EQ(d["globals"]["gameState"], 2);
     EXPECT_EQ(d["globals"]["canEnemyMove"], false);
     EXPECT_EQ(d["store"]["ClearedStage"], 0);
@@ -75,7 +55,7 @@ TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
 }
 
 TEST_F(StageScenes, ViewModeStoresNothing) {
-    json d = run("--scene Tutorial --view --seconds 31");
+    json d = runDump("--scene Tutorial --view --seconds 31");
     EXPECT_EQ(d["globals"]["gameState"], -1);
     EXPECT_FALSE(d["store"].contains("ClearedStage"));
     EXPECT_EQ((*object(d, "Canvas/ClearView"))["active"], true);
@@ -83,7 +63,7 @@ TEST_F(StageScenes, ViewModeStoresNothing) {
 
 TEST_F(StageScenes, UnbuiltStageWarnsAndPlaysNoEnemy) {
     for (const char* scene : {"SampleScene", "ViewModeStage"}) {
-        json d = run(std::string("--scene ") + scene + " --stage 3 --frames 10");
+        json d = runDump(std::string("--scene ") + scene + " --stage 3 --frames 10");
         EXPECT_EQ(d["log"], json::array({"warning: 見つからねぇ"})) << scene;
         for (const json& o : d["objects"]) {
             for (const json& c : o["components"]) EXPECT_NE(c["type"], "Enemy") << scene;
@@ -125,17 +105,17 @@ TEST_F(StageScenes, HardModeContinueThroughARewardedAdvert) {
     auto field = [](const json& d, const std::string& path, size_t c, const std::string& f) {
         return (*object(d, path))["components"][c]["fields"][f];
     };
-    json stopped = run(args + "119");
+    json stopped = runDump(args + "119");
     EXPECT_EQ(stopped["timeScale"], 0);
     EXPECT_EQ(stopped["globals"]["gameState"], 1);
     EXPECT_EQ((*object(stopped, "Canvas/GameOver"))["active"], true);
     const float left = field(stopped, "Canvas/Countdown", 1, "time").get<float>();
 
-    json playing = run(args + "300");
+    json playing = runDump(args + "300");
     EXPECT_NE(object(playing, "AdvertPanel"), nullptr);
     EXPECT_EQ(playing["timeScale"], 0);
 
-    json resumed = run(args + "455");
+    json resumed = runDump(args + "455");
     EXPECT_EQ(resumed["timeScale"], 1);
     EXPECT_EQ(resumed["globals"]["gameState"], 0);
     EXPECT_EQ(object(resumed, "AdvertPanel"), nullptr);
@@ -145,7 +125,7 @@ TEST_F(StageScenes, HardModeContinueThroughARewardedAdvert) {
     EXPECT_LT(now, left);
     EXPECT_GT(now, left - 1.0f);  // only the frames since the reward have run
 
-    json again = run(args + "700");
+    json again = runDump(args + "700");
     EXPECT_EQ(again["globals"]["gameState"], 1);
     EXPECT_EQ(again["timeScale"], 0);
     EXPECT_EQ(field(again, "Ship/HitEffect", 0, "hidanCount"), 1);
