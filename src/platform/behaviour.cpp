@@ -7,10 +7,6 @@ namespace cf {
 
 Behaviour::~Behaviour() = default;
 
-void Behaviour::refreshRunnable() {
-    runnable_ = started_ && enabled_ && object_->activeInHierarchy();
-}
-
 void Behaviour::setEnabled(bool enabled) { engine().setEnabled(*this, enabled); }
 
 void Behaviour::startRoutine(Routine& routine) {

@@ -51,17 +51,12 @@ public:
     void stopRoutine(std::string_view name);
     void stopAllRoutines();
 
-    // Engine bookkeeping; public for the engine's type stores, not for game code.
-    bool runnable_ = false;    // alive, started, enabled and active: gets the per-frame reactions
-
 private:
     friend class Engine;
     friend class Scheduler;
     friend class FileLoad;
     template <class T>
     friend class TypeStore;
-
-    void refreshRunnable();
 
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;

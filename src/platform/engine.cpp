@@ -130,7 +130,7 @@ Behaviour* Engine::addComponent(GameObject& object, const TypeInfo& type) {
             queueStart(*b);
         }
     }
-    b->refreshRunnable();
+    refreshRunnable(*b);
     return b;
 }
 
@@ -298,7 +298,7 @@ void Engine::activateTree(GameObject& object) {
             b->onEnable();
             queueStart(*b);
         }
-        b->refreshRunnable();
+        refreshRunnable(*b);
     }
     for (size_t i = 0; i < object.children_.size() && object.activeInHierarchy_; ++i) {
         activateTree(*object.children_[i]);
@@ -315,9 +315,15 @@ void Engine::deactivateTree(GameObject& object) {
             b->onDisable();
         }
         stopHostedRoutines(*b);
-        b->refreshRunnable();
+        refreshRunnable(*b);
     }
     for (size_t i = 0; i < object.children_.size(); ++i) deactivateTree(*object.children_[i]);
+}
+
+// Alive, started, enabled and active: the behaviour gets the per-frame reactions.
+void Engine::refreshRunnable(Behaviour& b) {
+    store(*b.type_).setRunnable(b.storeSlot_,
+                                b.started_ && b.enabled_ && b.object_->activeInHierarchy());
 }
 
 void Engine::setEnabled(Behaviour& b, bool enabled) {
@@ -334,7 +340,7 @@ void Engine::setEnabled(Behaviour& b, bool enabled) {
             b.onDisable();
         }
     }
-    b.refreshRunnable();
+    refreshRunnable(b);
 }
 
 void Engine::stopHostedRoutines(Behaviour& host) {
@@ -374,7 +380,7 @@ void Engine::runPendingStarts() {
         if (b->started_ || !b->enabled_ || !b->object_->activeInHierarchy_) continue;
         b->started_ = true;
         b->start();
-        b->refreshRunnable();
+        refreshRunnable(*b);
     }
     pendingStarts_.clear();
 }

@@ -149,6 +149,7 @@ private:
     void activateTree(GameObject& object);
     void deactivateTree(GameObject& object);
     void queueStart(Behaviour& b);
+    void refreshRunnable(Behaviour& b);
     void runPendingStarts();
     void flushDestroyed();
     void destroyNow(GameObject* object);

@@ -15,24 +15,33 @@ Transform& Transform::root() {
     return *t;
 }
 
+void Transform::movePose(float* first, uint32_t stride) {
+    const Vec3 p = localPosition();
+    const Quat q = localRotation();
+    pose_ = first ? first : ownPose_;
+    stride_ = first ? stride : 1;
+    setLocalPosition(p);
+    setLocalRotation(q);
+}
+
 Vec3 Transform::position() const {
     const Transform* p = parent();
-    return p ? p->transformPoint(localPosition_) : localPosition_;
+    return p ? p->transformPoint(localPosition()) : localPosition();
 }
 
 void Transform::setPosition(const Vec3& world) {
     const Transform* p = parent();
-    localPosition_ = p ? p->inverseTransformPoint(world) : world;
+    setLocalPosition(p ? p->inverseTransformPoint(world) : world);
 }
 
 Quat Transform::rotation() const {
     const Transform* p = parent();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+    return p ? p->rotation() * localRotation() : localRotation();
 }
 
 void Transform::setRotation(const Quat& world) {
     const Transform* p = parent();
-    localRotation_ = p ? glm::inverse(p->rotation()) * world : world;
+    setLocalRotation(p ? glm::inverse(p->rotation()) * world : world);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -49,7 +58,7 @@ Vec3 Transform::up() const { return rotation() * Vec3(0, 1, 0); }
 Vec3 Transform::right() const { return rotation() * Vec3(1, 0, 0); }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
-    Vec3 inParent = localRotation_ * (localScale_ * local) + localPosition_;
+    Vec3 inParent = localRotation() * (localScale_ * local) + localPosition();
     const Transform* p = parent();
     return p ? p->transformPoint(inParent) : inParent;
 }
@@ -57,7 +66,7 @@ Vec3 Transform::transformPoint(const Vec3& local) const {
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     const Transform* p = parent();
     Vec3 inParent = p ? p->inverseTransformPoint(world) : world;
-    Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+    Vec3 unrotated = glm::inverse(localRotation()) * (inParent - localPosition());
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
     return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
             safeDiv(unrotated.z, localScale_.z)};

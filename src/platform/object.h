@@ -24,8 +24,9 @@ struct RectTransform {
     bool operator==(const RectTransform&) const = default;
 };
 
-// The position, rotation and scale come first: with objects allocated in chunks, a bullet's step
-// touches a single cache line of its object.
+// The local position and rotation are seven floats (x, y, z, then the rotation's w, x, y, z),
+// `stride` floats apart: the transform's own by default, or entries of a behaviour's dense
+// columns when that behaviour steps many objects at once (see BulletMove).
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -34,12 +35,26 @@ public:
     Transform* parent() const;
     Transform& root();
 
-    const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    const Quat& localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quat& q) { localRotation_ = q; }
+    Vec3 localPosition() const { return {pose(0), pose(1), pose(2)}; }
+    void setLocalPosition(const Vec3& p) {
+        pose(0) = p.x;
+        pose(1) = p.y;
+        pose(2) = p.z;
+    }
+    Quat localRotation() const { return Quat(pose(3), pose(4), pose(5), pose(6)); }
+    void setLocalRotation(const Quat& q) {
+        pose(3) = q.w;
+        pose(4) = q.x;
+        pose(5) = q.y;
+        pose(6) = q.z;
+    }
     const Vec3& localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s) { localScale_ = s; }
+
+    // Moves the local position and rotation to seven floats `stride` apart from `first` (their
+    // values go along), or back into the transform's own storage with nullptr.
+    void movePose(float* first, uint32_t stride);
+    bool hasOwnPose() const { return pose_ == ownPose_; }
 
     Vec3 position() const;
     void setPosition(const Vec3& world);
@@ -57,10 +72,14 @@ public:
     Vec3 inverseTransformPoint(const Vec3& world) const;
 
 private:
-    Vec3 localPosition_{0, 0, 0};
-    Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1, 1, 1};
+    float& pose(uint32_t k) const { return pose_[k * stride_]; }
+
+    // What placing an object reads and writes first (see GameObject).
     GameObject& owner_;
+    float* pose_ = ownPose_;
+    uint32_t stride_ = 1;
+    float ownPose_[7] = {0, 0, 0, 1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
 
 public:
     RectTransform rect;
@@ -79,11 +98,25 @@ protected:
 };
 
 class GameObject {
+private:
+    // What handing out and activating a pooled copy touches comes first: objects live in
+    // 64-byte-aligned slots, so that is the slot's first two cache lines, the transform's head
+    // included.
+    GameObject* parent_ = nullptr;
+    ActiveSelfWatcher* watcher_ = nullptr;
+    std::vector<Behaviour*> components_;
+    std::vector<GameObject*> children_;
+    Engine& engine_;
+    uint32_t watchCookie_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool isTemplate_ = false;
+    bool inScene_ = false;  // counted among the scene's objects (not a template)
+
 public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
-    // First member: see Transform.
     Transform transform{*this};
 
     std::string name;
@@ -142,19 +175,9 @@ private:
     friend class FileLoad;
     explicit GameObject(Engine& engine) : engine_(engine) {}
 
-    Engine& engine_;
     std::string tag_;
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
-    std::vector<Behaviour*> components_;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool isTemplate_ = false;
-    bool inScene_ = false;          // counted among the scene's objects (not a template)
     bool destroyPending_ = false;
     bool survivesLoads_ = false;
-    uint32_t watchCookie_ = 0;
-    ActiveSelfWatcher* watcher_ = nullptr;
     std::string templateName_;
 };
 

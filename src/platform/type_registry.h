@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,11 +19,16 @@
 
 namespace cf {
 
+// Instances per chunk of a type's storage, and rows per chunk of its dense columns.
+inline constexpr size_t kStoreChunk = 1024;
+
 class TypeStoreBase {
 public:
     virtual ~TypeStoreBase() = default;
     virtual Behaviour* create() = 0;
     virtual void release(Behaviour* b) = 0;
+    // Whether the instance in that slot gets the per-frame reactions.
+    virtual void setRunnable(uint32_t slot, bool runnable) = 0;
     virtual void fixedUpdateAll() = 0;
     virtual void updateAll() = 0;
     virtual void lateUpdateAll() = 0;
@@ -49,12 +55,51 @@ struct TypeInfo {
     }
 };
 
+// A type may keep its hottest per-instance state in dense columns beside its instances:
+// `T::Columns` holds kStoreChunk rows of each column, one per slot of a chunk, and the store
+// hands each new instance its chunk's columns and row (`attachColumns`). Such a type may also
+// step a whole chunk at once (`static void fixedUpdateChunk(StoreChunk<T>&)`) instead of one
+// `fixedUpdate` per instance: a pass over a few columns reads far less memory than a pass over
+// whole instances.
+template <class T>
+concept HasColumns = requires { typename T::Columns; };
+
+template <class T>
+struct ColumnsOf {
+    struct None {};
+    using type = None;
+};
+template <HasColumns T>
+struct ColumnsOf<T> {
+    using type = typename T::Columns;
+};
+
+template <class T>
+class StoreChunk {
+public:
+    StoreChunk(typename ColumnsOf<T>::type& columns, const bool* live, const uint8_t* runnable,
+               size_t used, std::byte* storage)
+        : columns(columns), live(live), runnable(runnable), used(used), storage_(storage) {}
+    typename ColumnsOf<T>::type& columns;
+    const bool* live;         // true where the slot holds an instance
+    const uint8_t* runnable;  // 1 where the slot's instance gets the per-frame reactions
+    size_t used;              // slots in use (live or not) from the start of the chunk
+    T& at(size_t slot) const {
+        return *std::launder(reinterpret_cast<T*>(storage_ + sizeof(T) * slot));
+    }
+
+private:
+    std::byte* storage_;
+};
+
 template <class T>
 class TypeStore final : public TypeStoreBase {
-    static constexpr size_t kChunk = 1024;
+    static constexpr size_t kChunk = kStoreChunk;
     struct Chunk {
         alignas(T) std::byte storage[sizeof(T) * kChunk];
         bool live[kChunk] = {};
+        uint8_t runnable[kChunk] = {};
+        [[no_unique_address]] typename ColumnsOf<T>::type columns{};
         size_t used = 0;
         T* at(size_t i) { return std::launder(reinterpret_cast<T*>(storage + sizeof(T) * i)); }
     };
@@ -79,6 +124,7 @@ public:
         c.live[i] = true;
         t->type_ = &info_;
         t->storeSlot_ = static_cast<uint32_t>((chunks_.size() - 1) * kChunk + i);
+        if constexpr (HasColumns<T>) t->attachColumns(c.columns, i);
         ++live_;
         return t;
     }
@@ -90,14 +136,27 @@ public:
         assert(c.live[i] && c.at(i) == static_cast<T*>(b));
         c.at(i)->~T();
         c.live[i] = false;
+        c.runnable[i] = 0;
         --live_;
         trim();
     }
 
+    void setRunnable(uint32_t slot, bool runnable) override {
+        chunks_[slot / kChunk]->runnable[slot % kChunk] = runnable ? 1 : 0;
+    }
+
     void fixedUpdateAll() override {
-        if constexpr (requires(T& t) { t.fixedUpdate(); }) forEachRunnable([](T& t) {
-                t.fixedUpdate();
-            });
+        if constexpr (requires(StoreChunk<T>& chunk) { T::fixedUpdateChunk(chunk); }) {
+            // Chunks made during the pass hold only instances that have not started.
+            const size_t chunks = chunks_.size();
+            for (size_t ci = 0; ci < chunks && ci < chunks_.size(); ++ci) {
+                Chunk& c = *chunks_[ci];
+                StoreChunk<T> view(c.columns, c.live, c.runnable, c.used, c.storage);
+                T::fixedUpdateChunk(view);
+            }
+        } else if constexpr (requires(T& t) { t.fixedUpdate(); }) {
+            forEachRunnable([](T& t) { t.fixedUpdate(); });
+        }
     }
     void updateAll() override {
         if constexpr (requires(T& t) { t.update(); }) forEachRunnable([](T& t) { t.update(); });
@@ -107,7 +166,10 @@ public:
                 t.lateUpdate();
             });
     }
-    bool hasFixedUpdate() const override { return requires(T& t) { t.fixedUpdate(); }; }
+    bool hasFixedUpdate() const override {
+        return requires(T& t) { t.fixedUpdate(); } ||
+               requires(StoreChunk<T>& chunk) { T::fixedUpdateChunk(chunk); };
+    }
     bool hasUpdate() const override { return requires(T& t) { t.update(); }; }
     bool hasLateUpdate() const override { return requires(T& t) { t.lateUpdate(); }; }
     size_t liveCount() const override { return live_; }
@@ -133,9 +195,7 @@ private:
             Chunk* c = chunks_[ci].get();
             size_t used = c->used;
             for (size_t i = 0; i < used; ++i) {
-                if (!c->live[i]) continue;
-                T* t = c->at(i);
-                if (t->runnable_) f(*t);
+                if (c->runnable[i]) f(*c->at(i));
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine_support.h"
 #include "platform/math.h"
@@ -109,6 +110,42 @@ TEST(Transforms, WorldValuesGoThroughTheParentChain) {
     // Re-parenting with the world position kept.
     child->setParent(nullptr, true);
     EXPECT_NEAR(child->transform.position().x, -3.0f, 1e-5f);
+    EXPECT_NEAR(child->transform.angleZ(), 120.0f, 1e-3f);
+}
+
+// A pose moved into columns (seven floats a stride apart, as a chunk step keeps them) takes its
+// values along, serves every transform operation from there, and comes back on request.
+TEST(Transforms, PoseMovedIntoColumnsAndBack) {
+    Engine engine(Engine::Options{"/nonexistent", {500, 888}});
+    GameObject* parent = engine.createObject("parent");
+    parent->transform.setLocalPosition({1, 2, 0});
+    parent->transform.setLocalRotation(quatFromZ(90));
+    GameObject* child = engine.createObject("child", parent);
+    child->transform.setLocalPosition({1, 0, 3});
+    child->transform.setLocalRotation(quatFromZ(30));
+
+    constexpr uint32_t stride = 4;
+    std::vector<float> columns(7 * stride, -1);
+    child->transform.movePose(&columns[1], stride);
+    EXPECT_FALSE(child->transform.hasOwnPose());
+    EXPECT_EQ(columns[1], 1);
+    EXPECT_EQ(columns[1 + 2 * stride], 3);
+    EXPECT_EQ(columns[1 + 3 * stride], quatFromZ(30).w);
+    EXPECT_EQ(columns[1 + 6 * stride], quatFromZ(30).z);
+    EXPECT_EQ(columns[0], -1);  // the neighbouring rows are left alone
+    EXPECT_EQ(columns[2], -1);
+
+    columns[1 + stride] = 5;  // written by the chunk step
+    EXPECT_EQ(child->transform.localPosition(), Vec3(1, 5, 3));
+    EXPECT_NEAR(child->transform.position().x, -4.0f, 1e-5f);
+    EXPECT_NEAR(child->transform.angleZ(), 120.0f, 1e-3f);
+    child->transform.setPosition({0, 0, 0});
+    EXPECT_NEAR(columns[1], -2.0f, 1e-5f);
+
+    child->transform.movePose(nullptr, 1);
+    EXPECT_TRUE(child->transform.hasOwnPose());
+    columns.assign(columns.size(), 0);
+    EXPECT_NEAR(child->transform.localPosition().x, -2.0f, 1e-5f);
     EXPECT_NEAR(child->transform.angleZ(), 120.0f, 1e-3f);
 }
 
