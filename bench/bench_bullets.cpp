@@ -69,7 +69,9 @@ void BM_EngineStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 
-// The baseline: each bullet its own heap object, stepped through a virtual call.
+// The baseline: each bullet its own heap object, stepped through a virtual call, doing what
+// BulletMove::step does (a turn only when there is one, the move along the rotation's up, the
+// window, the bounds, the circle test).
 struct HeapShot {
     virtual ~HeapShot() = default;
     virtual void step(const Vec3& ship, int& hits) = 0;
@@ -78,15 +80,20 @@ struct HeapBullet final : HeapShot {
     Vec3 position;
     Quat rotation;
     float element[5] = {1, 0, 0, 0, 0};
+    float turnCos = 1, turnSin = 0;
     Vec2 leftdown{-1e6f, -1e6f}, rightup{1e6f, 1e6f};
     float radius = 0.088f;
     bool active = true;
     void step(const Vec3& ship, int& hits) override {
         if (!active) return;
-        float a = eulerZ(rotation) + element[1] / 10;
-        rotation = quatFromZ(a);
-        Vec3 p0 = position;
-        position += rotation * Vec3(0, 1, 0) * (element[0] / 50);
+        Quat& q = rotation;
+        if (element[1] != 0) {
+            q = Quat(q.w * turnCos - q.z * turnSin, 0, 0, q.w * turnSin + q.z * turnCos);
+        }
+        const Vec3 p0 = position;
+        const float step = element[0] / 50;
+        position.x += 2 * (q.x * q.y - q.w * q.z) * step;
+        position.y += (1 - 2 * (q.x * q.x + q.z * q.z)) * step;
         if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
         if (p0.x < leftdown.x || p0.x > rightup.x || p0.y < leftdown.y || p0.y > rightup.y) {
             active = false;

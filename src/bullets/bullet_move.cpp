@@ -44,6 +44,33 @@ void BulletMove::validate(Validator& v) const {
     }
 }
 
+BulletMove::~BulletMove() {
+    if (!transform().hasOwnPose()) transform().movePose(nullptr, 1);
+}
+
+void BulletMove::attachColumns(BulletColumns& columns, size_t row) {
+    columns_ = &columns;
+    row_ = static_cast<uint32_t>(row);
+    constexpr auto stride = static_cast<uint32_t>(BulletColumns::kRows);
+    element.attach(&columns.element[0][row], stride);
+    element = {0, 0, 0, 0, 0};
+    leftdown.attach(&columns.bounds[BulletColumns::left][row], stride, &columns.boundsChanged);
+    rightup.attach(&columns.bounds[BulletColumns::right][row], stride, &columns.boundsChanged);
+    leftdown = {-3.3f, -5.0f};
+    rightup = {3.3f, 5.0f};
+    columns.turnFor[row] = 0;
+    columns.turnCos[row] = 1;
+    columns.turnSin[row] = 0;
+    columns.parented[row] = 0;
+}
+
+// From the first activation on, the object's position and rotation live in the columns.
+void BulletMove::awake() {
+    if (transform().hasOwnPose()) {
+        transform().movePose(&columns_->pose[0][row_], static_cast<uint32_t>(BulletColumns::kRows));
+    }
+}
+
 void BulletMove::start() {
     const Vec3 scale = transform().localScale();
     if (shikaku) {
@@ -52,6 +79,7 @@ void BulletMove::start() {
     } else {
         colliderYY = colliderY * scale.x + kMargin;
     }
+    columns_->maxRadius = std::max(columns_->maxRadius, colliderYY);
     GameObject* ship = engine().findWithTag("Player");
     player = ship ? ship->getComponent<Player>() : nullptr;
 }
@@ -59,6 +87,8 @@ void BulletMove::start() {
 void BulletMove::onEnable() {
     trigger = false;
     topLevel_ = gameObject().parent() == nullptr;
+    columns_->parented[row_] = topLevel_ ? 0 : 1;
+    if (!topLevel_) columns_->anyParented = true;
     startRoutine("shott");
 }
 
@@ -76,7 +106,7 @@ Routine BulletMove::shott() {
         }
         assert(b < rotate.size() && b < kasokudo.size() && b < MaxSpeed.size() &&
                b < MinSpeed.size() && b < time.size());
-        element = {speed[b], rotate[b], kasokudo[b], MaxSpeed[b], MinSpeed[b]};
+        element = std::array<float, 5>{speed[b], rotate[b], kasokudo[b], MaxSpeed[b], MinSpeed[b]};
         co_await waitSeconds(time[b]);
     }
 }
@@ -86,10 +116,51 @@ void BulletMove::RotateChange(float atai) {
 }
 
 void BulletMove::cacheTurn() {
-    turnFor_ = element[1];
+    columns_->turnFor[row_] = element[1];
     float half = element[1] / 10 * kDegToRad * 0.5f;
-    turnCos_ = std::cos(half);
-    turnSin_ = std::sin(half);
+    columns_->turnCos[row_] = std::cos(half);
+    columns_->turnSin[row_] = std::sin(half);
+}
+
+// The chunk step (bullet_columns.cpp) repeats this arithmetic operation for operation: keep the
+// two in step.
+void BulletMove::step() {
+    Transform& t = transform();
+    if (!topLevel_) {
+        stepThroughParent();
+        return;
+    }
+    // 1. turn
+    Quat q = t.localRotation();
+    const bool planar = q.x == 0 && q.y == 0;
+    if (element[1] != 0) {
+        if (!planar) {
+            q = quatFromZ(eulerZ(q) + element[1] / 10);  // a tilt is dropped
+        } else {
+            if (element[1] != columns_->turnFor[row_]) cacheTurn();
+            const float c = columns_->turnCos[row_];
+            const float s = columns_->turnSin[row_];
+            q = Quat(q.w * c - q.z * s, 0, 0, q.w * s + q.z * c);
+        }
+        t.setLocalRotation(q);
+    }
+    // 2, 3. remember, then move along the local up direction (in the screen's plane unless the
+    // rotation tilts out of it)
+    const Vec3 p0 = t.localPosition();
+    const float step = element[0] / 50;
+    const Vec3 up{2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z),
+                  2 * (q.y * q.z + q.w * q.x)};
+    Vec3 p1{p0.x + up.x * step, p0.y + up.y * step, p0.z};
+    if (q.x != 0 || q.y != 0) p1.z = p0.z + up.z * step;
+    t.setLocalPosition(p1);
+    // 4. accelerate inside the window
+    if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
+    // 5. bounds, tested on the position before the move
+    const Vec2 ld = leftdown;
+    const Vec2 ru = rightup;
+    if (p0.x < ld.x || p0.x > ru.x || p0.y < ld.y || p0.y > ru.y) leaveBounds();
+    // 6. hit test (at the parked place when the bounds have just deactivated it)
+    hitTest(t.localPosition());
 }
 
 void BulletMove::stepThroughParent() {
@@ -98,9 +169,9 @@ void BulletMove::stepThroughParent() {
     const Vec3 p0 = t.position();
     t.setPosition(p0 + t.up() * (element[0] / 50));
     if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
-    if (p0.x < leftdown.x || p0.x > rightup.x || p0.y < leftdown.y || p0.y > rightup.y) {
-        leaveBounds();
-    }
+    const Vec2 ld = leftdown;
+    const Vec2 ru = rightup;
+    if (p0.x < ld.x || p0.x > ru.x || p0.y < ld.y || p0.y > ru.y) leaveBounds();
     Hidann();
 }
 

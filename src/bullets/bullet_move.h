@@ -8,35 +8,24 @@
 #include <cmath>
 #include <vector>
 
+#include "bullets/bullet_columns.h"
 #include "platform/behaviour.h"
+#include "platform/columns.h"
 #include "platform/math.h"
+#include "platform/type_registry.h"
 #include "stage/player.h"
 
 namespace cf {
 
-template <class T>
-class Declare;
-class Validator;
-
-// Aligned so that everything the step reads lies in the first two cache lines of each instance.
-class alignas(64) BulletMove : public Behaviour {
+class BulletMove : public Behaviour {
 public:
-    // Hot state first (the step reads only this and the transform); the declared order of the
-    // fields is the one in declare().
-    std::array<float, 5> element{0, 0, 0, 0, 0};  // live speed, turn, acceleration, window
-    Vec2 leftdown{-3.3f, -5.0f};
-    Vec2 rightup{3.3f, 5.0f};
+    // What a physics step reads lives in the chunk's columns (bullet_columns.h): the position
+    // and rotation of the object's transform, `element` and the bounds.
+    using Columns = BulletColumns;
 
-private:
-    float colliderXX = 0;
-    float colliderYY = 0;
-    // The turn of element[1] as a half-angle rotation, recomputed when element[1] changes.
-    float turnFor_ = 0;
-    float turnCos_ = 1;
-    float turnSin_ = 0;
-    bool topLevel_ = true;  // pool copies are; a parented bullet steps through its parent
-
-public:
+    ColumnFloats<5> element;  // live speed, turn, acceleration, window
+    ColumnVec2 leftdown;
+    ColumnVec2 rightup;
     bool shikaku = false;
     float colliderX = 0;
     float colliderY = 0;
@@ -49,6 +38,8 @@ public:
 
     static inline bool trigger = false;
 
+    ~BulletMove() override;
+
     static void declare(Declare<BulletMove>& d);
     void validate(Validator& v) const;
 
@@ -58,42 +49,18 @@ public:
         element[static_cast<size_t>(arrayNumber)] = atai;
     }
 
+    void awake() override;
     void start() override;
     void onEnable() override;
     void onDisable() override;
 
-    void fixedUpdate() {
-        Transform& t = transform();
-        if (!topLevel_) {
-            stepThroughParent();
-            return;
-        }
-        // 1. turn
-        Quat q = t.localRotation();
-        if (element[1] != 0) {
-            if (q.x != 0 || q.y != 0) {
-                q = quatFromZ(eulerZ(q) + element[1] / 10);  // a tilt is dropped
-            } else {
-                if (element[1] != turnFor_) cacheTurn();
-                q = Quat(q.w * turnCos_ - q.z * turnSin_, 0, 0, q.w * turnSin_ + q.z * turnCos_);
-            }
-            t.setLocalRotation(q);
-        }
-        // 2, 3. remember, then move along the local up direction
-        const Vec3 p0 = t.localPosition();
-        const float step = element[0] / 50;
-        const Vec3 up{2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z),
-                      2 * (q.y * q.z + q.w * q.x)};
-        t.setLocalPosition(p0 + up * step);
-        // 4. accelerate inside the window
-        if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
-        // 5. bounds, tested on the position before the move
-        if (p0.x < leftdown.x || p0.x > rightup.x || p0.y < leftdown.y || p0.y > rightup.y) {
-            leaveBounds();
-        }
-        // 6. hit test (at the parked place when the bounds have just deactivated it)
-        hitTest(t.localPosition());
-    }
+    // The physics step of every bullet of a chunk, in creation order (bullet_columns.cpp).
+    static void fixedUpdateChunk(StoreChunk<BulletMove>& chunk);
+    // One bullet's physics step; the chunk step gives the bullets it cannot settle in bulk here.
+    void step();
+
+    // Called by the store that makes the instance.
+    void attachColumns(BulletColumns& columns, size_t row);
 
     void Hidann() { hitTest(transform().position()); }
     void hitTest(const Vec3& c) {
@@ -124,6 +91,11 @@ private:
     void leaveBounds();
     void circleHit(const Vec3& plaPosi);
 
+    BulletColumns* columns_ = nullptr;
+    uint32_t row_ = 0;
+    float colliderXX = 0;
+    float colliderYY = 0;
+    bool topLevel_ = true;  // pool copies are; a parented bullet steps through its parent
     Player* player = nullptr;
 };
 
