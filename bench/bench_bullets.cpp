@@ -157,6 +157,24 @@ void BM_PoolDoubling(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolDoubling)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same doubling in the pool's free-copy bookkeeping alone (finding the first free copy and
+// marking it taken), without placing and activating the copies.
+void BM_FreeSetDoubling(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        FirstFreeSet free;
+        for (int i = 0; i < 65536; ++i) free.push(true);
+        state.ResumeTiming();
+        auto take = [&] { free.set(free.first(), false); };
+        take();
+        for (int active = 1; active < 65536; active *= 2) {
+            for (int i = 0; i < active; ++i) take();
+        }
+        benchmark::DoNotOptimize(free.first());
+    }
+}
+BENCHMARK(BM_FreeSetDoubling)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
 }  // namespace cf
 
