@@ -44,10 +44,14 @@ void refreshInnerBox(StoreChunk<BulletMove>& chunk) {
     c.boundsChanged = false;
 }
 
-// All ones in the lanes whose byte is non-zero.
-__m128 lanesOf(const uint8_t* bytes) {
+int32_t fourBytes(const uint8_t* bytes) {
     int32_t four;
     std::memcpy(&four, bytes, 4);
+    return four;
+}
+
+// All ones in the lanes whose byte of `four` is non-zero.
+__m128 lanesOf(int32_t four) {
     __m128i v = _mm_cvtsi32_si128(four);
     v = _mm_unpacklo_epi8(v, _mm_setzero_si128());
     v = _mm_unpacklo_epi16(v, _mm_setzero_si128());
@@ -85,12 +89,11 @@ void stepVectors(StoreChunk<BulletMove>& chunk) {
     takeInnerBox();
 
     for (size_t b = 0; b < chunk.used; b += 4) {
-        int32_t anyRunnable;
-        std::memcpy(&anyRunnable, chunk.runnable + b, 4);
-        if (!anyRunnable) continue;
+        const int32_t runnable = fourBytes(chunk.runnable + b);
+        if (!runnable) continue;
         // Bounds written since the last block (a bullet's own step may make or change others).
         if (c.boundsChanged) takeInnerBox();
-        const __m128 run = lanesOf(chunk.runnable + b);
+        const __m128 run = lanesOf(runnable);
 
         __m128 w = _mm_load_ps(&P[BulletColumns::qw][b]);
         __m128 x = _mm_load_ps(&P[BulletColumns::qx][b]);
@@ -100,7 +103,7 @@ void stepVectors(StoreChunk<BulletMove>& chunk) {
         const __m128 e1 = _mm_load_ps(&c.element[1][b]);
         // Rows the vectors leave to the bullet's own step.
         __m128 settle = _mm_or_ps(_mm_cmpneq_ps(x, zero), _mm_cmpneq_ps(y, zero));
-        if (c.anyParented) settle = _mm_or_ps(settle, lanesOf(&c.parented[b]));
+        if (c.anyParented) settle = _mm_or_ps(settle, lanesOf(fourBytes(&c.parented[b])));
 
         // 1. turn
         const __m128 turning = _mm_and_ps(_mm_cmpneq_ps(e1, zero), run);

@@ -153,12 +153,7 @@ void BulletMove::step() {
     Vec3 p1{p0.x + up.x * step, p0.y + up.y * step, p0.z};
     if (q.x != 0 || q.y != 0) p1.z = p0.z + up.z * step;
     t.setLocalPosition(p1);
-    // 4. accelerate inside the window
-    if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
-    // 5. bounds, tested on the position before the move
-    const Vec2 ld = leftdown;
-    const Vec2 ru = rightup;
-    if (p0.x < ld.x || p0.x > ru.x || p0.y < ld.y || p0.y > ru.y) leaveBounds();
+    accelerateAndTestBounds(p0);
     // 6. hit test (at the parked place when the bounds have just deactivated it)
     hitTest(t.localPosition());
 }
@@ -168,15 +163,17 @@ void BulletMove::stepThroughParent() {
     if (element[1] != 0) t.setRotation(quatFromZ(t.angleZ() + element[1] / 10));
     const Vec3 p0 = t.position();
     t.setPosition(p0 + t.up() * (element[0] / 50));
-    if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
-    const Vec2 ld = leftdown;
-    const Vec2 ru = rightup;
-    if (p0.x < ld.x || p0.x > ru.x || p0.y < ld.y || p0.y > ru.y) leaveBounds();
+    accelerateAndTestBounds(p0);
     Hidann();
 }
 
-void BulletMove::leaveBounds() {
-    gameObject().setActive(false);
+// Steps 4 and 5: accelerate inside the window, then leave when the position before the move
+// was out of bounds.
+void BulletMove::accelerateAndTestBounds(const Vec3& p0) {
+    if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
+    const Vec2 ld = leftdown;
+    const Vec2 ru = rightup;
+    if (p0.x < ld.x || p0.x > ru.x || p0.y < ld.y || p0.y > ru.y) gameObject().setActive(false);
 }
 
 void BulletMove::circleHit(const Vec3& plaPosi) {

@@ -88,7 +88,7 @@ public:
 private:
     void cacheTurn();
     void stepThroughParent();
-    void leaveBounds();
+    void accelerateAndTestBounds(const Vec3& p0);
     void circleHit(const Vec3& plaPosi);
 
     BulletColumns* columns_ = nullptr;
