@@ -14,6 +14,8 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/sprite_renderer.h"
+#include "platform/type_registry.h"
 #include "stage/player.h"
 
 namespace cf {
@@ -38,6 +40,25 @@ struct World {
         templates.push_back(t);
         return t;
     }
+    // A bullet as the stages make them: a picture and the default programme, with bounds and a
+    // phase far enough away that nothing ends mid-run.
+    GameObject* bulletTemplate() {
+        GameObject* t = engine->newObject(true);
+        t->name = "shot";
+        engine->newBehaviour(*t, *TypeRegistry::infoOf<SpriteRenderer>());
+        auto* move =
+            static_cast<BulletMove*>(engine->newBehaviour(*t, *TypeRegistry::infoOf<BulletMove>()));
+        move->leftdown = {-1e6f, -1e6f};
+        move->rightup = {1e6f, 1e6f};
+        move->time = {1e7f};
+        move->colliderY = 0.05f;
+        templates.push_back(t);
+        return t;
+    }
+    void freeTemplates() {
+        for (GameObject* t : templates) engine->freeTemplate(t);
+        templates.clear();
+    }
     std::unique_ptr<Engine> engine;
     GameObject* owner = nullptr;
     BulletPool* pool = nullptr;
@@ -46,16 +67,7 @@ struct World {
 
 void BM_EngineStep(benchmark::State& state) {
     World w;
-    GameObject* shot = w.engine->newObject(true);
-    shot->name = "shot";
-    auto* move = static_cast<BulletMove*>(
-        w.engine->newBehaviour(*shot, *TypeRegistry::infoOf<BulletMove>()));
-    // The default programme; bounds and phase far enough away that nothing ends mid-run.
-    move->leftdown = {-1e6f, -1e6f};
-    move->rightup = {1e6f, 1e6f};
-    move->time = {1e7f};
-    move->colliderY = 0.05f;
-    w.pool->ResetPool(shot, 0);
+    w.pool->ResetPool(w.bulletTemplate(), 0);
     Random r(3);
     for (int i = 0; i < kBullets; ++i) {
         w.pool->GetObject(0, {r.range(-3.0f, 3.0f), r.range(-5.0f, 5.0f), 0},
@@ -65,7 +77,7 @@ void BM_EngineStep(benchmark::State& state) {
     w.engine->frame(0.02);  // starts
     for (auto _ : state) w.engine->frame(0.02);
     state.SetItemsProcessed(state.iterations() * kBullets);
-    w.engine->freeTemplate(shot);
+    w.freeTemplates();
 }
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 
@@ -133,29 +145,34 @@ void BM_PoolRequest(benchmark::State& state) {
         GameObject* o = w.pool->GetObject(0, {1, 2, 0}, Quat(1, 0, 0, 0));
         o->setActive(false);
     }
-    for (GameObject* t : w.templates) w.engine->freeTemplate(t);
+    w.freeTemplates();
 }
 BENCHMARK(BM_PoolRequest)->Arg(1000)->Arg(32768)->Unit(benchmark::kNanosecond);
 
-// Every active copy asks for one more, generation after generation, from 1 to 65,536.
-void BM_PoolDoubling(benchmark::State& state) {
+// Every active copy asks for one more, generation after generation, from 1 to 65,536, from a
+// pool filled beforehand with copies of the template.
+void doubling(benchmark::State& state, GameObject* (World::*makeTemplate)()) {
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<World>();
-        GameObject* plain = w->plainTemplate();
-        w->pool->CreatePool(plain, 0, 65536);
+        w->pool->CreatePool(((*w).*makeTemplate)(), 0, 65536);
         state.ResumeTiming();
         w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
         for (int active = 1; active < 65536; active *= 2) {
             for (int i = 0; i < active; ++i) w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
         }
         state.PauseTiming();
-        for (GameObject* t : w->templates) w->engine->freeTemplate(t);
+        w->freeTemplates();
         w.reset();
         state.ResumeTiming();
     }
 }
+// Copies with no behaviours: the pool and the activation alone.
+void BM_PoolDoubling(benchmark::State& state) { doubling(state, &World::plainTemplate); }
 BENCHMARK(BM_PoolDoubling)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Bullets as the stages make them: each activation also starts the bullet's motion routine.
+void BM_PoolDoublingBullets(benchmark::State& state) { doubling(state, &World::bulletTemplate); }
+BENCHMARK(BM_PoolDoublingBullets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same doubling in the pool's free-copy bookkeeping alone (finding the first free copy and
 // marking it taken), without placing and activating the copies.
