@@ -13,17 +13,18 @@ namespace cf {
 void FirstFreeSet::push(bool isFree) {
     size_t slot = size_++;
     if ((slot & 63) == 0) {
-        if (levels_.empty()) levels_.emplace_back();
+        if (depth_ == 0) depth_ = 1;
         levels_[0].push_back(0);
         // Every level with more than one word gets a summary level above it.
         for (size_t level = 0; levels_[level].size() > 1; ++level) {
             size_t need = (levels_[level].size() + 63) / 64;
-            if (level + 1 == levels_.size()) {
-                std::vector<uint64_t> summary(need, 0);
+            if (level + 1 == depth_) {
+                assert(depth_ < kMaxLevels);
+                std::vector<uint64_t>& summary = levels_[depth_++];
+                summary.assign(need, 0);
                 for (size_t w = 0; w < levels_[level].size(); ++w) {
                     if (levels_[level][w]) summary[w >> 6] |= uint64_t{1} << (w & 63);
                 }
-                levels_.push_back(std::move(summary));
             } else if (levels_[level + 1].size() < need) {
                 levels_[level + 1].resize(need, 0);
             }
@@ -34,7 +35,7 @@ void FirstFreeSet::push(bool isFree) {
 
 void FirstFreeSet::set(size_t slot, bool isFree) {
     assert(slot < size_);
-    for (size_t level = 0; level < levels_.size(); ++level) {
+    for (size_t level = 0; level < depth_; ++level) {
         uint64_t& word = levels_[level][slot >> 6];
         bool wasEmpty = word == 0;
         uint64_t bit = uint64_t{1} << (slot & 63);
@@ -47,12 +48,12 @@ void FirstFreeSet::set(size_t slot, bool isFree) {
 
 size_t FirstFreeSet::first() const {
     size_t index = 0;
-    for (size_t level = levels_.size(); level-- > 0;) {
+    for (size_t level = depth_; level-- > 0;) {
         uint64_t word = levels_[level][index];
         if (!word) return npos;
         index = index * 64 + static_cast<size_t>(std::countr_zero(word));
     }
-    return levels_.empty() ? npos : index;
+    return depth_ == 0 ? npos : index;
 }
 
 // --- BulletPool ------------------------------------------------------------------------------
@@ -152,8 +153,7 @@ GameObject* BulletPool::GetObject(int arrayNumber, const Vec3& posi, const Quat&
     size_t slot = kind.free.first();
     if (slot != FirstFreeSet::npos) {
         GameObject* o = kind.objects[slot];
-        o->transform.setPosition(posi);
-        o->transform.setRotation(rota);
+        o->transform.setPositionAndRotation(posi, rota);
         o->setActive(true);
         return o;
     }

@@ -3,6 +3,7 @@
 // free exactly when its own active flag is off; a request hands out the first free copy in
 // creation order, or makes a new one.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +29,12 @@ public:
     bool isFree(size_t slot) const { return (levels_[0][slot >> 6] >> (slot & 63)) & 1; }
 
 private:
-    std::vector<std::vector<uint64_t>> levels_;  // [0]: one bit per slot; the top has one word
+    // Six levels cover 64^6 slots, far beyond any pool.
+    static constexpr size_t kMaxLevels = 6;
+    // [0]: one bit per slot; each level above has a bit per non-zero word below; the top has
+    // one word.
+    std::array<std::vector<uint64_t>, kMaxLevels> levels_;
+    size_t depth_ = 0;
     size_t size_ = 0;
 };
 

@@ -44,6 +44,16 @@ void Transform::setRotation(const Quat& world) {
     setLocalRotation(p ? glm::inverse(p->rotation()) * world : world);
 }
 
+void Transform::setPositionAndRotation(const Vec3& world, const Quat& worldRotation) {
+    if (const Transform* p = parent()) {
+        setLocalPosition(p->inverseTransformPoint(world));
+        setLocalRotation(glm::inverse(p->rotation()) * worldRotation);
+    } else {
+        setLocalPosition(world);
+        setLocalRotation(worldRotation);
+    }
+}
+
 Vec3 Transform::lossyScale() const {
     const Transform* p = parent();
     return p ? p->lossyScale() * localScale_ : localScale_;

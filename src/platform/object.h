@@ -60,6 +60,8 @@ public:
     void setPosition(const Vec3& world);
     Quat rotation() const;
     void setRotation(const Quat& world);
+    // Both at once, as a pool places the copy it hands out.
+    void setPositionAndRotation(const Vec3& world, const Quat& worldRotation);
     Vec3 lossyScale() const;
     Vec3 eulerAngles() const;   // world, each in [0, 360)
     float angleZ() const;       // world angle about the screen's normal, in [0, 360)
