@@ -36,7 +36,7 @@ void Behaviour::startRoutine(std::string_view name) {
         return;
     }
     Routine r = it->second(*this);
-    r.handle().promise().name = std::string(name);
+    r.handle().promise().name = it->first;
     startRoutine(std::move(r));
 }
 

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <string>
+#include <string_view>
+
+#include "platform/routine_frames.h"
 
 namespace cf {
 
@@ -37,6 +39,10 @@ public:
         }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        static void* operator new(std::size_t size) { return routine_frames::allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            routine_frames::release(frame, size);
+        }
 
         State state = State::Fresh;
         bool ownedByHost = false;     // started by name: the host frees it when it ends or stops
@@ -46,7 +52,7 @@ public:
         promise_type* prevHosted = nullptr;  // intrusive list of the host's routines
         promise_type* nextHosted = nullptr;
         uint32_t slot = UINT32_MAX;   // scheduler slot, assigned at the first wait
-        std::string name;             // for routines started by name
+        std::string_view name;        // started by name: the type's own copy of the name
         std::exception_ptr error;
     };
 

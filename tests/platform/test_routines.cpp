@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -360,6 +361,47 @@ TEST_F(Routines, DeepChainOfStartsDoesNotOverflowTheStack) {
     EXPECT_EQ(h->depth, 5000);
     frames(1);
     EXPECT_EQ(h->finished, 5000);
+    EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+// Frames are reused by size: routines of several frame sizes (one beyond the reused sizes),
+// started and ended interleaved, each keep their own locals intact across their waits.
+struct FrameUser : Behaviour {
+    int damaged = 0;
+    int ended = 0;
+    template <size_t N>
+    Routine hold(uint32_t seed, int waits) {
+        std::array<uint32_t, N> mine;
+        for (size_t i = 0; i < N; ++i) mine[i] = seed * 2654435761u + static_cast<uint32_t>(i);
+        for (int w = 0; w < waits; ++w) {
+            co_await nextFrame();
+            for (size_t i = 0; i < N; ++i) {
+                if (mine[i] != seed * 2654435761u + static_cast<uint32_t>(i)) ++damaged;
+            }
+        }
+        ++ended;
+    }
+};
+
+TEST_F(Routines, FramesOfEverySizeKeepTheirLocalsWhileOthersComeAndGo) {
+    TypeRegistry::instance().add<FrameUser>("RoutineFrameUser");
+    auto* u = engine->addComponent<FrameUser>(*engine->createObject("u"));
+    uint32_t seed = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            const int waits = 1 + (i * 5 + round) % 7;
+            switch (i % 4) {
+                case 0: u->startRoutine(u->hold<3>(++seed, waits)); break;
+                case 1: u->startRoutine(u->hold<40>(++seed, waits)); break;
+                case 2: u->startRoutine(u->hold<200>(++seed, waits)); break;
+                default: u->startRoutine(u->hold<900>(++seed, waits)); break;
+            }
+        }
+        frames(3);
+    }
+    frames(8);
+    EXPECT_EQ(u->ended, 360);
+    EXPECT_EQ(u->damaged, 0);
     EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
 }
 
