@@ -174,6 +174,28 @@ BENCHMARK(BM_PoolDoubling)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PoolDoublingBullets(benchmark::State& state) { doubling(state, &World::bulletTemplate); }
 BENCHMARK(BM_PoolDoublingBullets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The memory floor under the doubling: only writing one or two cache lines of each of the
+// 65,536 copies, in creation order, from the same pool state (activating a copy writes its
+// flags and its pose and reads its hierarchy: two lines of its slot).
+void BM_TouchEveryCopy(benchmark::State& state) {
+    const auto lines = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        w->pool->CreatePool(w->plainTemplate(), 0, 65536);
+        state.ResumeTiming();
+        for (GameObject* o : w->pool->poolBulletList[0]) {
+            auto* bytes = reinterpret_cast<volatile unsigned char*>(o);
+            for (size_t line = 0; line < lines; ++line) bytes[line * 64] = bytes[line * 64];
+        }
+        state.PauseTiming();
+        w->freeTemplates();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TouchEveryCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same doubling in the pool's free-copy bookkeeping alone (finding the first free copy and
 // marking it taken), without placing and activating the copies.
 void BM_FreeSetDoubling(benchmark::State& state) {
