@@ -322,8 +322,10 @@ void Engine::deactivateTree(GameObject& object) {
 
 // Alive, started, enabled and active: the behaviour gets the per-frame reactions.
 void Engine::refreshRunnable(Behaviour& b) {
-    store(*b.type_).setRunnable(b.storeSlot_,
-                                b.started_ && b.enabled_ && b.object_->activeInHierarchy());
+    // The behaviour was made through its type's store, so the store is there.
+    assert(b.type_->index < stores_.size() && stores_[b.type_->index]);
+    stores_[b.type_->index]->setRunnable(
+        b.storeSlot_, b.started_ && b.enabled_ && b.object_->activeInHierarchy());
 }
 
 void Engine::setEnabled(Behaviour& b, bool enabled) {
