@@ -580,6 +580,25 @@ double LocalAds::countdownLeft() const {
     return impl_->panel ? impl_->left : 0;
 }
 
+namespace {
+
+// Counts down the loads still under way, forgetting the states the game let go of, and calls
+// `finish` for each load whose delay is over. The list is copied first: `finish` may load anew.
+template <class State, class Finish>
+void tickLoads(std::vector<std::weak_ptr<State>>& states, double dt, Finish finish) {
+    std::erase_if(states, [](const std::weak_ptr<State>& w) { return w.expired(); });
+    auto current = states;
+    for (auto& weak : current) {
+        auto s = weak.lock();
+        if (!s || s->status != Status::Loading) continue;
+        s->loadLeft -= dt;
+        if (s->loadLeft > 1e-9) continue;
+        finish(s);
+    }
+}
+
+}  // namespace
+
 void LocalAds::tick() {
     Engine* engine = Engine::currentOrNull();
     if (!engine) return;
@@ -595,13 +614,7 @@ void LocalAds::tick() {
     for (auto& f : due) f();
 
     // 3. The clocks: loads answer, the countdown runs.
-    std::erase_if(impl.rewarded, [](const std::weak_ptr<RewardedState>& w) { return w.expired(); });
-    auto rewarded = impl.rewarded;
-    for (auto& weak : rewarded) {
-        auto s = weak.lock();
-        if (!s || s->status != Status::Loading) continue;
-        s->loadLeft -= dt;
-        if (s->loadLeft > 1e-9) continue;
+    tickLoads(impl.rewarded, dt, [&](const std::shared_ptr<RewardedState>& s) {
         if (internetReachable() && impl.fills()) {
             s->status = Status::Loaded;
         } else {
@@ -609,14 +622,8 @@ void LocalAds::tick() {
             Impl::postRewarded(impl, s, &RewardedAd::onAdFailedToLoad,
                                internetReachable() ? "no fill" : "no network");
         }
-    }
-    std::erase_if(impl.banners, [](const std::weak_ptr<BannerState>& w) { return w.expired(); });
-    auto banners = impl.banners;
-    for (auto& weak : banners) {
-        auto s = weak.lock();
-        if (!s || s->status != Status::Loading) continue;
-        s->loadLeft -= dt;
-        if (s->loadLeft > 1e-9) continue;
+    });
+    tickLoads(impl.banners, dt, [&](const std::shared_ptr<BannerState>& s) {
         if (internetReachable() && impl.fills()) {
             s->status = Status::Loaded;
             impl.showBanner(*engine, s);
@@ -628,7 +635,7 @@ void LocalAds::tick() {
                 if (st && st->view) st->view->onAdFailedToLoad.raise(st->view, AdEventArgs{"no fill"});
             });
         }
-    }
+    });
     if (impl.videoInitialized && !impl.videoReady && impl.kind == Impl::Kind::None) {
         impl.videoLoadLeft -= dt;
         if (impl.videoLoadLeft <= 1e-9) {
