@@ -64,20 +64,28 @@ void BM_BreakLinesJapanese400(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakLinesJapanese400)->Unit(benchmark::kMicrosecond);
 
-// The first layout of a text: no width remembered yet (a fresh cache each time, opened untimed).
-void BM_BreakLinesJapanese400Cold(benchmark::State& state) {
-    const std::string text = japaneseParagraph();
+// Runs `layout` once per iteration with a fresh font cache, opened and closed untimed: the first
+// layout of a text, with no width remembered yet.
+template <class Layout>
+void withColdCache(benchmark::State& state, Layout layout) {
     const cf::FontFace face = fonts().face();
     for (auto _ : state) {
         state.PauseTiming();
         auto cache = std::make_unique<cf::FontCache>(face);
         cache->get(kPixelSize);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(cf::breakLines(text, kWidth, cache->measurer(kPixelSize)));
+        layout(*cache);
         state.PauseTiming();
         cache.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_BreakLinesJapanese400Cold(benchmark::State& state) {
+    const std::string text = japaneseParagraph();
+    withColdCache(state, [&](cf::FontCache& cache) {
+        benchmark::DoNotOptimize(cf::breakLines(text, kWidth, cache.measurer(kPixelSize)));
+    });
 }
 BENCHMARK(BM_BreakLinesJapanese400Cold)->Unit(benchmark::kMicrosecond);
 
@@ -85,12 +93,7 @@ BENCHMARK(BM_BreakLinesJapanese400Cold)->Unit(benchmark::kMicrosecond);
 // opportunity instead of adding up piece widths.
 void BM_BreakLinesJapanese400RemeasuringCold(benchmark::State& state) {
     const std::string text = japaneseParagraph();
-    const cf::FontFace face = fonts().face();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto cache = std::make_unique<cf::FontCache>(face);
-        cache->get(kPixelSize);
-        state.ResumeTiming();
+    withColdCache(state, [&](cf::FontCache& cache) {
         std::vector<std::string> lines;
         size_t start = 0;
         size_t last = 0;
@@ -98,7 +101,7 @@ void BM_BreakLinesJapanese400RemeasuringCold(benchmark::State& state) {
         ops.push_back(text.size());
         for (size_t op : ops) {
             const std::string_view candidate = std::string_view(text).substr(start, op - start);
-            if (last > start && cache->measure(candidate, kPixelSize) > kWidth) {
+            if (last > start && cache.measure(candidate, kPixelSize) > kWidth) {
                 lines.emplace_back(text, start, last - start);
                 start = last;
             }
@@ -106,10 +109,7 @@ void BM_BreakLinesJapanese400RemeasuringCold(benchmark::State& state) {
         }
         lines.emplace_back(text, start);
         benchmark::DoNotOptimize(lines);
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
-    }
+    });
 }
 BENCHMARK(BM_BreakLinesJapanese400RemeasuringCold)->Unit(benchmark::kMicrosecond);
 
