@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,7 +12,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/type_registry.h"
-#include "scratch_dir.h"
+#include "engine_fixture.h"
 
 namespace cf::testing {
 
@@ -53,38 +52,20 @@ inline void registerProbes() {
     TypeRegistry::instance().add<ProbeB>("ProbeB");
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public EngineFixture {
 protected:
     EngineTest() {
         Log::setEchoToStderr(false);
         registerProbes();
-        std::filesystem::create_directories(assets.path() / "scenes");
-        std::filesystem::create_directories(assets.path() / "prefabs");
         events().clear();
         reactionHook() = nullptr;
-        engine = std::make_unique<Engine>(Engine::Options{assets.path(), {500, 888}});
+        startEngine();
     }
     ~EngineTest() override {
         engine.reset();
         reactionHook() = nullptr;
     }
 
-    // A template (never in the scene) with the given name, under parent when there is one.
-    GameObject* makeTemplate(const std::string& name, GameObject* parent = nullptr) {
-        GameObject* o = engine->newObject(true);
-        o->name = name;
-        if (parent) o->setParent(parent);
-        else ownedTemplates_.push_back(o);
-        return o;
-    }
-    template <class T>
-    T* addTo(GameObject& templateObject) {
-        return static_cast<T*>(engine->newBehaviour(templateObject, *TypeRegistry::infoOf<T>()));
-    }
-
-    void frames(int count, double dt = 0.02) {
-        for (int i = 0; i < count; ++i) engine->frame(dt);
-    }
     // Events logged since the last call.
     std::vector<std::string> take() {
         std::vector<std::string> out;
@@ -92,22 +73,7 @@ protected:
         return out;
     }
 
-    void writeAsset(const std::string& relative, const std::string& text) {
-        std::filesystem::path p = assets.path() / relative;
-        std::filesystem::create_directories(p.parent_path());
-        writeFile(p, text);
-    }
-
-    ScratchDir assets;
-    std::unique_ptr<Engine> engine;
-
-    // Templates made by hand; freed before the engine goes.
-    std::vector<GameObject*> ownedTemplates_;
-
-    void TearDown() override {
-        for (GameObject* o : ownedTemplates_) engine->freeTemplate(o);
-        ownedTemplates_.clear();
-    }
+    void TearDown() override { freeTemplates(); }
 };
 
 using Events = std::vector<std::string>;
