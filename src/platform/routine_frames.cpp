@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kGrain = 64;       // sizes are rounded up to whole cache lines
 constexpr std::size_t kClasses = 32;     // frames up to 2 KB; larger ones are rare
-constexpr std::size_t kBlock = 64 * 1024;  // carved into frames of one size as needed
+constexpr std::size_t kBlock = 64 * 1024;  // carved into frames as they are first needed
 
 struct FreeFrame {
     FreeFrame* next;
