@@ -9,13 +9,13 @@
 #include <string>
 
 #include "app/registry.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/engine_fixture.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/scene_loader.h"
-#include "platform/store.h"
-#include "platform/type_registry.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/core/scene_loader.h"
+#include "platform/base/store.h"
+#include "platform/core/type_registry.h"
 
 namespace cf::testing {
 

@@ -2,12 +2,12 @@
 
 #include "menus/developer.h"
 #include "menus/store_keys.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/store.h"
-#include "platform/time.h"
-#include "platform/type_registry.h"
+#include "platform/base/device.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/store.h"
+#include "platform/core/time.h"
+#include "platform/core/type_registry.h"
 #include "stage/enemy.h"
 
 namespace cf {

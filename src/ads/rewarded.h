@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
-#include "platform/behaviour.h"
-#include "platform/fields.h"
-#include "platform/routine.h"
+#include "platform/services/ads.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+#include "platform/core/routine.h"
 
 namespace cf {
 

@@ -1,8 +1,8 @@
 #include "app/dump.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/store.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/store.h"
 
 namespace cf {
 

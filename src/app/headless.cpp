@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "app/startup.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/pointer_router.h"
-#include "platform/scene_renderer.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/ui/pointer_router.h"
+#include "platform/render/scene_renderer.h"
 
 namespace cf {
 

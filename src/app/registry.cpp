@@ -11,7 +11,7 @@
 #include "patterns/sine.h"
 #include "patterns/tutorial.h"
 #include "platform/engine_types.h"
-#include "platform/type_registry.h"
+#include "platform/core/type_registry.h"
 #include "stage/cover.h"
 #include "stage/enemy.h"
 #include "stage/hit_reaction.h"

@@ -4,15 +4,15 @@
 
 #include "app/dump.h"
 #include "app/registry.h"
-#include "platform/audio_source.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/fields.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/store.h"
-#include "platform/synth.h"
-#include "platform/type_registry.h"
+#include "platform/audio/audio_source.h"
+#include "platform/base/device.h"
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/base/store.h"
+#include "platform/audio/synth.h"
+#include "platform/core/type_registry.h"
 
 namespace cf {
 

@@ -8,12 +8,12 @@
 
 #include "app/headless.h"
 #include "app/startup.h"
-#include "platform/engine.h"
-#include "platform/input_field.h"
-#include "platform/log.h"
-#include "platform/pointer_router.h"
-#include "platform/scene_renderer.h"
-#include "platform/sdl_input.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input_field.h"
+#include "platform/base/log.h"
+#include "platform/ui/pointer_router.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/core/sdl_input.h"
 
 namespace cf {
 

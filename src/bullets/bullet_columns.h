@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/type_registry.h"
+#include "platform/core/type_registry.h"
 
 namespace cf {
 

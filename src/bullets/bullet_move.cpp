@@ -1,7 +1,7 @@
 #include "bullets/bullet_move.h"
 
-#include "platform/engine.h"
-#include "platform/type_registry.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
 #include "stage/refs.h"
 
 namespace cf {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bullets/bullet_columns.h"
-#include "platform/behaviour.h"
-#include "platform/columns.h"
-#include "platform/math.h"
-#include "platform/type_registry.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/columns.h"
+#include "platform/base/math.h"
+#include "platform/core/type_registry.h"
 #include "stage/player.h"
 
 namespace cf {

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cassert>
 
-#include "platform/engine.h"
-#include "platform/type_registry.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
 
 namespace cf {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/time.h"
-#include "platform/trail_renderer.h"
-#include "platform/type_registry.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
+#include "platform/core/time.h"
+#include "platform/components/trail_renderer.h"
+#include "platform/core/type_registry.h"
 #include "stage/refs.h"
 
 namespace cf {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bullets/bullet_move.h"
-#include "platform/engine.h"
-#include "platform/random.h"
-#include "platform/type_registry.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
+#include "platform/core/type_registry.h"
 #include "stage/refs.h"
 
 namespace cf {

@@ -1,6 +1,6 @@
 #include "menus/developer.h"
 
-#include "platform/type_registry.h"
+#include "platform/core/type_registry.h"
 
 namespace cf {
 

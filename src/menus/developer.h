@@ -2,7 +2,7 @@
 // The developer switch: no adverts are requested and rewards are granted at once. It is a build
 // option (CURVEFIRE_DEVELOPER_MODE), off by default; the game never changes it at run time.
 
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 namespace cf {
 

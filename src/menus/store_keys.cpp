@@ -1,6 +1,6 @@
 #include "menus/store_keys.h"
 
-#include "platform/store.h"
+#include "platform/base/store.h"
 
 namespace cf::storekeys {
 

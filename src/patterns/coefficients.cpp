@@ -1,6 +1,6 @@
 #include "patterns/coefficients.h"
 
-#include "platform/type_registry.h"
+#include "platform/core/type_registry.h"
 
 namespace cf {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/math.h"
-#include "platform/routine.h"
+#include "platform/core/behaviour.h"
+#include "platform/base/math.h"
+#include "platform/core/routine.h"
 
 namespace cf {
 

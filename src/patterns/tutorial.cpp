@@ -1,8 +1,8 @@
 #include "patterns/tutorial.h"
 
 #include "bullets/bullet_pool.h"
-#include "platform/random.h"
-#include "platform/type_registry.h"
+#include "platform/base/random.h"
+#include "platform/core/type_registry.h"
 #include "stage/enemy.h"
 #include "stage/pattern_driver.h"
 #include "stage/refs.h"

@@ -1,10 +1,10 @@
 #include "stage/cover.h"
 
-#include "platform/engine.h"
-#include "platform/sprite_renderer.h"
-#include "platform/time.h"
-#include "platform/type_registry.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/components/sprite_renderer.h"
+#include "platform/core/time.h"
+#include "platform/core/type_registry.h"
+#include "platform/ui/ui.h"
 #include "stage/refs.h"
 #include "stage/timer.h"
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/fields.h"
-#include "platform/math.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+#include "platform/base/math.h"
 
 namespace cf {
 

@@ -1,9 +1,9 @@
 #include "stage/enemy.h"
 
 #include "menus/store_keys.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/type_registry.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/core/type_registry.h"
 #include "stage/refs.h"
 #include "stage/timer.h"
 

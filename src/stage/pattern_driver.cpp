@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "bullets/bullet_pool.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "stage/enemy.h"
 
 namespace cf::pattern {

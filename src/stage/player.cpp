@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/camera.h"
-#include "platform/input.h"
-#include "platform/type_registry.h"
+#include "platform/core/camera.h"
+#include "platform/core/input.h"
+#include "platform/core/type_registry.h"
 #include "stage/timer.h"
 
 namespace cf {

@@ -2,8 +2,8 @@
 // The ship: follows the finger by relative drag, clamped to the visible screen, publishes its
 // position for the hit tests every frame, and takes hits while play is in progress.
 
-#include "platform/behaviour.h"
-#include "platform/math.h"
+#include "platform/core/behaviour.h"
+#include "platform/base/math.h"
 
 namespace cf {
 

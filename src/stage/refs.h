@@ -4,10 +4,10 @@
 
 #include <type_traits>
 
-#include "platform/behaviour.h"
-#include "platform/fields.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
 
 namespace cf {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "menus/store_keys.h"
-#include "platform/engine.h"
-#include "platform/time.h"
-#include "platform/type_registry.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/core/type_registry.h"
+#include "platform/ui/ui.h"
 #include "stage/enemy.h"
 #include "stage/refs.h"
 

@@ -2,9 +2,9 @@
 // The 30-second countdown of a stage and the state of play; the bar that shows the time left;
 // the stage-select start button that opens only for unlocked stages.
 
-#include "platform/behaviour.h"
-#include "platform/fields.h"
-#include "platform/object.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+#include "platform/core/object.h"
 
 namespace cf {
 

@@ -6,8 +6,8 @@
 #include "ads/rewarded.h"
 #include "game_support.h"
 #include "menus/developer.h"
-#include "platform/device.h"
-#include "platform/time.h"
+#include "platform/base/device.h"
+#include "platform/core/time.h"
 #include "stage/enemy.h"
 
 namespace cf {

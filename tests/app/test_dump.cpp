@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dump.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace cf {
 namespace {

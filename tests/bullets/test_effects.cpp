@@ -4,9 +4,9 @@
 
 #include "bullets/effects.h"
 #include "game_support.h"
-#include "platform/animation.h"
-#include "platform/time.h"
-#include "platform/trail_renderer.h"
+#include "platform/components/animation.h"
+#include "platform/core/time.h"
+#include "platform/components/trail_renderer.h"
 
 namespace cf {
 namespace {

@@ -6,12 +6,12 @@
 
 #include "app/command_line.h"
 #include "app/window_runner.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/type_registry.h"
-#include "platform/ui.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/base/log.h"
+#include "platform/core/type_registry.h"
+#include "platform/ui/ui.h"
 
 namespace cf {
 namespace {

@@ -11,8 +11,8 @@
 #include "bullets/modifiers.h"
 #include "game_support.h"
 #include "patterns/sine.h"
-#include "platform/camera.h"
-#include "platform/scene_loader.h"
+#include "platform/core/camera.h"
+#include "platform/core/scene_loader.h"
 #include "stage/enemy.h"
 
 namespace cf {

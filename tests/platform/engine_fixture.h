@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/type_registry.h"
-#include "scratch_dir.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+#include "platform/scratch_dir.h"
 
 namespace cf::testing {
 

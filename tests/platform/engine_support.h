@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/type_registry.h"
-#include "engine_fixture.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/core/type_registry.h"
+#include "platform/engine_fixture.h"
 
 namespace cf::testing {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game_support.h"
-#include "platform/sprite_renderer.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/components/sprite_renderer.h"
+#include "platform/core/time.h"
+#include "platform/ui/ui.h"
 #include "stage/cover.h"
 #include "stage/timer.h"
 

@@ -5,8 +5,8 @@
 
 #include "bullets/effects.h"
 #include "game_support.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/core/time.h"
+#include "platform/ui/ui.h"
 #include "stage/cover.h"
 #include "stage/hit_reaction.h"
 #include "stage/player.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game_support.h"
-#include "platform/camera.h"
-#include "platform/input.h"
+#include "platform/core/camera.h"
+#include "platform/core/input.h"
 #include "stage/player.h"
 #include "stage/timer.h"
 

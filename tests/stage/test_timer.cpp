@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game_support.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "stage/enemy.h"
 #include "stage/timer.h"
 

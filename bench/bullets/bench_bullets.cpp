@@ -1,0 +1,220 @@
+// Bullet costs: one physics step over 100,000 active bullets (default motion, circle hit test)
+// through the engine, against the same work as heap objects with a virtual step; pool requests
+// with short and long lists; the population doubling of the exponential stage.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/registry.h"
+#include "bullets/bullet_move.h"
+#include "bullets/bullet_pool.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/components/sprite_renderer.h"
+#include "platform/core/type_registry.h"
+#include "stage/player.h"
+
+namespace cf {
+namespace {
+
+constexpr int kBullets = 100'000;
+
+struct World {
+    World() {
+        registerAllTypes();
+        Log::setEchoToStderr(false);
+        engine = std::make_unique<Engine>();
+        owner = engine->createObject("Pool");
+        pool = owner->addComponent<BulletPool>();
+        pool->poolBulletList.resize(1);
+        pool->poolObj.resize(1);
+    }
+    ~World() { engine.reset(); }
+    GameObject* plainTemplate() {
+        GameObject* t = engine->newObject(true);
+        t->name = "plain";
+        templates.push_back(t);
+        return t;
+    }
+    // A bullet as the stages make them: a picture and the default programme, with bounds and a
+    // phase far enough away that nothing ends mid-run.
+    GameObject* bulletTemplate() {
+        GameObject* t = engine->newObject(true);
+        t->name = "shot";
+        engine->newBehaviour(*t, *TypeRegistry::infoOf<SpriteRenderer>());
+        auto* move =
+            static_cast<BulletMove*>(engine->newBehaviour(*t, *TypeRegistry::infoOf<BulletMove>()));
+        move->leftdown = {-1e6f, -1e6f};
+        move->rightup = {1e6f, 1e6f};
+        move->time = {1e7f};
+        move->colliderY = 0.05f;
+        templates.push_back(t);
+        return t;
+    }
+    void freeTemplates() {
+        for (GameObject* t : templates) engine->freeTemplate(t);
+        templates.clear();
+    }
+    std::unique_ptr<Engine> engine;
+    GameObject* owner = nullptr;
+    BulletPool* pool = nullptr;
+    std::vector<GameObject*> templates;
+};
+
+void BM_EngineStep(benchmark::State& state) {
+    World w;
+    w.pool->ResetPool(w.bulletTemplate(), 0);
+    Random r(3);
+    for (int i = 0; i < kBullets; ++i) {
+        w.pool->GetObject(0, {r.range(-3.0f, 3.0f), r.range(-5.0f, 5.0f), 0},
+                          quatFromZ(static_cast<float>(r.range(0, 360))));
+    }
+    Player::staPosition = {0, 0, 0};
+    w.engine->frame(0.02);  // starts
+    for (auto _ : state) w.engine->frame(0.02);
+    state.SetItemsProcessed(state.iterations() * kBullets);
+    w.freeTemplates();
+}
+BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
+
+// The baseline: each bullet its own heap object, stepped through a virtual call, doing what
+// BulletMove::step does (a turn only when there is one, the move along the rotation's up, the
+// window, the bounds, the circle test).
+struct HeapShot {
+    virtual ~HeapShot() = default;
+    virtual void step(const Vec3& ship, int& hits) = 0;
+};
+struct HeapBullet final : HeapShot {
+    Vec3 position;
+    Quat rotation;
+    float element[5] = {1, 0, 0, 0, 0};
+    float turnCos = 1, turnSin = 0;
+    Vec2 leftdown{-1e6f, -1e6f}, rightup{1e6f, 1e6f};
+    float radius = 0.088f;
+    bool active = true;
+    void step(const Vec3& ship, int& hits) override {
+        if (!active) return;
+        Quat& q = rotation;
+        if (element[1] != 0) {
+            q = Quat(q.w * turnCos - q.z * turnSin, 0, 0, q.w * turnSin + q.z * turnCos);
+        }
+        const Vec3 p0 = position;
+        const float step = element[0] / 50;
+        position.x += 2 * (q.x * q.y - q.w * q.z) * step;
+        position.y += (1 - 2 * (q.x * q.x + q.z * q.z)) * step;
+        if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
+        if (p0.x < leftdown.x || p0.x > rightup.x || p0.y < leftdown.y || p0.y > rightup.y) {
+            active = false;
+        }
+        float xsa = std::fabs(position.x - ship.x), ysa = std::fabs(position.y - ship.y);
+        if (xsa <= radius && ysa <= radius && std::sqrt(xsa * xsa + ysa * ysa) <= radius) ++hits;
+    }
+};
+
+void BM_HeapVirtualStep(benchmark::State& state) {
+    std::vector<std::unique_ptr<HeapShot>> shots;
+    Random r(3);
+    for (int i = 0; i < kBullets; ++i) {
+        auto b = std::make_unique<HeapBullet>();
+        b->position = {r.range(-3.0f, 3.0f), r.range(-5.0f, 5.0f), 0};
+        b->rotation = quatFromZ(static_cast<float>(r.range(0, 360)));
+        shots.push_back(std::move(b));
+    }
+    Vec3 ship{0, 0, 0};
+    int hits = 0;
+    for (auto _ : state) {
+        for (auto& s : shots) s->step(ship, hits);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kBullets);
+}
+BENCHMARK(BM_HeapVirtualStep)->Unit(benchmark::kMicrosecond);
+
+// One request when the only free copy is the last of n: a scan would walk the whole list.
+void BM_PoolRequest(benchmark::State& state) {
+    World w;
+    GameObject* plain = w.plainTemplate();
+    const auto n = static_cast<int>(state.range(0));
+    w.pool->CreatePool(plain, 0, n);
+    for (int i = 0; i < n - 1; ++i) w.pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+    for (auto _ : state) {
+        GameObject* o = w.pool->GetObject(0, {1, 2, 0}, Quat(1, 0, 0, 0));
+        o->setActive(false);
+    }
+    w.freeTemplates();
+}
+BENCHMARK(BM_PoolRequest)->Arg(1000)->Arg(32768)->Unit(benchmark::kNanosecond);
+
+// Every active copy asks for one more, generation after generation, from 1 to 65,536, from a
+// pool filled beforehand with copies of the template.
+void doubling(benchmark::State& state, GameObject* (World::*makeTemplate)()) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        w->pool->CreatePool(((*w).*makeTemplate)(), 0, 65536);
+        state.ResumeTiming();
+        w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+        for (int active = 1; active < 65536; active *= 2) {
+            for (int i = 0; i < active; ++i) w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+        }
+        state.PauseTiming();
+        w->freeTemplates();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+// Copies with no behaviours: the pool and the activation alone.
+void BM_PoolDoubling(benchmark::State& state) { doubling(state, &World::plainTemplate); }
+BENCHMARK(BM_PoolDoubling)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Bullets as the stages make them: each activation also starts the bullet's motion routine.
+void BM_PoolDoublingBullets(benchmark::State& state) { doubling(state, &World::bulletTemplate); }
+BENCHMARK(BM_PoolDoublingBullets)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The memory floor under the doubling: only writing one or two cache lines of each of the
+// 65,536 copies, in creation order, from the same pool state (activating a copy writes its
+// flags and its pose and reads its hierarchy: two lines of its slot).
+void BM_TouchEveryCopy(benchmark::State& state) {
+    const auto lines = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        w->pool->CreatePool(w->plainTemplate(), 0, 65536);
+        state.ResumeTiming();
+        for (GameObject* o : w->pool->poolBulletList[0]) {
+            auto* bytes = reinterpret_cast<volatile unsigned char*>(o);
+            for (size_t line = 0; line < lines; ++line) bytes[line * 64] = bytes[line * 64];
+        }
+        state.PauseTiming();
+        w->freeTemplates();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TouchEveryCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same doubling in the pool's free-copy bookkeeping alone (finding the first free copy and
+// marking it taken), without placing and activating the copies.
+void BM_FreeSetDoubling(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        FirstFreeSet free;
+        for (int i = 0; i < 65536; ++i) free.push(true);
+        state.ResumeTiming();
+        auto take = [&] { free.set(free.first(), false); };
+        take();
+        for (int active = 1; active < 65536; active *= 2) {
+            for (int i = 0; i < active; ++i) take();
+        }
+        benchmark::DoNotOptimize(free.first());
+    }
+}
+BENCHMARK(BM_FreeSetDoubling)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace cf
+
+BENCHMARK_MAIN();

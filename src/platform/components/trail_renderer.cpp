@@ -1,0 +1,53 @@
+#include "platform/components/trail_renderer.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+
+namespace cf {
+
+void TrailRenderer::declare(Declare<TrailRenderer>& d) {
+    d.field("time", &TrailRenderer::time)
+        .field("startWidth", &TrailRenderer::startWidth)
+        .field("endWidth", &TrailRenderer::endWidth)
+        .field("startColor", &TrailRenderer::startColor)
+        .field("endColor", &TrailRenderer::endColor)
+        .field("minVertexDistance", &TrailRenderer::minVertexDistance)
+        .field("sortingOrder", &TrailRenderer::sortingOrder);
+}
+
+void TrailRenderer::validate(Validator& v) const {
+    if (time < 0) v.error("time", "must be 0 or more");
+    if (startWidth < 0 || endWidth < 0) v.error("startWidth", "widths must be 0 or more");
+    if (minVertexDistance < 0) v.error("minVertexDistance", "must be 0 or more");
+}
+
+void TrailRenderer::setTime(float seconds) {
+    time = seconds;
+    if (time <= 0) points_.clear();
+}
+
+void TrailRenderer::onEnable() {
+    // Points from before a deactivation would join the old place to the new one.
+    points_.clear();
+}
+
+void TrailRenderer::lateUpdate() {
+    // `time` may be written directly: 0 keeps the trail empty until it is set back.
+    if (time <= 0) {
+        points_.clear();
+        return;
+    }
+    double now = engine().time();
+    while (!points_.empty() && now - points_.front().at > time) points_.pop_front();
+    Vec3 p = transform().position();
+    if (points_.empty()) {
+        points_.push_back({p, now});
+        return;
+    }
+    Vec3 d = p - points_.back().position;
+    if (d.x * d.x + d.y * d.y >= minVertexDistance * minVertexDistance) {
+        points_.push_back({p, now});
+    }
+}
+
+}  // namespace cf

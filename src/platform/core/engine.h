@@ -1,0 +1,210 @@
+#pragma once
+// The engine: owns the scene's objects, runs the frame, keeps the routines, loads scenes.
+//
+// One frame:
+//  1. input is polled;
+//  2. unscaledDeltaTime = the real frame time, deltaTime = min(it, 1/3) × time scale, and game
+//     time advances by deltaTime;
+//  3. while the fixed clock is at least 0.02 s behind game time: pending starts, fixedUpdate of
+//     all, fixed clock += 0.02;
+//  4. pending starts, update of all;
+//  5. routines whose wait is over resume;
+//  6. lateUpdate of all;
+//  7. drawing, then the full-screen image filters;
+//  8. deferred destruction, then a requested scene load.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/input.h"
+#include "platform/core/object.h"
+#include "platform/core/scheduler.h"
+#include "platform/core/type_registry.h"
+
+namespace cf {
+
+class SceneLoader;
+class Store;
+
+class Engine {
+public:
+    struct Options {
+        std::filesystem::path assetDir = CURVEFIRE_ASSET_DIR;
+        Vec2 screenSize{500, 888};
+    };
+
+    Engine();
+    explicit Engine(Options options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that is running (the latest made that still lives).
+    static Engine& current();
+    static Engine* currentOrNull();
+
+    // --- objects ---
+    // A new active, empty top-level object (or child of parent).
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    template <class T>
+    T* addComponent(GameObject& object) {
+        TypeInfo* info = TypeRegistry::infoOf<T>();
+        assert(info && "register the behaviour type before adding it");
+        return static_cast<T*>(addComponent(object, *info));
+    }
+    Behaviour* addComponent(GameObject& object, const TypeInfo& type);
+    // A copy of a template (or of any object) with no parent. When the copy is active, awake and
+    // onEnable of its behaviours run, depth first, before this returns.
+    GameObject* instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
+    GameObject* instantiate(const GameObject& original);
+    // Destroyed at the end of the frame, with its children.
+    void destroy(GameObject* object);
+    // The object (a top-level one) survives scene loads.
+    void dontDestroyOnLoad(GameObject* object);
+
+    // The first active object with that tag, in creation order; nullptr when none.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+    // By path of names from the scene's top ("Canvas/ClearView"), active or not.
+    GameObject* find(std::string_view path) const;
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // Every scene object, depth first in hierarchy order.
+    std::vector<GameObject*> allObjects() const;
+    // Every live T (of the registered type T itself, templates included) in creation order;
+    // fn must not create or destroy T instances.
+    template <class T, class F>
+    void forEach(F&& fn) {
+        TypeInfo* info = TypeRegistry::infoOf<T>();
+        if (!info || info->index >= stores_.size() || !stores_[info->index]) return;
+        static_cast<TypeStore<T>&>(*stores_[info->index]).forEachLive(fn);
+    }
+
+    // --- the frame ---
+    void frame(double realDelta);
+    uint64_t frameCount() const { return frameCount_; }
+    uint64_t fixedSteps() const { return fixedSteps_; }
+    double time() const { return time_; }
+    double unscaledTime() const { return unscaledTime_; }
+    double realtimeSinceStartup() const { return realtime_; }
+    float deltaTime() const { return inFixedStep_ ? static_cast<float>(0.02) : deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    bool inFixedStep() const { return inFixedStep_; }
+    // Headless runs keep real time equal to the sum of frame times, so that runs repeat exactly.
+    void setRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
+
+    // --- scenes ---
+    // Takes effect at the end of the frame.
+    void loadScene(const std::string& name);
+    void loadSceneFile(const std::filesystem::path& file);
+    // Opens a scene at once (outside a frame: at launch and in tests).
+    void openScene(const std::string& name);
+    void openSceneFile(const std::filesystem::path& file);
+    const std::string& activeSceneName() const { return activeScene_; }
+    using SceneListener = std::function<void(const std::string& sceneName)>;
+    int addSceneLoadedListener(SceneListener listener);
+    void removeSceneLoadedListener(int id);
+    SceneLoader& loader() { return *loader_; }
+    const std::filesystem::path& assetDir() const { return options_.assetDir; }
+
+    // --- services ---
+    Scheduler& scheduler() { return scheduler_; }
+    void setInputSource(std::unique_ptr<InputSource> source) { input_ = std::move(source); }
+    InputSource* inputSource() const { return input_.get(); }
+    const PointerState& pointer() const { return pointer_; }
+    Store* store() const { return store_; }
+    void setStore(Store* store) { store_ = store; }
+    Vec2 screenSize() const { return options_.screenSize; }
+    void setScreenSize(Vec2 size) { options_.screenSize = size; }
+    // Step 7 of the frame: drawing and the image filters.
+    void setRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
+    // Run at the start of every frame of every engine, after the clock has advanced and before
+    // any reaction: outside services (the adverts) deliver their queued events here.
+    static int addFrameStartHook(std::function<void()> hook);
+    static void removeFrameStartHook(int id);
+
+    // --- used by GameObject, Behaviour and the loader ---
+    void setActive(GameObject& object, bool active);
+    void setEnabled(Behaviour& behaviour, bool enabled);
+    void setTag(GameObject& object, std::string tag);
+    void setParent(GameObject& object, GameObject* parent, bool worldPositionStays);
+    GameObject* newObject(bool asTemplate);
+    Behaviour* newBehaviour(GameObject& object, const TypeInfo& type);
+    // Puts loaded top-level objects into the scene and wakes the active ones.
+    void adopt(const std::vector<GameObject*>& roots);
+    void stopHostedRoutines(Behaviour& host);
+    void freeTemplate(GameObject* object);
+
+private:
+    TypeStoreBase& store(const TypeInfo& type);
+    GameObject* copyTree(const GameObject& src, GameObject* parent, CopyContext& ctx);
+    void copyComponents(const GameObject& src, CopyContext& ctx);
+    void enterScene(GameObject& object);
+    void activateTree(GameObject& object);
+    void deactivateTree(GameObject& object);
+    void queueStart(Behaviour& b);
+    void refreshRunnable(Behaviour& b);
+    void runPendingStarts();
+    void flushDestroyed();
+    void destroyNow(GameObject* object);
+    void freeObject(GameObject* object);
+    void loadPending();
+    void switchScene(const std::string& name, const std::filesystem::path& file);
+
+    // Objects live in chunks in creation order (declared first so it goes last).
+    struct ObjectArena;
+    std::unique_ptr<ObjectArena> arena_;
+    Options options_;
+    Scheduler scheduler_;
+    std::unique_ptr<SceneLoader> loader_;
+    std::vector<std::unique_ptr<TypeStoreBase>> stores_;
+    std::vector<GameObject*> roots_;
+    std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
+    std::vector<Behaviour*> pendingStarts_;
+    std::vector<GameObject*> destroyQueue_;
+    std::unique_ptr<InputSource> input_;
+    PointerState pointer_;
+    Store* store_ = nullptr;
+    std::function<void()> renderHook_;
+    std::function<double()> realClock_;
+
+    uint64_t frameCount_ = 0;
+    uint64_t fixedSteps_ = 0;
+    double time_ = 0;
+    double unscaledTime_ = 0;
+    double realtime_ = 0;
+    float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    float timeScale_ = 1;
+    bool inFixedStep_ = false;
+
+    std::string activeScene_;
+    std::string pendingSceneName_;
+    std::filesystem::path pendingSceneFile_;
+    bool scenePending_ = false;
+    std::vector<std::pair<int, SceneListener>> sceneListeners_;
+    int nextListenerId_ = 1;
+    Engine* previous_ = nullptr;
+};
+
+template <class T>
+T* GameObject::addComponent() {
+    return engine_.addComponent<T>(*this);
+}
+
+template <class T>
+T* GameObject::getComponentInChildren() const {
+    if (T* t = getComponent<T>()) return t;
+    for (GameObject* c : children_) {
+        if (T* t = c->getComponentInChildren<T>()) return t;
+    }
+    return nullptr;
+}
+
+}  // namespace cf

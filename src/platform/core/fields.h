@@ -1,0 +1,273 @@
+#pragma once
+// Field declarations: each behaviour type lists its fields once (name and member, in declaration
+// order), and loading, copying, dumping and validation all work from that list.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/math.h"
+
+namespace cf {
+
+class Behaviour;
+class GameObject;
+using Json = nlohmann::json;
+
+// A problem with one value; the loader adds the file, object path and field.
+struct FieldError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A bound call from data: the named operation of a behaviour on an object, with an optional
+// integer argument ({"object": PATH, "call": "Class.Method", "arg": N}).
+struct Binding {
+    GameObject* object = nullptr;
+    std::string call;
+    std::optional<int> arg;
+    void invoke() const;
+};
+
+// A picture in the atlas, by name ({"sprite": "rose_2"}).
+struct SpriteRef {
+    std::string name;
+    bool empty() const { return name.empty(); }
+    bool operator==(const SpriteRef&) const = default;
+};
+
+// What loading needs from the loader: templates by name or inline, and object paths that are
+// resolved once the whole scene exists.
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    virtual GameObject* prefab(const Json& reference) = 0;
+    virtual void deferObject(GameObject** slot, const std::string& path) = 0;
+    virtual void deferBinding(Binding* binding, const std::string& path) = 0;
+};
+
+// Copying a template: references into the copied subtree point at the copies.
+struct CopyContext {
+    std::unordered_map<const GameObject*, GameObject*> copies;
+    GameObject* remap(GameObject* object) const {
+        auto it = copies.find(object);
+        return it == copies.end() ? object : it->second;
+    }
+};
+
+// How the dump names references.
+Json referenceToJson(const GameObject* object);
+
+template <class V, class Enable = void>
+struct FieldTraits;
+
+template <class V>
+struct PlainTraits {
+    static void copy(V& dst, const V& src, const CopyContext&) { dst = src; }
+};
+
+template <>
+struct FieldTraits<bool> : PlainTraits<bool> {
+    static void load(const Json& j, bool& v, LoadContext&) {
+        if (!j.is_boolean()) throw FieldError("expected true or false");
+        v = j.get<bool>();
+    }
+    static Json save(const bool& v) { return v; }
+};
+
+template <>
+struct FieldTraits<int> : PlainTraits<int> {
+    static void load(const Json& j, int& v, LoadContext&) {
+        if (!j.is_number_integer()) throw FieldError("expected an integer");
+        auto n = j.get<int64_t>();
+        if (n < INT32_MIN || n > INT32_MAX) throw FieldError("integer out of range");
+        v = static_cast<int>(n);
+    }
+    static Json save(const int& v) { return v; }
+};
+
+template <>
+struct FieldTraits<float> : PlainTraits<float> {
+    static void load(const Json& j, float& v, LoadContext&) {
+        if (!j.is_number()) throw FieldError("expected a number");
+        v = j.get<float>();
+    }
+    static Json save(const float& v) { return v; }
+};
+
+template <>
+struct FieldTraits<std::string> : PlainTraits<std::string> {
+    static void load(const Json& j, std::string& v, LoadContext&) {
+        if (!j.is_string()) throw FieldError("expected a string");
+        v = j.get<std::string>();
+    }
+    static Json save(const std::string& v) { return v; }
+};
+
+template <int N>
+void loadFloats(const Json& j, float* out, const char* what) {
+    if (!j.is_array() || j.size() != N) throw FieldError(std::string("expected ") + what);
+    for (int i = 0; i < N; ++i) {
+        if (!j[i].is_number()) throw FieldError(std::string("expected ") + what);
+        out[i] = j[i].get<float>();
+    }
+}
+
+template <>
+struct FieldTraits<Vec2> : PlainTraits<Vec2> {
+    static void load(const Json& j, Vec2& v, LoadContext&) { loadFloats<2>(j, &v.x, "[x, y]"); }
+    static Json save(const Vec2& v) { return Json::array({v.x, v.y}); }
+};
+
+template <>
+struct FieldTraits<Vec3> : PlainTraits<Vec3> {
+    static void load(const Json& j, Vec3& v, LoadContext&) {
+        if (j.is_array() && j.size() == 2) {
+            loadFloats<2>(j, &v.x, "[x, y] or [x, y, z]");
+            v.z = 0;
+            return;
+        }
+        loadFloats<3>(j, &v.x, "[x, y] or [x, y, z]");
+    }
+    static Json save(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+};
+
+template <>
+struct FieldTraits<Color> : PlainTraits<Color> {
+    static void load(const Json& j, Color& v, LoadContext&) {
+        if (j.is_array() && j.size() == 3) {
+            loadFloats<3>(j, &v.r, "[r, g, b] or [r, g, b, a]");
+            v.a = 1;
+            return;
+        }
+        loadFloats<4>(j, &v.r, "[r, g, b] or [r, g, b, a]");
+    }
+    static Json save(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
+
+template <>
+struct FieldTraits<SpriteRef> : PlainTraits<SpriteRef> {
+    static void load(const Json& j, SpriteRef& v, LoadContext&) {
+        if (j.is_null()) {
+            v.name.clear();
+            return;
+        }
+        if (!j.is_object() || !j.contains("sprite") || !j["sprite"].is_string() || j.size() != 1) {
+            throw FieldError("expected {\"sprite\": NAME}");
+        }
+        v.name = j["sprite"].get<std::string>();
+    }
+    static Json save(const SpriteRef& v) {
+        return v.name.empty() ? Json(nullptr) : Json{{"sprite", v.name}};
+    }
+};
+
+template <>
+struct FieldTraits<GameObject*> {
+    static void load(const Json& j, GameObject*& v, LoadContext& ctx) {
+        v = nullptr;
+        if (j.is_null()) return;
+        if (j.is_object() && j.size() == 1 && j.contains("prefab")) {
+            v = ctx.prefab(j["prefab"]);
+        } else if (j.is_object() && j.size() == 1 && j.contains("object") &&
+                   j["object"].is_string()) {
+            ctx.deferObject(&v, j["object"].get<std::string>());
+        } else {
+            throw FieldError("expected {\"prefab\": NAME or OBJECT} or {\"object\": PATH} or null");
+        }
+    }
+    static Json save(GameObject* const& v) { return referenceToJson(v); }
+    static void copy(GameObject*& dst, GameObject* const& src, const CopyContext& ctx) {
+        dst = ctx.remap(src);
+    }
+};
+
+template <>
+struct FieldTraits<Binding> {
+    static void load(const Json& j, Binding& v, LoadContext& ctx);
+    static Json save(const Binding& v);
+    static void copy(Binding& dst, const Binding& src, const CopyContext& ctx) {
+        dst = src;
+        dst.object = ctx.remap(src.object);
+    }
+};
+
+template <class E>
+struct FieldTraits<std::vector<E>> {
+    static void load(const Json& j, std::vector<E>& v, LoadContext& ctx) {
+        if (!j.is_array()) throw FieldError("expected an array");
+        v.clear();
+        v.resize(j.size());  // sized first: deferred references keep pointers into it
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                FieldTraits<E>::load(j[i], v[i], ctx);
+            } catch (const FieldError& e) {
+                throw FieldError("[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
+    static Json save(const std::vector<E>& v) {
+        Json out = Json::array();
+        for (const E& e : v) out.push_back(FieldTraits<E>::save(e));
+        return out;
+    }
+    static void copy(std::vector<E>& dst, const std::vector<E>& src, const CopyContext& ctx) {
+        dst.resize(src.size());
+        for (size_t i = 0; i < src.size(); ++i) FieldTraits<E>::copy(dst[i], src[i], ctx);
+    }
+};
+
+template <class E, size_t N>
+struct FieldTraits<std::array<E, N>> {
+    static void load(const Json& j, std::array<E, N>& v, LoadContext& ctx) {
+        if (!j.is_array() || j.size() != N) {
+            throw FieldError("expected an array of " + std::to_string(N));
+        }
+        for (size_t i = 0; i < N; ++i) FieldTraits<E>::load(j[i], v[i], ctx);
+    }
+    static Json save(const std::array<E, N>& v) {
+        Json out = Json::array();
+        for (const E& e : v) out.push_back(FieldTraits<E>::save(e));
+        return out;
+    }
+    static void copy(std::array<E, N>& dst, const std::array<E, N>& src, const CopyContext& ctx) {
+        for (size_t i = 0; i < N; ++i) FieldTraits<E>::copy(dst[i], src[i], ctx);
+    }
+};
+
+// Collects a behaviour's own constraint failures, field by field.
+class Validator {
+public:
+    void error(std::string field, std::string message) {
+        errors_.push_back({std::move(field), std::move(message)});
+    }
+    struct Problem {
+        std::string field;
+        std::string message;
+    };
+    const std::vector<Problem>& problems() const { return errors_; }
+
+private:
+    std::vector<Problem> errors_;
+};
+
+struct FieldDesc {
+    std::string name;
+    bool loadable = true;  // false: a working field, dumped but never read from data or copied
+    std::function<void(Behaviour&, const Json&, LoadContext&)> load;
+    std::function<Json(const Behaviour&)> save;
+    std::function<void(Behaviour&, const Behaviour&, const CopyContext&)> copy;
+};
+
+struct MethodDesc {
+    bool takesInt = false;
+    std::function<void(Behaviour*, int)> call;  // Behaviour* is null for static operations
+    bool isStatic = false;
+};
+
+}  // namespace cf

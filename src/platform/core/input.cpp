@@ -1,0 +1,71 @@
+#include "platform/core/input.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "platform/core/engine.h"
+
+namespace cf {
+
+ScriptedInput::ScriptedInput(std::vector<Event> events, float screenHeight)
+    : events_(std::move(events)), screenHeight_(screenHeight) {
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+}
+
+std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
+                                                       float screenHeight) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error(path + ": cannot be read");
+    std::vector<Event> events;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        auto where = [&] { return path + ":" + std::to_string(number) + ": "; };
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) throw std::runtime_error(where() + "not a JSON object");
+        for (const char* key : {"frame", "x", "y", "down"}) {
+            if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
+        }
+        if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 1) {
+            throw std::runtime_error(where() + "\"frame\" must be a whole number from 1");
+        }
+        if (!j["x"].is_number() || !j["y"].is_number()) {
+            throw std::runtime_error(where() + "\"x\" and \"y\" must be numbers");
+        }
+        if (!j["down"].is_boolean()) throw std::runtime_error(where() + "\"down\" must be true or false");
+        events.push_back({j["frame"].get<uint64_t>(), {j["x"].get<float>(), j["y"].get<float>()},
+                          j["down"].get<bool>()});
+    }
+    return std::make_unique<ScriptedInput>(std::move(events), screenHeight);
+}
+
+PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
+    PointerState s = previous;
+    s.wentDown = s.released = false;
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        const Event& e = events_[next_++];
+        s.position = {e.position.x, screenHeight_ - e.position.y};
+        if (e.down && !s.held) s.wentDown = true;
+        if (!e.down && s.held) s.released = true;
+        s.held = e.down;
+    }
+    return s;
+}
+
+const PointerState& Input::pointer() { return Engine::current().pointer(); }
+bool Input::getMouseButtonDown(int) { return pointer().wentDown; }
+bool Input::getMouseButton(int) { return pointer().held; }
+bool Input::getMouseButtonUp(int) { return pointer().released; }
+Vec2 Input::mousePosition() { return pointer().position; }
+bool Input::touchSupported() {
+    InputSource* s = Engine::current().inputSource();
+    return s && s->touchSupported();
+}
+int Input::touchCount() { return pointer().isTouch && pointer().held ? 1 : 0; }
+Vec2 Input::firstTouchPosition() { return pointer().position; }
+
+}  // namespace cf

@@ -1,0 +1,63 @@
+#pragma once
+// The primary pointer (mouse button or first touch), as a frame sees it. Positions are screen
+// pixels with the origin at the bottom left.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/math.h"
+
+namespace cf {
+
+struct PointerState {
+    bool held = false;
+    bool wentDown = false;  // this frame
+    bool released = false;  // this frame
+    Vec2 position{0, 0};
+    bool isTouch = false;
+};
+
+// Where the pointer comes from: the window's events, a script, or the autopilot.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // Called once at the start of every frame; returns the pointer as this frame sees it.
+    virtual PointerState poll(uint64_t frame, const PointerState& previous) = 0;
+    virtual bool touchSupported() const { return false; }
+};
+
+// Timed pointer events from a file of JSON lines: {"frame": F, "x": X, "y": Y, "down": bool},
+// pixels of the screen with the origin at the top left (as files and SDL have it).
+class ScriptedInput : public InputSource {
+public:
+    struct Event {
+        uint64_t frame;
+        Vec2 position;  // top-left origin, as written
+        bool down;
+    };
+    ScriptedInput(std::vector<Event> events, float screenHeight);
+    // Throws std::runtime_error naming the line on a malformed file.
+    static std::unique_ptr<ScriptedInput> fromFile(const std::string& path, float screenHeight);
+    PointerState poll(uint64_t frame, const PointerState& previous) override;
+
+private:
+    std::vector<Event> events_;
+    size_t next_ = 0;
+    float screenHeight_;
+};
+
+class Input {
+public:
+    static bool getMouseButtonDown(int button = 0);
+    static bool getMouseButton(int button = 0);
+    static bool getMouseButtonUp(int button = 0);
+    static Vec2 mousePosition();
+    static bool touchSupported();
+    static int touchCount();
+    static Vec2 firstTouchPosition();
+    static const PointerState& pointer();
+};
+
+}  // namespace cf

@@ -1,0 +1,190 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a place in the hierarchy, a transform and an
+// ordered list of behaviours. Objects are made and destroyed through the Engine.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/math.h"
+
+namespace cf {
+
+class Behaviour;
+class Engine;
+class GameObject;
+
+// UI objects carry a rectangle relative to their parent's rectangle (the root canvas for the top).
+struct RectTransform {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{0, 0};
+    Vec2 sizeDelta{100, 100};
+    bool operator==(const RectTransform&) const = default;
+};
+
+// The local position and rotation are seven floats (x, y, z, then the rotation's w, x, y, z),
+// `stride` floats apart: the transform's own by default, or entries of a behaviour's dense
+// columns when that behaviour steps many objects at once (see BulletMove).
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+    Transform& root();
+
+    Vec3 localPosition() const { return {pose(0), pose(1), pose(2)}; }
+    void setLocalPosition(const Vec3& p) {
+        pose(0) = p.x;
+        pose(1) = p.y;
+        pose(2) = p.z;
+    }
+    Quat localRotation() const { return Quat(pose(3), pose(4), pose(5), pose(6)); }
+    void setLocalRotation(const Quat& q) {
+        pose(3) = q.w;
+        pose(4) = q.x;
+        pose(5) = q.y;
+        pose(6) = q.z;
+    }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+
+    // Moves the local position and rotation to seven floats `stride` apart from `first` (their
+    // values go along), or back into the transform's own storage with nullptr.
+    void movePose(float* first, uint32_t stride);
+    bool hasOwnPose() const { return pose_ == ownPose_; }
+
+    Vec3 position() const;
+    void setPosition(const Vec3& world);
+    Quat rotation() const;
+    void setRotation(const Quat& world);
+    // Both at once, as a pool places the copy it hands out.
+    void setPositionAndRotation(const Vec3& world, const Quat& worldRotation);
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const;   // world, each in [0, 360)
+    float angleZ() const;       // world angle about the screen's normal, in [0, 360)
+
+    Vec3 up() const;     // local up (0, 1, 0) in world space
+    Vec3 right() const;  // local right (1, 0, 0) in world space
+
+    // World position of a local point, and back.
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+
+private:
+    float& pose(uint32_t k) const { return pose_[k * stride_]; }
+
+    // What placing an object reads and writes first (see GameObject).
+    GameObject& owner_;
+    float* pose_ = ownPose_;
+    uint32_t stride_ = 1;
+    float ownPose_[7] = {0, 0, 0, 1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+
+public:
+    RectTransform rect;
+    bool hasRect = false;
+};
+
+// Told when an object's own active flag changes (before any reaction runs) and when the object
+// is freed. Object pools keep their free copies this way instead of scanning their lists.
+class ActiveSelfWatcher {
+public:
+    virtual void activeSelfChanged(GameObject& object, bool active) = 0;
+    virtual void watchedObjectFreed(GameObject& object) = 0;
+
+protected:
+    ~ActiveSelfWatcher() = default;
+};
+
+class GameObject {
+private:
+    // What handing out and activating a pooled copy touches comes first: objects live in
+    // 64-byte-aligned slots, so that is the slot's first two cache lines, the transform's head
+    // included.
+    GameObject* parent_ = nullptr;
+    ActiveSelfWatcher* watcher_ = nullptr;
+    std::vector<Behaviour*> components_;
+    std::vector<GameObject*> children_;
+    Engine& engine_;
+    uint32_t watchCookie_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool isTemplate_ = false;
+    bool inScene_ = false;  // counted among the scene's objects (not a template)
+
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    Transform transform{*this};
+
+    std::string name;
+
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag);
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Activation runs onEnable (and awake on first activation) for the subtree that became
+    // active; deactivation runs onDisable and takes the subtree's routines off the scheduler.
+    void setActive(bool active);
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* child(size_t index) const {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
+    // Re-parents; the local values are kept unless worldPositionStays.
+    void setParent(GameObject* parent, bool worldPositionStays = false);
+    // Finds a descendant by a path of names ("Panel/Button").
+    GameObject* find(std::string_view path) const;
+    // Path of names from the scene root, "Canvas/ClearView".
+    std::string path() const;
+
+    const std::vector<Behaviour*>& components() const { return components_; }
+    template <class T>
+    T* getComponent() const {
+        for (Behaviour* b : components_) {
+            if (auto* t = dynamic_cast<T*>(b)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* getComponentInChildren() const;
+    template <class T>
+    T* addComponent();
+
+    Engine& engine() const { return engine_; }
+    bool isTemplate() const { return isTemplate_; }
+    bool isDestroyed() const { return destroyPending_; }
+    // Where a template came from ("bullets/round_red"), for the dump and error messages.
+    const std::string& templateName() const { return templateName_; }
+
+    // One watcher at most (the pool that made the object); the cookie is the watcher's own.
+    void setActiveSelfWatcher(ActiveSelfWatcher* watcher, uint32_t cookie = 0) {
+        watcher_ = watcher;
+        watchCookie_ = cookie;
+    }
+    ActiveSelfWatcher* activeSelfWatcher() const { return watcher_; }
+    uint32_t watchCookie() const { return watchCookie_; }
+
+private:
+    friend class Engine;
+    friend class SceneLoader;
+    friend class FileLoad;
+    explicit GameObject(Engine& engine) : engine_(engine) {}
+
+    std::string tag_;
+    bool destroyPending_ = false;
+    bool survivesLoads_ = false;
+    std::string templateName_;
+};
+
+// The first object along a path of names ("Panel/Button") whose head is one of these objects;
+// objects waiting to be destroyed are passed over.
+GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view path);
+
+}  // namespace cf

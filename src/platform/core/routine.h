@@ -1,0 +1,128 @@
+#pragma once
+// Routines: C++20 coroutines hosted by a behaviour, with waits in game seconds, in frames and
+// while a condition holds.
+//
+// A Routine is the one owner of its coroutine (move-only). Creating one does not run it; starting
+// it through a behaviour runs it at once up to its first wait. Stopping keeps it suspended where
+// it stands; starting it again resumes it at once after that wait (the rest of the wait is
+// dropped). Starting a routine that runs already, or has ended, does nothing. Deactivating the
+// host's object stops every routine it hosts.
+//
+// Parameters of a routine function are kept by the coroutine frame: pass them by value.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string_view>
+
+#include "platform/core/routine_frames.h"
+
+namespace cf {
+
+class Behaviour;
+class Scheduler;
+
+class Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    enum class State : uint8_t { Fresh, Running, Waiting, Stopped, Done };
+
+    struct promise_type {
+        Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept {
+            state = State::Done;
+            return {};
+        }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+        static void* operator new(std::size_t size) { return routine_frames::allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            routine_frames::release(frame, size);
+        }
+
+        State state = State::Fresh;
+        bool ownedByHost = false;     // started by name: the host frees it when it ends or stops
+        bool orphaned = false;        // its Routine was destroyed while it ran: free after resume
+        bool stopRequested = false;   // stopped from inside its own run: do not schedule the wait
+        Behaviour* host = nullptr;
+        promise_type* prevHosted = nullptr;  // intrusive list of the host's routines
+        promise_type* nextHosted = nullptr;
+        uint32_t slot = UINT32_MAX;   // scheduler slot, assigned at the first wait
+        std::string_view name;        // started by name: the type's own copy of the name
+        std::exception_ptr error;
+    };
+
+    Routine() = default;
+    Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+    Routine& operator=(Routine&& other) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();
+
+    bool valid() const { return static_cast<bool>(handle_); }
+    State state() const { return handle_ ? handle_.promise().state : State::Done; }
+    // Started and not ended nor stopped.
+    bool running() const {
+        return handle_ && (state() == State::Running || state() == State::Waiting);
+    }
+    bool done() const { return state() == State::Done; }
+
+    Handle handle() const { return handle_; }
+    // Hands the coroutine over (to a host that owns routines started by name).
+    Handle release() {
+        Handle h = handle_;
+        handle_ = {};
+        return h;
+    }
+
+private:
+    explicit Routine(Handle h) : handle_(h) {}
+    Handle handle_;
+};
+
+// The waits. Each is made by a function so that awaiters are never aggregates (g++ 12 mishandles
+// `co_await Aggregate{...}` with non-trivial members).
+class WaitSeconds {
+public:
+    explicit WaitSeconds(double seconds) : seconds_(seconds) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+
+private:
+    double seconds_;
+};
+
+class WaitFrame {
+public:
+    WaitFrame() = default;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+class WaitWhile {
+public:
+    explicit WaitWhile(std::function<bool()> condition) : condition_(std::move(condition)) {}
+    bool await_ready() const { return !condition_(); }
+    void await_suspend(Routine::Handle h);
+    void await_resume() const noexcept {}
+
+private:
+    std::function<bool()> condition_;
+};
+
+// Resumes at the first frame, after update, at which game time has reached now + seconds.
+inline WaitSeconds waitSeconds(double seconds) { return WaitSeconds(seconds); }
+// Resumes in the next frame, after update.
+inline WaitFrame nextFrame() { return WaitFrame(); }
+// Resumes at the first frame, after update, at which the condition is false (at once if it is).
+inline WaitWhile waitWhile(std::function<bool()> condition) {
+    return WaitWhile(std::move(condition));
+}
+
+}  // namespace cf

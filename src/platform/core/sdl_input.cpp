@@ -1,0 +1,76 @@
+#include "platform/core/sdl_input.h"
+
+namespace cf {
+
+void SdlPointerInput::setGeometry(const Letterbox& letterbox, int windowW, int windowH) {
+    letterbox_ = letterbox;
+    windowW_ = windowW > 0 ? windowW : 1;
+    windowH_ = windowH > 0 ? windowH : 1;
+    int dw = letterbox.viewport.w + 2 * letterbox.viewport.x;
+    int dh = letterbox.viewport.h + 2 * letterbox.viewport.y;
+    pointsToPixelsX_ = static_cast<float>(dw) / windowW_;
+    pointsToPixelsY_ = static_cast<float>(dh) / windowH_;
+}
+
+Vec2 SdlPointerInput::fromWindow(float x, float y) const {
+    return letterbox_.toReference({x * pointsToPixelsX_, y * pointsToPixelsY_});
+}
+
+void SdlPointerInput::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (!held_) wentDown_ = true;
+            held_ = true;
+            touch_ = false;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (held_) released_ = true;
+            held_ = false;
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
+            position_ = fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+            if (fingerActive_) break;  // only the first touch steers
+            fingerActive_ = true;
+            finger_ = e.tfinger.fingerId;
+            position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+            if (!held_) wentDown_ = true;
+            held_ = true;
+            touch_ = true;
+            break;
+        case SDL_FINGERMOTION:
+            if (fingerActive_ && e.tfinger.fingerId == finger_) {
+                position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (fingerActive_ && e.tfinger.fingerId == finger_) {
+                fingerActive_ = false;
+                position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+                if (held_) released_ = true;
+                held_ = false;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {
+    PointerState s;
+    s.held = held_;
+    s.wentDown = wentDown_;
+    s.released = released_;
+    s.position = position_;
+    s.isTouch = touch_;
+    wentDown_ = released_ = false;
+    return s;
+}
+
+}  // namespace cf

@@ -1,0 +1,33 @@
+#pragma once
+// The window's pointer: SDL mouse and touch events, converted to the 500 × 888 reference screen
+// (origin bottom-left) through the letterbox, whatever the window's size.
+
+#include <SDL.h>
+
+#include "platform/core/input.h"
+#include "platform/base/screen_layout.h"
+
+namespace cf {
+
+class SdlPointerInput final : public InputSource {
+public:
+    // Feed every event of the frame before the engine polls.
+    void handle(const SDL_Event& e);
+    // Window points to drawable pixels differ on high-density screens; both sizes are needed.
+    void setGeometry(const Letterbox& letterbox, int windowW, int windowH);
+    PointerState poll(uint64_t frame, const PointerState& previous) override;
+    bool touchSupported() const override { return SDL_GetNumTouchDevices() > 0; }
+
+private:
+    Vec2 fromWindow(float x, float y) const;
+
+    Letterbox letterbox_;
+    float pointsToPixelsX_ = 1, pointsToPixelsY_ = 1;
+    int windowW_ = 500, windowH_ = 888;
+    Vec2 position_{0, 0};
+    bool held_ = false, wentDown_ = false, released_ = false, touch_ = false;
+    SDL_FingerID finger_ = 0;
+    bool fingerActive_ = false;
+};
+
+}  // namespace cf

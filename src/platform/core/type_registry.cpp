@@ -1,0 +1,40 @@
+#include "platform/core/type_registry.h"
+
+namespace cf {
+
+GlobalRegistry& GlobalRegistry::instance() {
+    static GlobalRegistry registry;
+    return registry;
+}
+
+const GlobalRegistry::Global* GlobalRegistry::find(std::string_view name) const {
+    for (const Global& g : globals_) {
+        if (g.name == name) return &g;
+    }
+    return nullptr;
+}
+
+void GlobalRegistry::resetAll() {
+    for (Global& g : globals_) g.reset();
+}
+
+TypeRegistry& TypeRegistry::instance() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    for (const auto& t : types_) {
+        if (t->name == name) return t.get();
+    }
+    return nullptr;
+}
+
+TypeInfo* TypeRegistry::findMutable(std::string_view name) {
+    for (auto& t : types_) {
+        if (t->name == name) return t.get();
+    }
+    return nullptr;
+}
+
+}  // namespace cf

@@ -1,0 +1,588 @@
+#include "platform/render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/ui/fonts.h"
+#include "platform/components/image_filter.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/line_break_text.h"
+#include "platform/components/line_renderer.h"
+#include "platform/base/log.h"
+#include "platform/ui/pointer_router.h"
+#include "platform/components/sprite_renderer.h"
+#include "platform/components/trail_renderer.h"
+#include "platform/ui/ui_layout.h"
+
+namespace cf {
+
+namespace {
+
+// World pictures are drawn at their native atlas size: 88.8 pixels per world unit at scale 1.
+constexpr float kPixelsPerUnit = 88.8f;
+constexpr size_t kMaxTextTextures = 384;
+
+SDL_Color toSdl(const Color& c) {
+    auto b = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+Color mul(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+Color lerp(const Color& a, const Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+// The angle of an object about the screen's normal, in degrees, without the cost of full Euler
+// angles: a play-field rotation is about z only.
+float headingOf(const Transform& t) {
+    Quat q = t.rotation();
+    return std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z)) * kRadToDeg;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir)
+    : renderer_(renderer),
+      artDir_(std::move(artDir)),
+      filters_(std::make_unique<FilterPainter>(renderer)),
+      sink_(renderer),
+      layer_(std::make_unique<ComposedLayer>(renderer, compositor_, sink_)) {
+    try {
+        fonts_ = std::make_unique<FontCache>(findJapaneseFont());
+        Log::info("text: font " + fonts_->face().family + " (" + fonts_->face().file.string() +
+                  ")");
+    } catch (const std::exception& e) {
+        Log::warning(std::string("text: ") + e.what() + "; texts are not drawn");
+    }
+    buildAtlas(1);
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
+    if (frame_) SDL_DestroyTexture(frame_);
+}
+
+void SceneRenderer::buildAtlas(float scale) {
+    try {
+        atlas_.build(artDir_, scale);
+    } catch (const std::exception& e) {
+        Log::error(std::string("art: ") + e.what() + "; pictures are not drawn");
+        atlasScale_ = scale;
+        return;
+    }
+    compositor_.setAtlas(atlas_);
+    if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
+    // In the renderer's own pixel format: SDL's software blender has fast paths only between
+    // like formats, and a byte-order mismatch costs several times the copy.
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (info.num_texture_formats > 0) format = info.texture_formats[0];
+    if (SDL_ISPIXELFORMAT_FOURCC(format) || !SDL_ISPIXELFORMAT_ALPHA(format)) {
+        format = SDL_PIXELFORMAT_ARGB8888;
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(atlas_.surface(), format, 0);
+    atlasTexture_ =
+        SDL_CreateTextureFromSurface(renderer_, converted ? converted : atlas_.surface());
+    if (converted) SDL_FreeSurface(converted);
+    if (!atlasTexture_) {
+        Log::error(std::string("art: the atlas does not fit the renderer: ") + SDL_GetError());
+    } else {
+        SDL_SetTextureBlendMode(atlasTexture_, SDL_BLENDMODE_BLEND);
+    }
+    atlasScale_ = atlas_.scale();
+    if (const AtlasSprite* w = atlas_.find("white")) {
+        whiteUv_ = {(w->rect.x + w->rect.w * 0.5f) / atlas_.surface()->w,
+                    (w->rect.y + w->rect.h * 0.5f) / atlas_.surface()->h};
+    }
+}
+
+void SceneRenderer::setPixelScale(float scale) {
+    if (!(scale > 0)) return;
+    if (atlasScale_ > 0 && std::abs(scale / atlasScale_ - 1) < 0.1f) return;
+    buildAtlas(scale);
+}
+
+SDL_Texture* SceneRenderer::frameTexture(int w, int h) {
+    if (frame_ && frameW_ == w && frameH_ == h) return frame_;
+    if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    frameW_ = w;
+    frameH_ = h;
+    if (!frame_) Log::warning(std::string("image filters are off: ") + SDL_GetError());
+    return frame_;
+}
+
+void SceneRenderer::draw(Engine& engine, PixelRect output) {
+    ++frameNumber_;
+    stats_ = {};
+    const int before = sink_.calls();
+    const int passesBefore = layer_->passes(), uploadsBefore = layer_->uploads();
+    const int readbacksBefore = layer_->readbacks();
+    std::vector<Camera*> cameras;
+    engine.forEach<Camera>([&](Camera& c) {
+        if (c.isActiveAndEnabled()) cameras.push_back(&c);
+    });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Viewport fractions are from the bottom left; pixels from the top left.
+    auto cameraRect = [&](const Camera& c) {
+        const auto& v = c.viewportRect;
+        int x0 = output.x + static_cast<int>(std::lround(v[0] * output.w));
+        int x1 = output.x + static_cast<int>(std::lround((v[0] + v[2]) * output.w));
+        int y0 = output.y + static_cast<int>(std::lround((1 - v[1] - v[3]) * output.h));
+        int y1 = output.y + static_cast<int>(std::lround((1 - v[1]) * output.h));
+        return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    };
+    // The letterbox bars, and the output too unless a camera covers it: clearing pixels that a
+    // camera then fills again is a full-screen pass for nothing.
+    bool covered = false;
+    for (Camera* c : cameras) {
+        SDL_Rect r = cameraRect(*c);
+        covered = covered || (r.x <= output.x && r.y <= output.y &&
+                              r.x + r.w >= output.x + output.w && r.y + r.h >= output.y + output.h);
+    }
+    clearOutside(output, covered);
+
+    for (Camera* c : cameras) {
+        SDL_Rect rect = cameraRect(*c);
+        if (rect.w <= 0 || rect.h <= 0) continue;
+        ImageFilter* filter = c->getComponent<ImageFilter>();
+        bool filtered = filter && filter->isActiveAndEnabled() && filter->effect != "none";
+        SDL_Texture* frame = filtered ? frameTexture(output.w, output.h) : nullptr;
+        if (!frame) {
+            drawCamera(engine, *c, rect);
+            continue;
+        }
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, frame);
+        SDL_Rect local{rect.x - output.x, rect.y - output.y, rect.w, rect.h};
+        drawCamera(engine, *c, local);
+        SDL_SetRenderTarget(renderer_, target);
+        filters_->apply(filter->effect, filter->intensity, frame, local, rect);
+    }
+    drawCanvases(engine, output);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    stats_.geometryCalls = sink_.calls() - before;
+    stats_.composedPasses = layer_->passes() - passesBefore;
+    stats_.draws = stats_.geometryCalls + stats_.composedPasses;
+    stats_.uploads = layer_->uploads() - uploadsBefore;
+    stats_.readbacks = layer_->readbacks() - readbacksBefore;
+    trimTextCache();
+}
+
+void SceneRenderer::clearOutside(PixelRect output, bool outputCovered) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    if (!outputCovered) {
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    const int x1 = output.x + output.w, y1 = output.y + output.h;
+    const SDL_Rect bars[4] = {{0, 0, w, output.y},
+                              {0, y1, w, h - y1},
+                              {0, output.y, output.x, output.h},
+                              {x1, output.y, w - x1, output.h}};
+    for (const SDL_Rect& r : bars) {
+        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+    }
+}
+
+void SceneRenderer::drawCamera(Engine& engine, Camera& camera, const SDL_Rect& rect) {
+    SDL_RenderSetClipRect(renderer_, &rect);
+    SDL_Color bg = toSdl(camera.backgroundColor);
+    if (atlasTexture_) {
+        collectWorld(engine, camera, rect);
+        // The layer fills the background itself: in memory when sprites are composed first.
+        SDL_Surface* direct = SDL_GetRenderTarget(renderer_) ? nullptr : targetSurface_;
+        layer_->begin(rect, bg, direct);
+        batch_.flush(*layer_, layer_.get());
+        layer_->end();
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, &rect);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect) {
+    const float pxPerUnit = rect.h / (2 * camera.orthographicSize);
+    const float k = pxPerUnit / (kPixelsPerUnit * atlasScale_);
+    const bool native = std::abs(k - 1) < 0.01f;
+    const Vec3 eye = camera.transform().position();
+    const float cx = rect.x + rect.w * 0.5f, cy = rect.y + rect.h * 0.5f;
+    const float W = static_cast<float>(atlas_.surface()->w);
+    const float H = static_cast<float>(atlas_.surface()->h);
+    auto toScreen = [&](const Vec3& p) {
+        return SDL_FPoint{cx + (p.x - eye.x) * pxPerUnit, cy - (p.y - eye.y) * pxPerUnit};
+    };
+    const float left = static_cast<float>(rect.x), right = static_cast<float>(rect.x + rect.w);
+    const float top = static_cast<float>(rect.y), bottom = static_cast<float>(rect.y + rect.h);
+
+    engine.forEach<SpriteRenderer>([&](SpriteRenderer& s) {
+        if (s.sprite.empty() || s.color.a <= 0 || !s.isActiveAndEnabled()) return;
+        const Transform& t = s.transform();
+        float angle = s.ignoreRotation ? 0 : headingOf(t);
+        const AtlasSprite* pic = atlas_.find(s.sprite.name);
+        if (!pic) return;
+        bool turned = false;
+        if (pic->frames > 1) {
+            pic = atlas_.rotated(*pic, angle);
+        } else {
+            float a = std::fmod(std::abs(angle), 360.0f);
+            turned = a > 0.05f && a < 359.95f;
+        }
+        const SDL_Rect& vis = pic->trim;
+        if (vis.w <= 0 || vis.h <= 0) return;  // nothing to see
+        Vec3 scale = t.lossyScale();
+        bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
+        const bool unscaled = native && std::abs(scale.x) == 1 && std::abs(scale.y) == 1;
+        const float kx = unscaled ? 1 : k * std::abs(scale.x);
+        const float ky = unscaled ? 1 : k * std::abs(scale.y);
+        float w = pic->rect.w * kx, h = pic->rect.h * ky;
+        SDL_FPoint at = toScreen(t.position());
+        float px = flipX ? 1 - pic->pivot.x : pic->pivot.x;
+        float py = flipY ? 1 - pic->pivot.y : pic->pivot.y;
+        // Only the visible part of the picture is drawn; its place in the picture's frame,
+        // mirrored by a flip.
+        const int offX = flipX ? pic->rect.w - (vis.x - pic->rect.x) - vis.w : vis.x - pic->rect.x;
+        const int offY = flipY ? pic->rect.h - (vis.y - pic->rect.y) - vis.h : vis.y - pic->rect.y;
+        const float vw = vis.w * kx, vh = vis.h * ky;
+        const SDL_Color color = s.color == Color{} ? SDL_Color{255, 255, 255, 255} : toSdl(s.color);
+        const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
+        DrawBatch::Quad q;
+        float u0 = vis.x / W, u1 = (vis.x + vis.w) / W;
+        float v0 = vis.y / H, v1 = (vis.y + vis.h) / H;
+        if (flipX) std::swap(u0, u1);
+        if (flipY) std::swap(v0, v1);
+        q.uv[0] = {u0, v0};
+        q.uv[1] = {u1, v0};
+        q.uv[2] = {u1, v1};
+        q.uv[3] = {u0, v1};
+        q.color = color;
+        if (!turned) {
+            float x0 = at.x - px * w, y0 = at.y - py * h;
+            // Whole pixels at native size keep the pictures crisp and the copy unscaled.
+            if (unscaled) {
+                x0 = std::round(x0);
+                y0 = std::round(y0);
+            }
+            x0 += offX * kx;
+            y0 += offY * ky;
+            if (x0 > right || y0 > bottom || x0 + vw < left || y0 + vh < top) return;
+            ++stats_.sprites;
+            if (unscaled && plain && !flipX && !flipY && compositor_.ready()) {
+                const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());
+                batch_.addBlit(s.sortingOrder, {static_cast<int>(x0), static_cast<int>(y0), index});
+                ++stats_.composedSprites;
+                return;
+            }
+            q.corner[0] = {x0, y0};
+            q.corner[1] = {x0 + vw, y0};
+            q.corner[2] = {x0 + vw, y0 + vh};
+            q.corner[3] = {x0, y0 + vh};
+        } else {
+            float r = std::max(w, h);
+            if (at.x - r > right || at.y - r > bottom || at.x + r < left || at.y + r < top) return;
+            ++stats_.sprites;
+            float c = std::cos(angle * kDegToRad), sn = std::sin(angle * kDegToRad);
+            const float l = -px * w + offX * kx, tp = -py * h + offY * ky;
+            const SDL_FPoint local[4] = {{l, tp}, {l + vw, tp}, {l + vw, tp + vh}, {l, tp + vh}};
+            for (int i = 0; i < 4; ++i) {
+                // Counter-clockwise in the world is clockwise on a screen whose y goes down.
+                q.corner[i] = {at.x + local[i].x * c + local[i].y * sn,
+                               at.y - local[i].x * sn + local[i].y * c};
+            }
+        }
+        ++stats_.fallbackSprites;
+        batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+    });
+
+    std::vector<SDL_Vertex> strip;
+    auto addRibbon = [&](const std::vector<SDL_FPoint>& pts, const std::vector<float>& widths,
+                         const std::vector<SDL_Color>& colors, int order) {
+        size_t n = pts.size();
+        if (n < 2) return;
+        strip.clear();
+        for (size_t i = 0; i < n; ++i) {
+            SDL_FPoint a = pts[i > 0 ? i - 1 : i], b = pts[i + 1 < n ? i + 1 : i];
+            float dx = b.x - a.x, dy = b.y - a.y;
+            float len = std::sqrt(dx * dx + dy * dy);
+            if (len < 1e-4f) {
+                dx = 1;
+                dy = 0;
+                len = 1;
+            }
+            float nx = -dy / len * widths[i] * 0.5f, ny = dx / len * widths[i] * 0.5f;
+            strip.push_back({{pts[i].x + nx, pts[i].y + ny}, colors[i], whiteUv_});
+            strip.push_back({{pts[i].x - nx, pts[i].y - ny}, colors[i], whiteUv_});
+        }
+        batch_.addStrip(order, atlasTexture_, SDL_BLENDMODE_BLEND, strip);
+    };
+
+    std::vector<SDL_FPoint> pts;
+    std::vector<float> widths;
+    std::vector<SDL_Color> colors;
+    engine.forEach<TrailRenderer>([&](TrailRenderer& tr) {
+        if (!tr.isActiveAndEnabled() || tr.time <= 0) return;
+        pts.clear();
+        widths.clear();
+        colors.clear();
+        double now = engine.time();
+        auto add = [&](const Vec3& p, double at) {
+            float age = static_cast<float>(std::clamp((now - at) / tr.time, 0.0, 1.0));
+            pts.push_back(toScreen(p));
+            widths.push_back((tr.startWidth + (tr.endWidth - tr.startWidth) * age) * pxPerUnit);
+            colors.push_back(toSdl(lerp(tr.startColor, tr.endColor, age)));
+        };
+        for (const TrailRenderer::Point& p : tr.points()) add(p.position, p.at);
+        add(tr.transform().position(), now);
+        addRibbon(pts, widths, colors, tr.sortingOrder);
+    });
+    engine.forEach<LineRenderer>([&](LineRenderer& l) {
+        if (!l.isActiveAndEnabled() || l.positions.size() < 2) return;
+        pts = {toScreen(l.worldPoint(0)), toScreen(l.worldPoint(1))};
+        widths = {l.startWidth * pxPerUnit, l.endWidth * pxPerUnit};
+        colors = {toSdl(l.startColor), toSdl(l.endColor)};
+        addRibbon(pts, widths, colors, l.sortingOrder);
+    });
+}
+
+// --- interface -----------------------------------------------------------------------------
+
+void SceneRenderer::addFlat(float x, float y, float w, float h, SDL_Color c) {
+    if (!atlasTexture_) return;
+    DrawBatch::Quad q;
+    q.corner[0] = {x, y};
+    q.corner[1] = {x + w, y};
+    q.corner[2] = {x + w, y + h};
+    q.corner[3] = {x, y + h};
+    for (auto& uv : q.uv) uv = whiteUv_;
+    q.color = c;
+    batch_.addQuad(0, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+}
+
+void SceneRenderer::addPicture(const AtlasSprite& s, float x, float y, float w, float h,
+                               SDL_Color c) {
+    const float W = static_cast<float>(atlas_.surface()->w);
+    const float H = static_cast<float>(atlas_.surface()->h);
+    auto quad = [&](float qx, float qy, float qw, float qh, float sx, float sy, float sw,
+                    float sh) {
+        if (qw <= 0 || qh <= 0) return;
+        DrawBatch::Quad q;
+        q.corner[0] = {qx, qy};
+        q.corner[1] = {qx + qw, qy};
+        q.corner[2] = {qx + qw, qy + qh};
+        q.corner[3] = {qx, qy + qh};
+        q.uv[0] = {sx / W, sy / H};
+        q.uv[1] = {(sx + sw) / W, sy / H};
+        q.uv[2] = {(sx + sw) / W, (sy + sh) / H};
+        q.uv[3] = {sx / W, (sy + sh) / H};
+        q.color = c;
+        batch_.addQuad(0, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+    };
+    const SDL_Rect& r = s.rect;
+    if (s.border <= 0) {
+        quad(x, y, w, h, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+             static_cast<float>(r.h));
+        return;
+    }
+    // Nine slices: corners at their native size (shrunk if the rectangle is smaller), edges and
+    // centre stretched.
+    // Slice edges on whole pixels: the software copy rounds each slice on its own, which would
+    // leave hairline gaps between them.
+    float b = static_cast<float>(s.border);
+    float bx = std::min(b, w / 2), by = std::min(b, h / 2);
+    const float xs[4] = {std::round(x), std::round(x + bx), std::round(x + w - bx),
+                         std::round(x + w)};
+    const float ys[4] = {std::round(y), std::round(y + by), std::round(y + h - by),
+                         std::round(y + h)};
+    const float us[4] = {static_cast<float>(r.x), r.x + b, r.x + r.w - b,
+                         static_cast<float>(r.x + r.w)};
+    const float vs[4] = {static_cast<float>(r.y), r.y + b, r.y + r.h - b,
+                         static_cast<float>(r.y + r.h)};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            quad(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], us[i], vs[j],
+                 us[i + 1] - us[i], vs[j + 1] - vs[j]);
+        }
+    }
+}
+
+const SceneRenderer::TextTexture* SceneRenderer::textTexture(const std::string& text,
+                                                             int pixelSize) {
+    if (!fonts_ || text.empty()) return nullptr;
+    std::string key = std::to_string(pixelSize) + '\x1f' + text;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextTexture t;
+        try {
+            if (SDL_Surface* s = fonts_->renderLine(text, pixelSize)) {
+                t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+                t.w = s->w;
+                t.h = s->h;
+            }
+        } catch (const std::exception& e) {
+            Log::warning(std::string("text: ") + e.what());
+        }
+        if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        it = texts_.emplace(std::move(key), t).first;
+    }
+    it->second.lastUsed = frameNumber_;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+void SceneRenderer::trimTextCache() {
+    if (texts_.size() <= kMaxTextTextures) return;
+    // Lines not drawn this frame go first; text that changes every frame (a countdown) would
+    // otherwise fill the cache.
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.lastUsed + 2 < frameNumber_ || texts_.size() > 4 * kMaxTextTextures) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color color,
+                            TextAlign align, float x, float y, float w, float h, bool wrap,
+                            float lineSpacing, float* caretX, float* caretY, float* caretH) {
+    if (!fonts_ || pixelSize < 1) return;
+    std::vector<LaidLine> lines;
+    if (wrap) {
+        lines = breakLines(text, w, fonts_->measurer(pixelSize));
+    } else {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t nl = text.find('\n', start);
+            std::string part = text.substr(start, nl == std::string::npos ? nl : nl - start);
+            lines.push_back({part, 0});
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+    }
+    if (lines.empty()) lines.push_back({"", 0});
+    float skip = static_cast<float>(fonts_->lineSkip(pixelSize)) * lineSpacing;
+    float block = skip * static_cast<float>(lines.size());
+    int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
+    float yTop = row == 0 ? y : row == 1 ? y + (h - block) / 2 : y + h - block;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TextTexture* t = textTexture(lines[i].text, pixelSize);
+        float tw = t ? static_cast<float>(t->w) : 0;
+        float lx = col == 0 ? x : col == 1 ? x + (w - tw) / 2 : x + w - tw;
+        float ly = yTop + skip * static_cast<float>(i);
+        lx = std::round(lx);
+        ly = std::round(ly);
+        if (t) {
+            DrawBatch::Quad q;
+            q.corner[0] = {lx, ly};
+            q.corner[1] = {lx + tw, ly};
+            q.corner[2] = {lx + tw, ly + t->h};
+            q.corner[3] = {lx, ly + t->h};
+            q.uv[0] = {0, 0};
+            q.uv[1] = {1, 0};
+            q.uv[2] = {1, 1};
+            q.uv[3] = {0, 1};
+            q.color = color;
+            batch_.addQuad(0, t->texture, SDL_BLENDMODE_BLEND, q);
+        }
+        if (caretX && i + 1 == lines.size()) {
+            *caretX = lx + tw;
+            *caretY = ly;
+            *caretH = skip;
+        }
+    }
+}
+
+void SceneRenderer::drawCanvases(Engine& engine, PixelRect output) {
+    double now = engine.realtimeSinceStartup();
+    forEachUiObject(engine, [&](GameObject& o, Vec2 reference) {
+        CanvasScaler scaler = CanvasScaler::fit(reference, output);
+        drawUiObject(o, scaler, reference, now);
+    });
+    batch_.flush(sink_);
+}
+
+void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference,
+                                 double now) {
+    Image* image = o.getComponent<Image>();
+    Text* text = o.getComponent<Text>();
+    LineBreakText* lbt = o.getComponent<LineBreakText>();
+    InputField* field = o.getComponent<InputField>();
+    bool any = (image && image->isActiveAndEnabled()) || (text && text->isActiveAndEnabled()) ||
+               (lbt && lbt->isActiveAndEnabled()) || (field && field->isActiveAndEnabled());
+    if (!any) return;
+    UiRect r = rectOf(o, reference);
+    float x, y, w, h;
+    scaler.toPixels(r, x, y, w, h);
+    float s = scaler.scale;
+
+    if (image && image->isActiveAndEnabled()) {
+        Color c = image->color;
+        if (Button* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) {
+            c = mul(c, b->tint(PointerRouter::pressedElement() == b));
+        }
+        const AtlasSprite* pic = image->sprite.empty() ? nullptr : atlas_.find(image->sprite.name);
+        if (pic && atlasTexture_) {
+            addPicture(*pic, x, y, w, h, toSdl(c));
+        } else if (image->sprite.empty()) {
+            addFlat(x, y, w, h, toSdl(c));
+        }
+    }
+    if (text && text->isActiveAndEnabled() && !text->text.empty()) {
+        int px = std::max(1, static_cast<int>(std::lround(text->fontSize * s)));
+        addText(text->text, px, toSdl(text->color), text->alignment, x, y, w, h, text->wrap, 1);
+    }
+    if (lbt && lbt->isActiveAndEnabled() && fonts_) {
+        // Laid out at the reference size so that the breaks never depend on the window.
+        const auto& lines = lbt->layout(r.size.x, fonts_->measurer(lbt->fontSize));
+        int px = std::max(1, static_cast<int>(std::lround(lbt->fontSize * s)));
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i) joined += '\n';
+            joined += lines[i].text;
+        }
+        addText(joined, px, toSdl(lbt->color), lbt->alignment, x, y, w, h, false, lbt->lineSpacing);
+    }
+    if (field && field->isActiveAndEnabled()) {
+        int px = std::max(1, static_cast<int>(std::lround(field->fontSize * s)));
+        float pad = std::round(12 * s);
+        bool empty = field->text.empty();
+        float cx = 0, cy = 0, ch = 0;
+        addText(empty ? field->placeholder : field->text, px,
+                toSdl(empty ? field->placeholderColor : field->color), field->alignment, x + pad, y,
+                w - 2 * pad, h, false, 1, &cx, &cy, &ch);
+        if (field->isFocused() && std::fmod(now, 1.0) < 0.6) {
+            if (empty) {
+                int col = static_cast<int>(field->alignment) % 3;
+                cx = col == 0 ? x + pad : col == 1 ? x + w / 2 : x + w - pad;
+            }
+            float caretW = std::max(1.0f, std::round(2 * s));
+            addFlat(cx + 1, cy + ch * 0.12f, caretW, ch * 0.76f, toSdl(field->color));
+        }
+    }
+}
+
+}  // namespace cf

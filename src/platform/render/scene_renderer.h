@@ -1,0 +1,106 @@
+#pragma once
+// Draws a frame of the engine: each camera's view of the world (sprites, trails, lines, batched
+// by texture so that everything from the atlas goes out in one geometry call), the camera's image
+// filter, then the canvases. The window and the headless screenshot share this one path.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/render/atlas.h"
+#include "platform/render/draw_batch.h"
+#include "platform/base/screen_layout.h"
+#include "platform/render/sprite_compositor.h"
+#include "platform/ui/ui.h"
+
+namespace cf {
+
+class Camera;
+class Engine;
+class FilterPainter;
+class FontCache;
+class GameObject;
+struct UiRect;
+struct CanvasScaler;
+
+class SceneRenderer {
+public:
+    struct Stats {
+        int geometryCalls = 0;    // SDL geometry calls
+        int composedPasses = 0;   // runs of world sprites drawn by the compositor
+        int draws = 0;            // both: each is one batched draw
+        int sprites = 0;          // world sprites drawn
+        int composedSprites = 0;  // of which by the compositor
+        int fallbackSprites = 0;  // and as SDL geometry (tinted, scaled, flipped or turned)
+        int uploads = 0;          // composed frames copied to the target
+        int readbacks = 0;        // target pixels read back to compose over geometry
+    };
+
+    // Finds the font (logging which package is missing when there is none: texts are then not
+    // drawn) and builds the atlas at scale 1.
+    SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Output pixels per reference pixel. The atlas is rebuilt when the scale changes noticeably,
+    // so pictures stay crisp in a larger window.
+    void setPixelScale(float scale);
+    float atlasScale() const { return atlasScale_; }
+
+    // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into. Sprites
+    // are then composed straight into it when it is the target, saving a copy of the frame.
+    void setTargetSurface(SDL_Surface* surface) { targetSurface_ = surface; }
+
+    // Draws into the renderer's current target, the picture filling `output` (pixels).
+    void draw(Engine& engine, PixelRect output);
+    const Stats& stats() const { return stats_; }
+    FontCache* fonts() const { return fonts_.get(); }
+    const Atlas& atlas() const { return atlas_; }
+
+private:
+    struct TextTexture {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        uint64_t lastUsed = 0;
+    };
+
+    void buildAtlas(float scale);
+    void clearOutside(PixelRect output, bool outputCovered);
+    void drawCamera(Engine& engine, Camera& camera, const SDL_Rect& rect);
+    void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
+    void drawCanvases(Engine& engine, PixelRect output);
+    void drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference, double now);
+    void addPicture(const AtlasSprite& sprite, float x, float y, float w, float h, SDL_Color c);
+    void addFlat(float x, float y, float w, float h, SDL_Color c);
+    void addText(const std::string& text, int pixelSize, SDL_Color color, TextAlign align, float x,
+                 float y, float w, float h, bool wrap, float lineSpacing, float* caretX = nullptr,
+                 float* caretY = nullptr, float* caretH = nullptr);
+    const TextTexture* textTexture(const std::string& text, int pixelSize);
+    void trimTextCache();
+    SDL_Texture* frameTexture(int w, int h);
+
+    SDL_Renderer* renderer_;
+    SDL_Surface* targetSurface_ = nullptr;
+    std::filesystem::path artDir_;
+    Atlas atlas_;
+    SDL_Texture* atlasTexture_ = nullptr;
+    float atlasScale_ = 0;
+    SDL_FPoint whiteUv_{0, 0};
+    std::unique_ptr<FontCache> fonts_;
+    std::unique_ptr<FilterPainter> filters_;
+    std::unordered_map<std::string, TextTexture> texts_;
+    SDL_Texture* frame_ = nullptr;
+    int frameW_ = 0, frameH_ = 0;
+    DrawBatch batch_;
+    SdlGeometrySink sink_;
+    SpriteCompositor compositor_;
+    std::unique_ptr<ComposedLayer> layer_;  // refers to compositor_ and sink_
+    Stats stats_;
+    uint64_t frameNumber_ = 0;
+};
+
+}  // namespace cf

@@ -1,0 +1,392 @@
+#include "platform/render/sprite_compositor.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/render/atlas.h"
+#include "platform/base/log.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace cf {
+
+namespace compose {
+
+#if defined(__SSE2__)
+
+namespace {
+
+// SSE2 is part of every x86-64, so this needs no -march flag. Four pixels at a time, each channel
+// widened to 16 bits: d × (255 − a) + 128 stays below 2^16, and its high half after × 257 is the
+// exact rounded division by 255, so the result equals over() bit for bit. `k` holds 255 − alpha
+// of each source pixel in all four of its bytes.
+inline __attribute__((always_inline)) __m128i overFour(__m128i s, __m128i k, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c257 = _mm_set1_epi16(257);
+    auto half = [&](__m128i s16, __m128i k16, __m128i d16) {
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, k16), c128);
+        return _mm_add_epi16(s16, _mm_mulhi_epu16(x, c257));
+    };
+    const __m128i lo =
+        half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi =
+        half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(d, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// 255 − alpha of each pixel in all four of its bytes.
+inline __attribute__((always_inline)) __m128i keepOf(__m128i s) {
+    __m128i k = _mm_srli_epi32(_mm_xor_si128(s, _mm_set1_epi32(-1)), 24);
+    k = _mm_or_si128(k, _mm_slli_epi32(k, 8));
+    return _mm_or_si128(k, _mm_slli_epi32(k, 16));
+}
+
+inline __m128i load(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Blends groups × 4 pixels; `keep` holds keepOf() of src, worked out in advance.
+void overGroupsSse2(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
+    for (int g = 0; g < groups; ++g, dst += 4, src += 4, keep += 4) {
+        store(dst, overFour(load(src), load(keep), load(dst)));
+    }
+}
+
+void overRowSse2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = load(src + i);
+        store(dst + i, overFour(s, keepOf(s), load(dst + i)));
+    }
+    for (; i < n; ++i) dst[i] = over(dst[i], src[i]);
+}
+
+// The same arithmetic eight pixels at a time, for processors that have AVX2; chosen at run time
+// so that the build stays portable. The unpacks and the pack work within each 128-bit lane, so
+// the pixels keep their order and the result is bit for bit the four-pixel one.
+__attribute__((target("avx2"))) __m256i overEight(__m256i s, __m256i k, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_unpacklo_epi8(s, zero),
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                                                                _mm256_unpacklo_epi8(k, zero)),
+                                            c128),
+                           c257));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_unpackhi_epi8(s, zero),
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                                                                _mm256_unpackhi_epi8(k, zero)),
+                                            c128),
+                           c257));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) __m256i keepOfEight(__m256i s) {
+    __m256i k = _mm256_srli_epi32(_mm256_xor_si256(s, _mm256_set1_epi32(-1)), 24);
+    k = _mm256_or_si256(k, _mm256_slli_epi32(k, 8));
+    return _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+}
+
+__attribute__((target("avx2"))) void overGroupsAvx2(uint32_t* dst, const uint32_t* src,
+                                                    const uint32_t* keep, int groups) {
+    int g = 0;
+    for (; g + 2 <= groups; g += 2, dst += 8, src += 8, keep += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dst);
+        _mm256_storeu_si256(
+            d, overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)),
+                         _mm256_loadu_si256(d)));
+    }
+    if (g < groups) store(dst, overFour(load(src), load(keep), load(dst)));
+}
+
+__attribute__((target("avx2"))) void overRowAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(d, overEight(s, keepOfEight(s), _mm256_loadu_si256(d)));
+    }
+    overRowSse2(dst + i, src + i, n - i);
+}
+
+struct Kernels {
+    void (*groups)(uint32_t*, const uint32_t*, const uint32_t*, int);
+    void (*row)(uint32_t*, const uint32_t*, int);
+};
+
+// Runs before main, so the processor's features are read explicitly first.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+Kernels g_kernels = kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2}
+                             : Kernels{overGroupsSse2, overRowSse2};
+
+inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
+    g_kernels.groups(dst, src, keep, groups);
+}
+
+// n >= 4 pixels; the last group may overlap the one before.
+inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store(dst + i, load(src + i));
+    if (i < n) store(dst + n - 4, load(src + n - 4));
+}
+
+}  // namespace
+
+void overRow(uint32_t* dst, const uint32_t* src, int n) { g_kernels.row(dst, src, n); }
+
+bool wideVectorsAvailable() { return kHasAvx2; }
+
+void useWideVectors(bool on) {
+    g_kernels = on && kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2}
+                               : Kernels{overGroupsSse2, overRowSse2};
+}
+
+#else
+
+bool wideVectorsAvailable() { return false; }
+void useWideVectors(bool) {}
+
+void overRow(uint32_t* dst, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = over(dst[i], src[i]);
+}
+
+namespace {
+
+inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t*, int groups) {
+    overRow(dst, src, groups * 4);
+}
+
+inline void copyPixels(uint32_t* dst, const uint32_t* src, int n) {
+    std::copy_n(src, n, dst);
+}
+
+}  // namespace
+
+#endif
+
+}  // namespace compose
+
+void SpriteCompositor::setAtlas(const Atlas& atlas) {
+    pixels_.clear();
+    keep_.clear();
+    pictures_.clear();
+    spans_.clear();
+    const SDL_Surface* s = atlas.surface();
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32) return;
+    auto atlasPixel = [s](int x, int y) {
+        const Uint8* p =
+            static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch + x * 4;
+        return compose::premultiply(p[0], p[1], p[2], p[3]);
+    };
+    // Frames that share a raster (symmetric shapes) share their pixels too.
+    std::map<std::pair<int, int>, Picture> copied;
+    std::vector<uint32_t> pixels;
+    for (const AtlasSprite& sprite : atlas.sprites()) {
+        const SDL_Rect& t = sprite.trim;
+        auto [it, fresh] = copied.try_emplace({t.x, t.y});
+        Picture& pic = it->second;
+        if (fresh) {
+            pic.w = t.w;
+            pic.h = t.h;
+            // A row's last group may start at any pixel and still read clear padding only.
+            pic.stride = (t.w + 6) / 4 * 4;
+            pic.first = pixels.size();
+            pic.firstSpan = static_cast<uint32_t>(spans_.size());
+            pixels.resize(pixels.size() + static_cast<size_t>(pic.stride) * t.h, 0);
+            for (int y = 0; y < t.h; ++y) {
+                uint32_t* row = pixels.data() + pic.first + static_cast<size_t>(y) * pic.stride;
+                int begin = t.w, end = 0;
+                for (int x = 0; x < t.w; ++x) {
+                    row[x] = atlasPixel(t.x + x, t.y + y);
+                    if (row[x] != 0) {
+                        begin = std::min(begin, x);
+                        end = x + 1;
+                    }
+                }
+                if (end <= begin) begin = end = 0;
+                // The longest solid run is copied; shorter than a group it is not worth it.
+                int solidBegin = begin, solidEnd = begin;
+                for (int x = begin; x < end;) {
+                    int run = x;
+                    while (run < end && (row[run] >> 24) == 255) ++run;
+                    if (run - x > solidEnd - solidBegin) {
+                        solidBegin = x;
+                        solidEnd = run;
+                    }
+                    x = run + 1;
+                }
+                if (solidEnd - solidBegin < 4) solidBegin = solidEnd = begin;
+                auto u16 = [](int v) { return static_cast<uint16_t>(v); };
+                spans_.push_back({u16(begin), u16(solidBegin), u16(solidEnd), u16(end),
+                                  u16((solidBegin - begin + 3) / 4),
+                                  u16((end - solidEnd + 3) / 4)});
+            }
+        }
+        pictures_.push_back(pic);
+    }
+    keep_.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) keep_[i] = 0x01010101u * (255 - (pixels[i] >> 24));
+    pixels_ = std::move(pixels);
+}
+
+int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count) const {
+    int touched = 0;
+    for (int i = 0; i < count; ++i) {
+        const SpriteBlit& b = blits[i];
+        if (b.sprite >= pictures_.size()) continue;
+        const Picture& pic = pictures_[b.sprite];
+        const int x = b.x - f.originX, y = b.y - f.originY;
+        const int x0 = std::max(0, x), x1 = std::min(f.w, x + pic.stride);
+        const int y0 = std::max(0, y), y1 = std::min(f.h, y + pic.h);
+        if (x0 >= x1 || y0 >= y1 || x >= f.w || x + pic.w <= 0) continue;
+        ++touched;
+        // Row r of the frame shows row r − y of the picture; column c shows column c − x.
+        const Span* spans = spans_.data() + pic.firstSpan;
+        const uint32_t* src = pixels_.data() + pic.first;
+        const uint32_t* keep = keep_.data() + pic.first;
+        if (x0 == x && x1 == x + pic.stride) {
+            // Whole rows inside the frame: blended in whole groups, which may run into the
+            // solid run (blending a solid pixel gives the pixel) or into the clear padding of the
+            // row (which leaves the frame as it was).
+            uint32_t* d = f.pixels + static_cast<ptrdiff_t>(y0) * f.pitch + x;
+            const ptrdiff_t first = static_cast<ptrdiff_t>(y0 - y) * pic.stride;
+            const uint32_t* sp = src + first;
+            const uint32_t* kp = keep + first;
+            for (const Span *r = spans + (y0 - y), *last = spans + (y1 - y); r != last; ++r) {
+                compose::overGroups(d + r->begin, sp + r->begin, kp + r->begin, r->leftGroups);
+                if (r->solidEnd > r->solidBegin) {
+                    compose::copyPixels(d + r->solidBegin, sp + r->solidBegin,
+                                        r->solidEnd - r->solidBegin);
+                }
+                compose::overGroups(d + r->solidEnd, sp + r->solidEnd, kp + r->solidEnd,
+                                    r->rightGroups);
+                d += f.pitch;
+                sp += pic.stride;
+                kp += pic.stride;
+            }
+            continue;
+        }
+        for (int row = y0; row < y1; ++row) {
+            const Span& span = spans[row - y];
+            const int begin = std::max(x0, x + span.begin), end = std::min(x1, x + span.end);
+            if (begin >= end) continue;
+            compose::overRow(f.pixels + static_cast<ptrdiff_t>(row) * f.pitch + begin,
+                             src + static_cast<ptrdiff_t>(row - y) * pic.stride + (begin - x),
+                             end - begin);
+        }
+    }
+    return touched;
+}
+
+ComposedLayer::~ComposedLayer() {
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+void ComposedLayer::begin(const SDL_Rect& rect, SDL_Color background, SDL_Surface* direct) {
+    rect_ = rect;
+    background_ = background;
+    newest_ = Newest::Background;
+    direct_ = nullptr;
+    if (direct && !SDL_MUSTLOCK(direct) && direct->format->BytesPerPixel == 4 &&
+        (direct->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+         direct->format->format == SDL_PIXELFORMAT_RGB888) &&
+        rect.x >= 0 && rect.y >= 0 && rect.x + rect.w <= direct->w &&
+        rect.y + rect.h <= direct->h) {
+        direct_ = direct;
+    } else {
+        frame_.resize(static_cast<size_t>(std::max(0, rect.w)) * std::max(0, rect.h));
+    }
+}
+
+void ComposedLayer::end() {
+    if (newest_ == Newest::Frame) upload();
+    if (newest_ == Newest::Background) fillTarget();
+    newest_ = Newest::Target;
+}
+
+void ComposedLayer::fillTarget() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, background_.r, background_.g, background_.b, 255);
+    SDL_RenderFillRect(renderer_, &rect_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void ComposedLayer::geometry(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* vertices,
+                             int vertexCount, const int* indices, int indexCount) {
+    // Geometry drawn after composed pictures must cover them.
+    if (newest_ == Newest::Frame) upload();
+    if (newest_ == Newest::Background) fillTarget();
+    geometry_.geometry(texture, blend, vertices, vertexCount, indices, indexCount);
+    newest_ = Newest::Target;
+}
+
+void ComposedLayer::blits(const SpriteBlit* blits, int count) {
+    if (!compositor_.ready() || count <= 0 || rect_.w <= 0 || rect_.h <= 0) return;
+    const uint32_t bg = 0xff000000u | (uint32_t{background_.r} << 16) |
+                        (uint32_t{background_.g} << 8) | background_.b;
+    SpriteCompositor::Frame f{};
+    if (direct_) {
+        // SDL may still hold drawing it has not done.
+        SDL_RenderFlush(renderer_);
+        auto* top = static_cast<uint32_t*>(direct_->pixels) +
+                    static_cast<ptrdiff_t>(rect_.y) * (direct_->pitch / 4) + rect_.x;
+        f = {top, direct_->pitch / 4, rect_.w, rect_.h, rect_.x, rect_.y};
+        if (newest_ == Newest::Background) {
+            for (int y = 0; y < rect_.h; ++y) std::fill_n(top + y * f.pitch, rect_.w, bg);
+        }
+        newest_ = Newest::Target;
+    } else {
+        if (newest_ == Newest::Background) {
+            std::fill(frame_.begin(), frame_.end(), bg);
+        } else if (newest_ == Newest::Target) {
+            // Pictures composed next go over what SDL has drawn meanwhile.
+            if (SDL_RenderReadPixels(renderer_, &rect_, SDL_PIXELFORMAT_ARGB8888, frame_.data(),
+                                     rect_.w * 4) != 0) {
+                Log::warning(std::string("drawing: cannot read the frame back: ") + SDL_GetError());
+            }
+            ++readbacks_;
+        }
+        f = {frame_.data(), rect_.w, rect_.w, rect_.h, rect_.x, rect_.y};
+        newest_ = Newest::Frame;
+    }
+    composed_ += compositor_.compose(f, blits, count);
+    ++passes_;
+}
+
+bool ComposedLayer::upload() {
+    if (!texture_ || textureW_ != rect_.w || textureH_ != rect_.h) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, rect_.w, rect_.h);
+        textureW_ = rect_.w;
+        textureH_ = rect_.h;
+        if (!texture_) {
+            Log::warning(std::string("drawing: no texture for composed sprites: ") +
+                         SDL_GetError());
+            return false;
+        }
+        // Every pixel of the frame is final: a plain copy, no blending.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_UpdateTexture(texture_, nullptr, frame_.data(), rect_.w * 4) != 0) return false;
+    SDL_RenderCopy(renderer_, texture_, nullptr, &rect_);
+    ++uploads_;
+    return true;
+}
+
+}  // namespace cf

@@ -1,0 +1,104 @@
+#include "platform/ui/pointer_router.h"
+
+#include <algorithm>
+
+#include "platform/core/camera.h"
+#include "platform/components/click_target.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/ui.h"
+
+namespace cf {
+
+namespace {
+const Behaviour* g_pressed = nullptr;
+
+void walk(GameObject& o, Vec2 reference, const std::function<void(GameObject&, Vec2)>& fn) {
+    if (!o.activeInHierarchy()) return;
+    fn(o, reference);
+    for (GameObject* c : o.children()) walk(*c, reference, fn);
+}
+}  // namespace
+
+void forEachUiObject(Engine& engine, const std::function<void(GameObject&, Vec2)>& fn) {
+    std::vector<Canvas*> canvases;
+    engine.forEach<Canvas>([&](Canvas& c) {
+        if (c.isActiveAndEnabled()) canvases.push_back(&c);
+    });
+    // A canvas nested in another is drawn with its parent's tree.
+    std::erase_if(canvases, [](Canvas* c) {
+        for (GameObject* p = c->gameObject().parent(); p; p = p->parent()) {
+            if (p->getComponent<Canvas>()) return true;
+        }
+        return false;
+    });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) walk(c->gameObject(), c->referenceResolution, fn);
+}
+
+Vec2 screenToCanvas(Vec2 screen, Vec2 screenSize, Vec2 canvasReference) {
+    CanvasScaler s = CanvasScaler::fit(
+        canvasReference, {0, 0, static_cast<int>(screenSize.x), static_cast<int>(screenSize.y)});
+    return s.fromPixels({screen.x, screenSize.y - screen.y});
+}
+
+PointerRouter::PointerRouter(Engine& engine, std::unique_ptr<InputSource> inner, float threshold)
+    : engine_(engine), inner_(std::move(inner)), tracker_(threshold) {}
+
+const Behaviour* PointerRouter::pressedElement() {
+    return g_pressed;
+}
+
+Behaviour* PointerRouter::hit(Vec2 screen) const {
+    Behaviour* top = nullptr;
+    Vec2 screenSize = engine_.screenSize();
+    forEachUiObject(engine_, [&](GameObject& o, Vec2 reference) {
+        Behaviour* element = nullptr;
+        if (auto* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) element = b;
+        if (auto* f = o.getComponent<InputField>(); f && f->isActiveAndEnabled()) element = f;
+        if (!element) return;
+        if (rectOf(o, reference).contains(screenToCanvas(screen, screenSize, reference))) {
+            top = element;  // later in drawing order is on top
+        }
+    });
+    if (top) return top;
+    Camera* camera = Camera::main();
+    if (!camera) return nullptr;
+    Vec3 world = camera->screenToWorldPoint({screen.x, screen.y, 0});
+    engine_.forEach<ClickTarget>([&](ClickTarget& t) {
+        if (t.isActiveAndEnabled() && t.contains(world)) top = &t;
+    });
+    return top;
+}
+
+PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
+    PointerState s = inner_ ? inner_->poll(frame, previous) : previous;
+    if (!inner_) s.wentDown = s.released = false;
+    if (s.wentDown) {
+        tracker_.down(s.position);
+        candidate_ = hit(s.position);
+        if (InputField* f = InputField::focused(); f && f != candidate_) f->endEdit();
+    }
+    if (s.held || s.released) tracker_.move(s.position);
+    if (s.released) {
+        bool tap = tracker_.up(s.position);
+        // Pressed only if the tap ends on the element it began on (re-found, so it is alive).
+        Behaviour* under = tap && candidate_ ? hit(s.position) : nullptr;
+        bool same = under && under == candidate_;
+        candidate_ = nullptr;
+        g_pressed = nullptr;
+        if (same) {
+            if (auto* b = dynamic_cast<Button*>(under))
+                b->press();
+            else if (auto* f = dynamic_cast<InputField*>(under))
+                f->focus();
+            else if (auto* t = dynamic_cast<ClickTarget*>(under))
+                t->press();
+        }
+    }
+    g_pressed = s.held && !tracker_.dragging() ? candidate_ : nullptr;
+    return s;
+}
+
+}  // namespace cf

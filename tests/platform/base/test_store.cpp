@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/base/log.h"
+#include "platform/base/store.h"
+#include "platform/scratch_dir.h"
+
+namespace cf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+using Values = std::map<std::string, int>;
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename());
+    }
+    return names;
+}
+
+std::vector<std::string> loggedWith(std::string_view level) {
+    std::vector<std::string> found;
+    for (const auto& line : Log::lines()) {
+        if (line.rfind(level, 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Log::setEchoToStderr(false);
+        Log::clearLines();
+    }
+    void TearDown() override { Log::clearLines(); }
+
+    ScratchDir scratch_;
+    const fs::path& dir() const { return scratch_.path(); }
+};
+
+TEST_F(StoreTest, RoundTripKeepsAwkwardKeysAndExtremeValues) {
+    const Values values = {
+        {"coins", 120},     {"a=b", -1},   {"100%", INT_MAX}, {"%41", 7},
+        {"line\nbreak", 3}, {"cr\rlf", 4}, {"tab\tkey", 5},   {"見つからねぇ", INT_MIN},
+        {"ステージ=2%", 0}, {"", 9},       {"del\x7f", 10},
+    };
+    {
+        Store store(dir());
+        for (const auto& [key, value] : values) {
+            store.setInt(key, value);
+        }
+        ASSERT_TRUE(store.save());
+    }
+    EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});  // no temporary left behind
+
+    // Escaping must keep one key per line: header + one line each, all ending in '\n'.
+    const std::string text = readFile(dir() / "store.txt");
+    EXPECT_EQ(text.rfind("curvefire-store 1\n", 0), 0U);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+              values.size() + 1);
+    EXPECT_EQ(text.back(), '\n');
+
+    Store reloaded(dir());
+    EXPECT_EQ(reloaded.all(), values);
+    EXPECT_EQ(reloaded.getInt("%41", 0), 7);
+    EXPECT_FALSE(reloaded.hasKey("A"));  // "%41" is a literal key, not an escape for "A"
+    EXPECT_EQ(reloaded.getInt("missing", -5), -5);
+    EXPECT_TRUE(Log::lines().empty());
+}
+
+TEST_F(StoreTest, HandEditedFilesAreReadWithoutComplaint) {
+    writeFile(dir() / "store.txt", "curvefire-store 1\r\ncoins=5\r\n%3d=6\nx=1\nx=2\n");
+    Store store(dir());
+    EXPECT_EQ(store.all(), (Values{{"coins", 5}, {"=", 6}, {"x", 2}}));
+    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});
+}
+
+struct DamageCase {
+    const char* name;
+    std::string content;
+    Values kept;
+    int firstBadLine;
+};
+
+TEST_F(StoreTest, DamagedFileKeepsReadableKeysAndIsSetAside) {
+    const std::vector<DamageCase> cases = {
+        {"truncated last line", "curvefire-store 1\na=1\nb=2\nc=3", {{"a", 1}, {"b", 2}}, 4},
+        {"bad values",
+         "curvefire-store 1\na=abc\nb=2\nc=1.5\nd=\ne=99999999999\nf=-2147483649\ng= 7\nh=+7\n"
+         "i=-2147483648\n",
+         {{"b", 2}, {"i", INT_MIN}},
+         2},
+        {"no equals sign", "curvefire-store 1\na=1\ngarbage\n\nb=2\n", {{"a", 1}, {"b", 2}}, 3},
+        {"bad escapes and raw control bytes",
+         "curvefire-store 1\n%zz=1\n%4=2\nt\tab=3\nok=4\n",
+         {{"ok", 4}},
+         2},
+        {"unknown header", "curvefire-store 9\na=1\n", {{"a", 1}}, 1},
+        {"header lost", "a=1\nb=2\n", {{"a", 1}, {"b", 2}}, 1},
+        {"empty file", "", {}, 1},
+        {"zero-filled after a crash", std::string(64, '\0'), {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        Log::clearLines();
+        const fs::path file = scratch.path() / "store.txt";
+        writeFile(file, c.content);
+
+        Store store(scratch.path());
+        EXPECT_EQ(store.all(), c.kept);
+
+        const auto names = namesIn(scratch.path());
+        ASSERT_EQ(names.size(), 1U);
+        const std::string aside = *names.begin();
+        EXPECT_TRUE(std::regex_match(aside, std::regex(R"(store\.txt\.damaged-\d{8}-\d{6})")))
+            << aside;
+        EXPECT_EQ(readFile(scratch.path() / aside), c.content);
+
+        const auto warnings = loggedWith("warning: ");
+        ASSERT_EQ(warnings.size(), 1U);
+        EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("line " + std::to_string(c.firstBadLine) + ")"),
+                  std::string::npos)
+            << warnings[0];
+        EXPECT_NE(warnings[0].find((scratch.path() / aside).string()), std::string::npos)
+            << warnings[0];
+
+        // Saving afterwards writes a clean file and leaves the set-aside original alone.
+        ASSERT_TRUE(store.save());
+        Store reloaded(scratch.path());
+        EXPECT_EQ(reloaded.all(), c.kept);
+        EXPECT_EQ(loggedWith("warning: ").size(), 1U);
+        EXPECT_EQ(readFile(scratch.path() / aside), c.content);
+    }
+}
+
+TEST_F(StoreTest, SettingAsideNeverOverwritesAnEarlierDamagedCopy) {
+    // Decoys under every name the next few seconds could produce.
+    const std::time_t now = std::time(nullptr);
+    for (int offset = 0; offset < 3; ++offset) {
+        const std::time_t t = now + offset;
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        writeFile(dir() / (std::string("store.txt.damaged-") + stamp), "decoy");
+    }
+    writeFile(dir() / "store.txt", "curvefire-store 1\nlost");
+
+    Store store(dir());
+    int decoys = 0;
+    int moved = 0;
+    for (const auto& name : namesIn(dir())) {
+        const std::string content = readFile(dir() / name);
+        decoys += content == "decoy";
+        moved += content == "curvefire-store 1\nlost";
+    }
+    EXPECT_EQ(decoys, 3);
+    EXPECT_EQ(moved, 1);
+    EXPECT_FALSE(fs::exists(dir() / "store.txt"));
+}
+
+TEST_F(StoreTest, FolderWhereTheFileShouldBeStartsEmptyAndIsSetAside) {
+    fs::create_directories(dir() / "store.txt");
+    writeFile(dir() / "store.txt" / "keep", "x");
+
+    Store store(dir());
+    EXPECT_TRUE(store.all().empty());
+    const auto warnings = loggedWith("warning: ");
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_NE(warnings[0].find("could not be read"), std::string::npos) << warnings[0];
+
+    store.setInt("coins", 3);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(Store(dir()).getInt("coins", 0), 3);
+    int keptFolders = 0;
+    for (const auto& name : namesIn(dir())) {
+        keptFolders +=
+            name.rfind("store.txt.damaged-", 0) == 0 && readFile(dir() / name / "keep") == "x";
+    }
+    EXPECT_EQ(keptFolders, 1);
+}
+
+TEST_F(StoreTest, UnreadableFileStartsEmptyAndIsSetAside) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    }
+    writeFile(dir() / "store.txt", "curvefire-store 1\na=1\n");
+    fs::permissions(dir() / "store.txt", fs::perms::none);
+
+    Store store(dir());
+    EXPECT_TRUE(store.all().empty());
+    EXPECT_EQ(loggedWith("warning: ").size(), 1U);
+    EXPECT_FALSE(fs::exists(dir() / "store.txt"));
+    EXPECT_EQ(namesIn(dir()).size(), 1U);
+}
+
+TEST_F(StoreTest, MissingNestedFolderIsCreatedOnlyAtSave) {
+    const fs::path nested = dir() / "a" / "b" / "c";
+    Store store(nested);
+    EXPECT_FALSE(fs::exists(nested));
+    store.setInt("stage", 4);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(store.path(), nested / "store.txt");
+    EXPECT_EQ(Store(nested).all(), (Values{{"stage", 4}}));
+    EXPECT_TRUE(Log::lines().empty());
+}
+
+TEST_F(StoreTest, DeleteAllThenSaveLeavesOnlyTheHeader) {
+    Store store(dir());
+    store.setInt("a", 1);
+    store.setInt("b", 2);
+    ASSERT_TRUE(store.save());
+    store.deleteAll();
+    EXPECT_FALSE(store.hasKey("a"));
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(readFile(dir() / "store.txt"), "curvefire-store 1\n");
+    EXPECT_TRUE(Store(dir()).all().empty());
+    EXPECT_TRUE(Log::lines().empty());
+}
+
+TEST_F(StoreTest, FolderThatCannotBeCreatedFailsAndKeepsValuesInMemory) {
+    writeFile(dir() / "blocker", "a file, not a folder");
+    Store store(dir() / "blocker" / "data");
+    store.setInt("coins", 8);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(store.getInt("coins", 0), 8);
+    EXPECT_EQ(loggedWith("error: ").size(), 1U);
+}
+
+class StoreFailedSaveTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        Store store(dir());
+        store.setInt("coins", 1);
+        ASSERT_TRUE(store.save());
+        good_ = readFile(dir() / "store.txt");
+    }
+    // The old file must be whole and no temporary may be left next to it.
+    void expectOldFileIntact(Store& store) {
+        EXPECT_EQ(readFile(dir() / "store.txt"), good_);
+        EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});
+        EXPECT_EQ(store.getInt("coins", 0), 2);
+        EXPECT_EQ(loggedWith("error: ").size(), 1U);
+    }
+    std::string good_;
+};
+
+TEST_F(StoreFailedSaveTest, ReadOnlyFolder) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    Store store(dir());
+    store.setInt("coins", 2);
+    fs::permissions(dir(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(store.save());
+    fs::permissions(dir(), fs::perms::owner_all);
+    expectOldFileIntact(store);
+}
+
+TEST_F(StoreFailedSaveTest, WriteFailingPartWay) {
+    // A file-size limit makes the write fail after the first bytes, even for root.
+    Store store(dir());
+    store.setInt("coins", 2);
+    for (int i = 0; i < 2000; ++i) {
+        store.setInt("filler" + std::to_string(i), i);
+    }
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved_ok = store.save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved_ok);
+    expectOldFileIntact(store);
+}
+
+}  // namespace
+}  // namespace cf

@@ -1,0 +1,409 @@
+// Routines: start, stop and restart rules, start and stop by name, what deactivation does to them,
+// when each kind of wait resumes, and the awkward cases (a routine switching off its own host,
+// long waits, deep chains of starts).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "platform/engine_support.h"
+
+namespace cf {
+namespace {
+
+using testing::EngineTest;
+using testing::Events;
+using State = Routine::State;
+
+struct Host : Behaviour {
+    Routine held;
+    int gate = 1;
+    int runs = 0;
+    int depth = 0;
+    int chainLength = 0;
+    int finished = 0;
+    bool logFrames = false;
+    uint64_t resumedAt = 0;
+    uint64_t openInUpdateOf = 0;
+
+    static void declare(Declare<Host>& d) {
+        d.routine("count", &Host::count)
+            .routine("other", &Host::other)
+            .routine("chain", &Host::chain)
+            .routine("flight", &Host::flight);
+    }
+
+    void update() {
+        if (engine().frameCount() == openInUpdateOf) gate = 0;
+        if (logFrames) log("update");
+    }
+    void lateUpdate() {
+        if (logFrames) log("late");
+    }
+
+    void log(const std::string& what) {
+        testing::events().push_back(what + "@" + std::to_string(engine().frameCount()));
+    }
+
+    Routine programme() {
+        log("begin");
+        co_await waitSeconds(2.0);
+        log("after");
+        co_await nextFrame();
+        log("end");
+    }
+    Routine count() {
+        const std::string id = gameObject().name + std::to_string(++runs);
+        for (int i = 0;; ++i) {
+            log(id + "." + std::to_string(i));
+            co_await nextFrame();
+        }
+    }
+    Routine other() {
+        for (;;) {
+            log("other");
+            co_await nextFrame();
+        }
+    }
+    Routine timed(double seconds) {
+        co_await waitSeconds(seconds);
+        resumedAt = engine().frameCount();
+    }
+    Routine framesThenSeconds(int frames, double seconds) {
+        for (int i = 0; i < frames; ++i) co_await nextFrame();
+        log("frames done");
+        co_await waitSeconds(seconds);
+        log("seconds done");
+    }
+    Routine gated() {
+        log("gate");
+        co_await waitWhile([this] { return gate > 0; });
+        log("open");
+    }
+    // A bullet's programme: fly a frame, then switch itself off and keep going to its end.
+    Routine flight() {
+        log("fly");
+        co_await nextFrame();
+        gameObject().setActive(false);
+        log("off");
+        co_await waitSeconds(0.1);
+        log("resumed");
+    }
+    Routine selfStopping() {
+        log("a");
+        stopRoutine(held);
+        co_await nextFrame();
+        log("b");
+    }
+    Routine chain() {
+        if (++depth < chainLength) startRoutine("chain");
+        co_await nextFrame();
+        ++finished;
+    }
+};
+
+// Keeps a routine object that another behaviour hosts (as an enemy keeps its programme).
+struct Keeper : Behaviour {
+    Routine kept;
+};
+
+class Routines : public EngineTest {
+protected:
+    Routines() {
+        TypeRegistry::instance().add<Host>("RoutineHost");
+        TypeRegistry::instance().add<Keeper>("RoutineKeeper");
+    }
+    Host* makeHost(const std::string& name) {
+        GameObject* o = engine->createObject(name);
+        return engine->addComponent<Host>(*o);
+    }
+    void frames(int n) { EngineTest::frames(n, 1.0 / 60); }
+};
+
+TEST_F(Routines, StartStopAndStartAgain) {
+    Host* h = makeHost("h");
+    h->held = h->programme();
+    EXPECT_EQ(h->held.state(), State::Fresh);
+    EXPECT_EQ(take(), Events{});
+
+    // Runs at once to its first wait.
+    h->startRoutine(h->held);
+    EXPECT_EQ(take(), Events{"begin@0"});
+    EXPECT_EQ(h->held.state(), State::Waiting);
+    h->startRoutine(h->held);  // running: nothing
+    EXPECT_EQ(take(), Events{});
+
+    frames(30);  // 0.5 s into the 2 s wait
+    h->stopRoutine(h->held);
+    EXPECT_EQ(h->held.state(), State::Stopped);
+    frames(30);
+    EXPECT_EQ(take(), Events{});
+
+    // Resumes in this very call, right after the wait it stood in; the rest of the wait is gone.
+    h->startRoutine(h->held);
+    EXPECT_EQ(take(), Events{"after@60"});
+    h->startRoutine(h->held);
+    EXPECT_EQ(take(), Events{});
+
+    // Stopped, it stays put past the frame its wait would have ended in.
+    h->stopRoutine(h->held);
+    frames(150);
+    EXPECT_EQ(take(), Events{});
+    EXPECT_EQ(h->held.state(), State::Stopped);
+    h->startRoutine(h->held);
+    EXPECT_EQ(take(), Events{"end@210"});
+    EXPECT_TRUE(h->held.done());
+
+    h->startRoutine(h->held);  // ended: nothing
+    frames(2);
+    EXPECT_EQ(take(), Events{});
+    EXPECT_TRUE(h->held.done());
+    EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+TEST_F(Routines, StoppedFromInsideItStopsAtItsNextWait) {
+    Host* h = makeHost("h");
+    h->held = h->selfStopping();
+    h->startRoutine(h->held);
+    EXPECT_EQ(h->held.state(), State::Stopped);
+    frames(3);
+    EXPECT_EQ(take(), Events{"a@0"});
+    h->startRoutine(h->held);
+    EXPECT_EQ(take(), Events{"b@3"});
+    EXPECT_TRUE(h->held.done());
+}
+
+TEST_F(Routines, ByNameEachStartIsFreshAndStopEndsAllOfThatNameHere) {
+    Host* h = makeHost("h");
+    Host* g = makeHost("g");
+    h->startRoutine("count");
+    frames(1);
+    h->startRoutine("count");
+    h->startRoutine("other");
+    g->startRoutine("count");
+    EXPECT_EQ(take(), (Events{"h1.0@0", "h1.1@1", "h2.0@1", "other@1", "g1.0@1"}));
+
+    h->stopRoutine("count");
+    frames(2);
+    EXPECT_EQ(take(), (Events{"other@2", "g1.1@2", "other@3", "g1.2@3"}));
+
+    h->stopAllRoutines();
+    g->stopRoutine("other");  // a name g does not run: its count goes on
+    frames(1);
+    EXPECT_EQ(take(), Events{"g1.3@4"});
+}
+
+TEST_F(Routines, DeactivationEndsHostedRunsAndPausesKeptOnes) {
+    Host* h = makeHost("h");
+    Keeper* k = engine->addComponent<Keeper>(*engine->createObject("keeper"));
+    k->kept = h->programme();
+    h->startRoutine(k->kept);
+    h->startRoutine("count");
+    frames(30);
+    take();
+
+    h->gameObject().setActive(false);
+    EXPECT_EQ(k->kept.state(), State::Stopped);
+    frames(150);
+    EXPECT_EQ(take(), Events{});
+
+    // Starting on an inactive host does nothing.
+    h->startRoutine(k->kept);
+    h->startRoutine("other");
+    EXPECT_EQ(take(), Events{});
+    EXPECT_EQ(k->kept.state(), State::Stopped);
+
+    // Back on: the run by name is gone for good, the kept routine goes on after its wait.
+    h->gameObject().setActive(true);
+    frames(2);
+    EXPECT_EQ(take(), Events{});
+    h->startRoutine(k->kept);
+    EXPECT_EQ(take(), Events{"after@182"});
+    frames(1);
+    EXPECT_EQ(take(), Events{"end@183"});
+}
+
+TEST_F(Routines, RoutineThatSwitchesOffItsOwnHost) {
+    Host* h = makeHost("bullet");
+    h->startRoutine("flight");
+    frames(1);
+    EXPECT_EQ(take(), (Events{"fly@0", "off@1"}));
+    EXPECT_FALSE(h->gameObject().activeInHierarchy());
+    frames(20);
+    EXPECT_EQ(take(), Events{});
+
+    // The same with a kept routine: it stops at the wait and can be picked up later.
+    h->gameObject().setActive(true);
+    h->held = h->flight();
+    h->startRoutine(h->held);
+    frames(1);
+    EXPECT_EQ(h->held.state(), State::Stopped);
+    frames(20);
+    EXPECT_EQ(take(), (Events{"fly@21", "off@22"}));
+    h->gameObject().setActive(true);
+    h->startRoutine(h->held);
+    EXPECT_EQ(take(), Events{"resumed@42"});
+
+    // And once more, destroyed while its routine is parked.
+    h->held = h->flight();
+    h->startRoutine(h->held);
+    frames(1);
+    engine->destroy(&h->gameObject());
+    frames(2);
+    EXPECT_EQ(take(), (Events{"fly@42", "off@43"}));
+    EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+TEST_F(Routines, KeeperDestroyedWhileItsRoutineWaits) {
+    Host* h = makeHost("h");
+    Keeper* k = engine->addComponent<Keeper>(*engine->createObject("keeper"));
+    k->kept = h->programme();
+    h->startRoutine(k->kept);
+    EXPECT_EQ(engine->scheduler().waitingCount(), 1u);
+    engine->destroy(&k->gameObject());
+    frames(200);
+    EXPECT_EQ(take(), Events{"begin@0"});
+    EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+struct TimedCase {
+    double dt;
+    int framesBefore;  // frames run before the wait begins
+    double seconds;
+    uint64_t framesAfter;  // the frame, counted from the wait's start, in which it resumes
+};
+
+class GameSecondWaits : public Routines, public ::testing::WithParamInterface<TimedCase> {};
+
+TEST_P(GameSecondWaits, ResumeInTheFirstFrameThatReachesTheirTime) {
+    const TimedCase c = GetParam();
+    Host* h = makeHost("h");
+    EngineTest::frames(c.framesBefore, c.dt);
+    const uint64_t begun = engine->frameCount();
+    h->startRoutine(h->timed(c.seconds));
+    while (h->resumedAt == 0 && engine->frameCount() < begun + c.framesAfter + 5) {
+        EngineTest::frames(1, c.dt);
+    }
+    EXPECT_EQ(h->resumedAt, begun + c.framesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameSecondWaits,
+    ::testing::Values(TimedCase{1.0 / 60, 0, 0.5, 30}, TimedCase{1.0 / 60, 7, 0.5, 30},
+                      TimedCase{1.0 / 60, 13, 1.0, 60}, TimedCase{1.0 / 60, 1, 0.0, 1},
+                      TimedCase{1.0 / 60, 3, 0.01, 1}, TimedCase{1.0 / 30, 5, 0.25, 8},
+                      TimedCase{0.02, 11, 0.1, 5}, TimedCase{0.1, 2, 0.3, 3},
+                      TimedCase{1.0 / 60, 5, 7.99, 480}, TimedCase{1.0 / 60, 5, 8.0, 480},
+                      TimedCase{1.0 / 60, 17, 8.5, 510}, TimedCase{1.0 / 60, 2, 12.25, 735},
+                      TimedCase{0.02, 3, 20.0, 1000}, TimedCase{1.0 / 60, 1000, 30.0, 1800}));
+
+TEST_F(Routines, ManyLongWaitsEachResumeOnTime) {
+    // Waits of up to 20 s cross from the far heap into the wheel at different frames.
+    std::vector<Host*> hosts;
+    for (int i = 0; i < 40; ++i) {
+        hosts.push_back(makeHost("h" + std::to_string(i)));
+        hosts.back()->startRoutine(hosts.back()->timed(0.5 * (i + 1)));
+    }
+    frames(1300);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(hosts[i]->resumedAt, 30u * (i + 1)) << "wait " << i;
+}
+
+TEST_F(Routines, ResumeComesAfterUpdateAndBeforeLateUpdate) {
+    Host* h = makeHost("h");
+    h->logFrames = true;
+    h->startRoutine("other");
+    frames(1);
+    EXPECT_EQ(take(), (Events{"other@0", "update@1", "other@1", "late@1"}));
+}
+
+TEST_F(Routines, TimeScaleZeroFreezesSecondWaitsWhileFrameWaitsGoOn) {
+    Host* h = makeHost("h");
+    h->startRoutine(h->framesThenSeconds(10, 0.5));
+    frames(5);
+    engine->setTimeScale(0);
+    frames(100);
+    EXPECT_EQ(take(), Events{"frames done@10"});
+    engine->setTimeScale(1);
+    frames(29);  // the 0.5 s began at frame 10 at scale 0: it counts from frame 105
+    EXPECT_EQ(take(), Events{});
+    frames(1);
+    EXPECT_EQ(take(), Events{"seconds done@135"});
+}
+
+TEST_F(Routines, WaitWhileResumesInTheFirstFrameItsConditionIsFalse) {
+    Host* h = makeHost("h");
+    h->gate = 0;
+    h->startRoutine(h->gated());  // false already: no wait at all
+    EXPECT_EQ(take(), (Events{"gate@0", "open@0"}));
+
+    h->gate = 1;
+    h->startRoutine(h->gated());
+    frames(5);
+    EXPECT_EQ(take(), Events{"gate@0"});
+    h->gate = 0;
+    frames(1);
+    EXPECT_EQ(take(), Events{"open@6"});
+
+    // Opened during update: the condition is tested after update, so it resumes in that frame.
+    h->gate = 1;
+    h->startRoutine(h->gated());
+    h->openInUpdateOf = 9;
+    frames(4);
+    EXPECT_EQ(take(), (Events{"gate@6", "open@9"}));
+}
+
+TEST_F(Routines, DeepChainOfStartsDoesNotOverflowTheStack) {
+    Host* h = makeHost("h");
+    h->chainLength = 5000;
+    h->startRoutine("chain");
+    EXPECT_EQ(h->depth, 5000);
+    frames(1);
+    EXPECT_EQ(h->finished, 5000);
+    EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+// Frames are reused by size: routines of several frame sizes (one beyond the reused sizes),
+// started and ended interleaved, each keep their own locals intact across their waits.
+struct FrameUser : Behaviour {
+    int damaged = 0;
+    int ended = 0;
+    template <size_t N>
+    Routine hold(uint32_t seed, int waits) {
+        std::array<uint32_t, N> mine;
+        for (size_t i = 0; i < N; ++i) mine[i] = seed * 2654435761u + static_cast<uint32_t>(i);
+        for (int w = 0; w < waits; ++w) {
+            co_await nextFrame();
+            for (size_t i = 0; i < N; ++i) {
+                if (mine[i] != seed * 2654435761u + static_cast<uint32_t>(i)) ++damaged;
+            }
+        }
+        ++ended;
+    }
+};
+
+TEST_F(Routines, FramesOfEverySizeKeepTheirLocalsWhileOthersComeAndGo) {
+    TypeRegistry::instance().add<FrameUser>("RoutineFrameUser");
+    auto* u = engine->addComponent<FrameUser>(*engine->createObject("u"));
+    uint32_t seed = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            const int waits = 1 + (i * 5 + round) % 7;
+            switch (i % 4) {
+                case 0: u->startRoutine(u->hold<3>(++seed, waits)); break;
+                case 1: u->startRoutine(u->hold<40>(++seed, waits)); break;
+                case 2: u->startRoutine(u->hold<200>(++seed, waits)); break;
+                default: u->startRoutine(u->hold<900>(++seed, waits)); break;
+            }
+        }
+        frames(3);
+    }
+    frames(8);
+    EXPECT_EQ(u->ended, 360);
+    EXPECT_EQ(u->damaged, 0);
+    EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace cf

@@ -1,0 +1,341 @@
+// Scene and template files: every kind of data error names file, object path and field; references
+// by path and by template resolve; copies remap references inside the copied subtree; bindings
+// call the named operation; and fields load, copy and dump through the one declaration.
+
+#include <gtest/gtest.h>
+
+#include "platform/engine_support.h"
+#include "platform/core/scene_loader.h"
+
+namespace cf {
+namespace {
+
+using testing::EngineTest;
+
+struct Gun : Behaviour {
+    float speed = 1;
+    int count = 0;
+    bool armed = false;
+    std::string label;
+    Vec3 offset{0, 0, 0};
+    Color tint;
+    SpriteRef look;
+    std::vector<float> pattern;
+    GameObject* bullet = nullptr;
+    GameObject* target = nullptr;
+    GameObject* home = nullptr;
+    std::vector<Binding> onFire;
+    int hits = 0;  // set by code only
+
+    int fired = 0;
+    int lastArg = -1;
+    static inline int resets = 0;
+
+    static void declare(Declare<Gun>& d) {
+        d.field("speed", &Gun::speed)
+            .field("count", &Gun::count)
+            .field("armed", &Gun::armed)
+            .field("label", &Gun::label)
+            .field("offset", &Gun::offset)
+            .field("tint", &Gun::tint)
+            .field("look", &Gun::look)
+            .field("pattern", &Gun::pattern)
+            .field("bullet", &Gun::bullet)
+            .field("target", &Gun::target)
+            .field("home", &Gun::home)
+            .field("onFire", &Gun::onFire)
+            .working("hits", &Gun::hits)
+            .method("Fire", &Gun::Fire)
+            .method("FireN", &Gun::FireN)
+            .method("Reset", &Gun::Reset);
+    }
+    void validate(Validator& v) const {
+        if (speed <= 0) v.error("speed", "must be positive");
+        if (pattern.size() > 4) v.error("pattern", "at most 4 steps");
+    }
+    void Fire() { ++fired; }
+    void FireN(int n) {
+        fired += n;
+        lastArg = n;
+    }
+    static void Reset() { ++resets; }
+};
+
+class SceneFiles : public EngineTest {
+protected:
+    SceneFiles() {
+        TypeRegistry::instance().add<Gun>("Gun");
+        writeAsset("prefabs/shots/round.json", R"({"name": "Round",
+            "components": [{"type": "Gun", "speed": 3}],
+            "children": [{"name": "Glow", "components": [{"type": "Gun",
+                          "target": {"object": "Round"}}]}]})");
+        writeAsset("prefabs/shots/broken.json", R"({"name": "Shot",
+            "children": [{"name": "Trail", "components": [{"type": "Gun", "sped": 1}]}]})");
+    }
+    Gun* gunAt(const std::string& path) {
+        GameObject* o = engine->find(path);
+        return o ? o->getComponent<Gun>() : nullptr;
+    }
+    static Json dump(const Behaviour& b) {
+        Json out = Json::object();
+        for (const FieldDesc& f : b.type().fields) out[f.name] = f.save(b);
+        return out;
+    }
+};
+
+// --- errors ----------------------------------------------------------------------------------
+
+struct ErrorCase {
+    const char* label;
+    std::string scene;
+    std::vector<std::string> mustName;
+};
+
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+
+std::string withComponent(const std::string& component) {
+    return R"({"name": "Bad", "objects": [{"name": "Stage", "children": [
+        {"name": "Turret", "components": [)" +
+           component + "]}]}]}";
+}
+
+class DataErrors : public SceneFiles, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(DataErrors, NameFileObjectAndField) {
+    const ErrorCase& c = GetParam();
+    writeAsset("scenes/Bad.json", c.scene);
+    try {
+        engine->openScene("Bad");
+        FAIL() << "loaded without an error";
+    } catch (const DataError& e) {
+        const std::string message = e.what();
+        for (const std::string& part : c.mustName) {
+            EXPECT_NE(message.find(part), std::string::npos) << "no \"" << part << "\" in: " << message;
+        }
+    }
+    EXPECT_TRUE(engine->roots().empty());
+}
+
+const std::string kTurret = "Bad.json: Stage/Turret: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownType", withComponent(R"({"type": "Cannon"})"),
+                  {kTurret + "Cannon", "unknown component type"}},
+        ErrorCase{"UnknownField", withComponent(R"({"type": "Gun", "sped": 2})"),
+                  {kTurret + "Gun.sped", "unknown field"}},
+        ErrorCase{"WrongType", withComponent(R"({"type": "Gun", "speed": "fast"})"),
+                  {kTurret + "Gun.speed", "number"}},
+        ErrorCase{"FractionForInteger", withComponent(R"({"type": "Gun", "count": 1.5})"),
+                  {kTurret + "Gun.count", "integer"}},
+        ErrorCase{"WrongElement", withComponent(R"({"type": "Gun", "pattern": [1, "x"]})"),
+                  {kTurret + "Gun.pattern", "[1]"}},
+        ErrorCase{"SetByCodeOnly", withComponent(R"({"type": "Gun", "hits": 3})"),
+                  {kTurret + "Gun.hits"}},
+        ErrorCase{"BrokenObjectReference",
+                  withComponent(R"({"type": "Gun", "target": {"object": "Stage/Nowhere"}})"),
+                  {kTurret + "Gun.target", "Stage/Nowhere"}},
+        ErrorCase{"ReferenceNotAnObject", withComponent(R"({"type": "Gun", "target": "Stage"})"),
+                  {kTurret + "Gun.target"}},
+        ErrorCase{"MissingTemplate",
+                  withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/none"}})"),
+                  {kTurret + "Gun.bullet", "shots/none"}},
+        ErrorCase{"Validator", withComponent(R"({"type": "Gun", "speed": -1})"),
+                  {kTurret + "Gun.speed", "must be positive"}},
+        ErrorCase{"BindingToMissingClass",
+                  withComponent(R"({"type": "Gun", "onFire": [
+                      {"object": "Stage/Turret", "call": "Cannon.Fire"}]})"),
+                  {kTurret + "Gun.onFire", "Cannon"}},
+        ErrorCase{"BindingToMissingMethod",
+                  withComponent(R"({"type": "Gun", "onFire": [
+                      {"object": "Stage/Turret", "call": "Gun.Reload"}]})"),
+                  {kTurret + "Gun.onFire", "Reload"}},
+        ErrorCase{"BindingToMissingComponent",
+                  withComponent(R"({"type": "Gun", "onFire": [
+                      {"object": "Stage", "call": "Gun.Fire"}]})"),
+                  {kTurret + "Gun.onFire", "\"Stage\" has no Gun"}},
+        ErrorCase{"BindingWithoutItsArgument",
+                  withComponent(R"({"type": "Gun", "onFire": [
+                      {"object": "Stage/Turret", "call": "Gun.FireN"}]})"),
+                  {kTurret + "Gun.onFire", "arg"}},
+        ErrorCase{"BindingToMissingObject",
+                  withComponent(R"({"type": "Gun", "onFire": [
+                      {"object": "Stage/Gone", "call": "Gun.Fire"}]})"),
+                  {kTurret + "Gun.onFire", "Stage/Gone"}},
+        ErrorCase{"ErrorInsideATemplateFile",
+                  withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/broken"}})"),
+                  {"shots/broken.json: Shot/Trail: Gun.sped", "unknown field"}},
+        ErrorCase{"ErrorInsideAnInlineTemplate",
+                  withComponent(R"({"type": "Gun", "bullet": {"prefab":
+                      {"name": "Shot", "components": [{"type": "Gun", "speed": 0}]}}})"),
+                  {"Bad.json", "Shot: Gun.speed", "must be positive"}},
+        ErrorCase{"UnknownObjectKey",
+                  R"({"name": "Bad", "objects": [{"name": "Stage", "colour": 1}]})",
+                  {"Bad.json: Stage: colour"}},
+        ErrorCase{"ObjectWithoutName", R"({"name": "Bad", "objects": [{"active": true}]})",
+                  {"Bad.json", "needs a \"name\""}},
+        ErrorCase{"NameNotAString",
+                  R"({"name": "Bad", "objects": [{"name": "Stage", "children": [{"name": 5}]}]})",
+                  {"Bad.json: Stage/", "needs a \"name\""}},
+        ErrorCase{"MalformedJson", "{\n  \"name\": \"Bad\",\n  \"objects\": [{\"name\": ,}]\n}",
+                  {"Bad.json:3:", "malformed JSON"}}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
+
+// --- references, copies and bindings ---------------------------------------------------------
+
+TEST_F(SceneFiles, ReferencesResolveAndCopiesRemapTheirOwnSubtree) {
+    writeAsset("scenes/Refs.json", R"({"name": "Refs", "objects": [
+        {"name": "Base", "components": [{"type": "Gun",
+            "target": {"object": "Field/Turret/Barrel"},
+            "bullet": {"prefab": "shots/round"},
+            "onFire": [{"object": "Field/Turret", "call": "Gun.FireN", "arg": 3},
+                       {"object": "Base", "call": "Gun.Fire"},
+                       {"object": "Base", "call": "Gun.Reset"}]}]},
+        {"name": "Field", "children": [
+            {"name": "Turret", "components": [{"type": "Gun",
+                "target": {"object": "Field/Turret/Barrel"},
+                "home": {"object": "Base"},
+                "bullet": {"prefab": "shots/round"},
+                "onFire": [{"object": "Field/Turret/Barrel", "call": "Gun.Fire"}]}],
+             "children": [{"name": "Barrel", "components": [{"type": "Gun"}]}]}]},
+        {"name": "Spare", "components": [{"type": "Gun", "bullet": {"prefab":
+            {"name": "Spark", "components": [{"type": "Gun", "speed": 9}]}}}]}]})");
+    engine->openScene("Refs");
+
+    Gun* base = gunAt("Base");
+    Gun* turret = gunAt("Field/Turret");
+    GameObject* barrel = engine->find("Field/Turret/Barrel");
+    ASSERT_TRUE(base && turret && barrel);
+    EXPECT_EQ(base->target, barrel);  // written before the object it names
+    EXPECT_EQ(turret->home, &base->gameObject());
+
+    // A named template is loaded once, kept out of the scene, and its own references resolve.
+    GameObject* round = base->bullet;
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(turret->bullet, round);
+    EXPECT_TRUE(round->isTemplate());
+    EXPECT_EQ(round->templateName(), "shots/round");
+    EXPECT_FALSE(round->activeInHierarchy());
+    EXPECT_EQ(round->getComponent<Gun>()->speed, 3.0f);
+    EXPECT_EQ(round->find("Glow")->getComponent<Gun>()->target, round);
+    EXPECT_EQ(engine->find("Round"), nullptr);
+
+    GameObject* spark = gunAt("Spare")->bullet;
+    ASSERT_NE(spark, nullptr);
+    EXPECT_TRUE(spark->isTemplate());
+    EXPECT_EQ(spark->name, "Spark");
+    EXPECT_EQ(spark->getComponent<Gun>()->speed, 9.0f);
+
+    // Bindings call the operation on the named object's behaviour, with the argument.
+    const int resetsBefore = Gun::resets;
+    for (const Binding& b : base->onFire) b.invoke();
+    EXPECT_EQ(turret->fired, 3);
+    EXPECT_EQ(turret->lastArg, 3);
+    EXPECT_EQ(base->fired, 1);
+    EXPECT_EQ(Gun::resets, resetsBefore + 1);
+
+    // A copy of a scene subtree: references into it go to the copies, the rest stay.
+    GameObject* copy = engine->instantiate(turret->gameObject());
+    Gun* copied = copy->getComponent<Gun>();
+    GameObject* copiedBarrel = copy->find("Barrel");
+    ASSERT_TRUE(copied && copiedBarrel);
+    EXPECT_NE(copiedBarrel, barrel);
+    EXPECT_EQ(copied->target, copiedBarrel);
+    EXPECT_EQ(copied->home, &base->gameObject());
+    EXPECT_EQ(copied->bullet, round);
+    ASSERT_EQ(copied->onFire.size(), 1u);
+    EXPECT_EQ(copied->onFire[0].object, copiedBarrel);
+    copied->onFire[0].invoke();
+    EXPECT_EQ(copiedBarrel->getComponent<Gun>()->fired, 1);
+    EXPECT_EQ(barrel->getComponent<Gun>()->fired, 0);
+    EXPECT_EQ(turret->target, barrel);
+
+    // A copy of a template: a live object whose inner reference points at the copy's root.
+    GameObject* shot = engine->instantiate(*round);
+    EXPECT_FALSE(shot->isTemplate());
+    EXPECT_TRUE(shot->activeInHierarchy());
+    EXPECT_EQ(shot->find("Glow")->getComponent<Gun>()->target, shot);
+    EXPECT_EQ(round->find("Glow")->getComponent<Gun>()->target, round);
+}
+
+TEST_F(SceneFiles, FieldsLoadCopyAndDumpThroughOneDeclaration) {
+    const Json gunData = Json::parse(R"({
+        "speed": 2.5, "count": 7, "armed": true, "label": "twin", "offset": [1, -2, 0.5],
+        "tint": [1, 0.5, 0.25, 1], "look": {"sprite": "rose_2"}, "pattern": [0.5, 1.5],
+        "bullet": {"prefab": "shots/round"}, "target": {"object": "Full/Muzzle"},
+        "home": {"object": "Full"},
+        "onFire": [{"object": "Full", "call": "Gun.FireN", "arg": 2}]})");
+    Json component = gunData;
+    component["type"] = "Gun";
+    component["enabled"] = false;
+    Json scene = {{"name", "Fields"},
+                  {"objects",
+                   {{{"name", "Full"},
+                     {"tag", "Enemy"},
+                     {"position", {1, 2}},
+                     {"rotation", 90},
+                     {"scale", 2},
+                     {"components", {component}},
+                     {"children",
+                      {{{"name", "Muzzle"}, {"active", false}, {"rotation", {0, 0, 45}}}}}}}}};
+    writeAsset("scenes/Fields.json", scene.dump());
+    engine->openScene("Fields");
+
+    Gun* gun = gunAt("Full");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->speed, 2.5f);
+    EXPECT_EQ(gun->count, 7);
+    EXPECT_TRUE(gun->armed);
+    EXPECT_EQ(gun->label, "twin");
+    EXPECT_EQ(gun->offset, Vec3(1, -2, 0.5f));
+    EXPECT_EQ(gun->tint, (Color{1, 0.5f, 0.25f, 1}));
+    EXPECT_EQ(gun->look.name, "rose_2");
+    EXPECT_EQ(gun->pattern, (std::vector<float>{0.5f, 1.5f}));
+    EXPECT_FALSE(gun->enabled());
+
+    Json expected = gunData;
+    expected["hits"] = 0;
+    EXPECT_EQ(dump(*gun), expected);
+
+    GameObject* full = engine->find("Full");
+    EXPECT_EQ(full->tag(), "Enemy");
+    EXPECT_EQ(engine->findWithTag("Enemy"), full);
+    EXPECT_EQ(full->transform.localPosition(), Vec3(1, 2, 0));
+    EXPECT_NEAR(full->transform.angleZ(), 90.0f, 1e-3f);
+    EXPECT_EQ(full->transform.localScale(), Vec3(2, 2, 2));
+    GameObject* muzzle = full->find("Muzzle");
+    ASSERT_NE(muzzle, nullptr);
+    EXPECT_FALSE(muzzle->activeSelf());
+    EXPECT_NEAR(eulerZ(muzzle->transform.localRotation()), 45.0f, 1e-3f);
+
+    // The copy carries every data field and the enabled flag, but not what code set.
+    gun->hits = 5;
+    GameObject* copy = engine->instantiate(*full);
+    Gun* copied = copy->getComponent<Gun>();
+    EXPECT_FALSE(copied->enabled());
+    EXPECT_EQ(copied->hits, 0);
+    EXPECT_EQ(copied->target, copy->find("Muzzle"));
+    EXPECT_EQ(copied->home, copy);
+    EXPECT_EQ(dump(*copied), expected);  // same paths: the copy is a top-level "Full" too
+    EXPECT_FALSE(copy->find("Muzzle")->activeSelf());
+}
+
+TEST_F(SceneFiles, TemplateErrorDoesNotPoisonTheNextLoad) {
+    // A template that failed is not kept half-made: fixing the file makes it load.
+    writeAsset("scenes/Uses.json", withComponent(R"({"type": "Gun", "bullet":
+        {"prefab": "shots/fixable"}})"));
+    writeAsset("prefabs/shots/fixable.json", R"({"name": "F", "components": [
+        {"type": "Gun", "speed": 0}]})");
+    EXPECT_THROW(engine->openScene("Uses"), DataError);
+    writeAsset("prefabs/shots/fixable.json", R"({"name": "F", "components": [
+        {"type": "Gun", "speed": 4}]})");
+    engine->openScene("Uses");
+    Gun* turret = gunAt("Stage/Turret");
+    ASSERT_TRUE(turret && turret->bullet);
+    EXPECT_EQ(turret->bullet->getComponent<Gun>()->speed, 4.0f);
+}
+
+}  // namespace
+}  // namespace cf
