@@ -34,18 +34,15 @@ void RewardAdsSC::RequestRewardBasedVideo() {
     const std::string& unit = adId_android.empty() ? ads::settings().rewardedUnitId : adId_android;
     rewardBasedVideo = service.createRewardedAd(unit);
     ads::RewardedAd& ad = *rewardBasedVideo;
-    ad.onUserEarnedReward += [this](ads::RewardedAd* s, const ads::AdEventArgs& a) {
-        HandleUserEarnedReward(s, a);
-    };
-    ad.onAdOpening += [this](ads::RewardedAd* s, const ads::AdEventArgs& a) {
-        HandleRewardedAdOpening(s, a);
-    };
+    ad.onUserEarnedReward +=
+        [this](ads::RewardedAd* s, const ads::AdEventArgs& a) { HandleUserEarnedReward(s, a); };
+    ad.onAdOpening +=
+        [this](ads::RewardedAd* s, const ads::AdEventArgs& a) { HandleRewardedAdOpening(s, a); };
     ad.onAdFailedToLoad += [this](ads::RewardedAd* s, const ads::AdEventArgs& a) {
         HandleRewardedAdFailedToLoad(s, a);
     };
-    ad.onAdClosed += [this](ads::RewardedAd* s, const ads::AdEventArgs& a) {
-        HandleRewardedAdClosed(s, a);
-    };
+    ad.onAdClosed +=
+        [this](ads::RewardedAd* s, const ads::AdEventArgs& a) { HandleRewardedAdClosed(s, a); };
     ad.loadAd(ads::AdRequest{});
 }
 
@@ -95,9 +92,7 @@ void IntervalVideoAd::declare(Declare<IntervalVideoAd>& d) {
         .method("ShowRewardedAd", &IntervalVideoAd::ShowRewardedAd);
 }
 
-void IntervalVideoAd::start() {
-    ads::videoAds().initialize(ads::settings().gameId);
-}
+void IntervalVideoAd::start() { ads::videoAds().initialize(ads::settings().gameId); }
 
 void IntervalVideoAd::update() {
     if (time < 1) {
@@ -110,8 +105,8 @@ void IntervalVideoAd::update() {
 
 void IntervalVideoAd::ShowRewardedAd() {
     Store* store = engine().store();
-    const int lang = store ? store->getInt(storekeys::kLang, storekeys::kLangDefault)
-                           : storekeys::kLangDefault;
+    const int lang =
+        store ? store->getInt(storekeys::kLang, storekeys::kLangDefault) : storekeys::kLangDefault;
     const double r = Time::realtimeSinceStartup();
     if (!(r / 180 > lastAdsTime + 1) || lang != 0 || EnemyManager::enemyNumber < 3) return;
     lastAdsTime = static_cast<int>(r) / 180;

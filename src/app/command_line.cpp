@@ -72,8 +72,8 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             if (eq == std::string::npos || eq == 0) {
                 throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
             }
-            o.sets.emplace_back(kv.substr(0, eq), parseNumber<int>("--set " + kv.substr(0, eq),
-                                                                    kv.substr(eq + 1)));
+            o.sets.emplace_back(kv.substr(0, eq),
+                                parseNumber<int>("--set " + kv.substr(0, eq), kv.substr(eq + 1)));
         } else if (flag == "--input") {
             o.input = value();
         } else if (flag == "--dump") {
@@ -102,8 +102,7 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
                          std::to_string(o.frameCount()) + ")");
     }
     if (!o.headless && (o.frames || o.seconds || o.trace || o.input || o.screenshot)) {
-        throw UsageError(
-            "--frames, --seconds, --input, --trace and --screenshot need --headless");
+        throw UsageError("--frames, --seconds, --input, --trace and --screenshot need --headless");
     }
     return o;
 }

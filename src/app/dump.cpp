@@ -14,7 +14,8 @@ nlohmann::json dumpObject(const GameObject& o) {
     for (const Behaviour* b : o.components()) {
         Json fields = Json::object();
         for (const FieldDesc& f : b->type().fields) fields[f.name] = f.save(*b);
-        components.push_back({{"type", b->type().name}, {"enabled", b->enabled()}, {"fields", fields}});
+        components.push_back(
+            {{"type", b->type().name}, {"enabled", b->enabled()}, {"fields", fields}});
     }
     return {{"path", o.path()},
             {"name", o.name},

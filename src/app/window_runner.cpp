@@ -139,10 +139,8 @@ int runWindow(const RunOptions& options) {
             }
             bool wantText = InputField::focused() != nullptr;
             if (wantText != (SDL_IsTextInputActive() == SDL_TRUE)) {
-                if (wantText)
-                    SDL_StartTextInput();
-                else
-                    SDL_StopTextInput();
+                if (wantText) SDL_StartTextInput();
+                else SDL_StopTextInput();
             }
 
             Uint64 now = SDL_GetPerformanceCounter();

@@ -28,16 +28,14 @@ void refreshInnerBox(StoreChunk<BulletMove>& chunk) {
     BulletColumns& c = chunk.columns;
     const auto& B = c.bounds;
     float box[4] = {-std::numeric_limits<float>::infinity(),
-                    -std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                     std::numeric_limits<float>::infinity()};
     for (size_t i = 0; i < chunk.used; ++i) {
         if (!chunk.live[i]) continue;
         box[BulletColumns::left] = std::max(box[BulletColumns::left], B[BulletColumns::left][i]);
         box[BulletColumns::bottom] =
             std::max(box[BulletColumns::bottom], B[BulletColumns::bottom][i]);
-        box[BulletColumns::right] =
-            std::min(box[BulletColumns::right], B[BulletColumns::right][i]);
+        box[BulletColumns::right] = std::min(box[BulletColumns::right], B[BulletColumns::right][i]);
         box[BulletColumns::top] = std::min(box[BulletColumns::top], B[BulletColumns::top][i]);
     }
     std::copy(box, box + 4, c.inner);
@@ -132,11 +130,10 @@ void stepVectors(StoreChunk<BulletMove>& chunk) {
         // the rows' own bounds the rest
         if (_mm_movemask_ps(_mm_and_ps(outside(px, py, innerL, innerB, innerR, innerT), run))) {
             const auto& B = c.bounds;
-            settle = _mm_or_ps(
-                settle, outside(px, py, _mm_load_ps(&B[BulletColumns::left][b]),
-                                _mm_load_ps(&B[BulletColumns::bottom][b]),
-                                _mm_load_ps(&B[BulletColumns::right][b]),
-                                _mm_load_ps(&B[BulletColumns::top][b])));
+            settle = _mm_or_ps(settle, outside(px, py, _mm_load_ps(&B[BulletColumns::left][b]),
+                                               _mm_load_ps(&B[BulletColumns::bottom][b]),
+                                               _mm_load_ps(&B[BulletColumns::right][b]),
+                                               _mm_load_ps(&B[BulletColumns::top][b])));
         }
         // 6. within reach of the ship: the bullet's own hit test decides
         const Vec3 ship = Player::staPosition;

@@ -119,9 +119,7 @@ void BulletPool::startKind(GameObject* obj, int arrayNumber) {
     poolBulletList[k] = {};
 }
 
-void BulletPool::ResetPool(GameObject* obj, int arrayNumber) {
-    startKind(obj, arrayNumber);
-}
+void BulletPool::ResetPool(GameObject* obj, int arrayNumber) { startKind(obj, arrayNumber); }
 
 void BulletPool::CreatePool(GameObject* obj, int arrayNumber, int BulletNumber) {
     startKind(obj, arrayNumber);

@@ -95,8 +95,9 @@ void EffectMove::OnAnimationEnd() {
 // --- TailContro ------------------------------------------------------------------------------
 
 void TailContro::declare(Declare<TailContro>& d) {
-    d.working("TR", &TailContro::TR).working("time", &TailContro::time).routine("Trail",
-                                                                               &TailContro::Trail);
+    d.working("TR", &TailContro::TR)
+        .working("time", &TailContro::time)
+        .routine("Trail", &TailContro::Trail);
 }
 
 void TailContro::awake() {

@@ -12,9 +12,7 @@
 namespace cf {
 
 namespace {
-BulletMove* bulletMoveOf(Behaviour& b) {
-    return b.getComponent<BulletMove>();
-}
+BulletMove* bulletMoveOf(Behaviour& b) { return b.getComponent<BulletMove>(); }
 void needsBulletMove(const Behaviour& b, Validator& v) {
     // Templates are validated as they load, so the sibling is already there.
     if (!b.getComponent<BulletMove>()) v.error("BM", "needs a BulletMove on the same object");
@@ -43,13 +41,9 @@ void AimingBullet::start() {
     rad = kRadToDeg;
 }
 
-void AimingBullet::onEnable() {
-    startRoutine("Aim");
-}
+void AimingBullet::onEnable() { startRoutine("Aim"); }
 
-void AimingBullet::onDisable() {
-    stopRoutine("Aim");
-}
+void AimingBullet::onDisable() { stopRoutine("Aim"); }
 
 Routine AimingBullet::Aim() {
     // The wait always suspends, so start has taken BM and the ship by the time it ends.
@@ -76,17 +70,11 @@ void AsteroidBullet::validate(Validator& v) const {
     if (!time.empty() && !(time[0] >= 0)) v.error("time", "the delay must be 0 or more");
 }
 
-void AsteroidBullet::awake() {
-    BM = bulletMoveOf(*this);
-}
+void AsteroidBullet::awake() { BM = bulletMoveOf(*this); }
 
-void AsteroidBullet::onEnable() {
-    startRoutine("Change");
-}
+void AsteroidBullet::onEnable() { startRoutine("Change"); }
 
-void AsteroidBullet::onDisable() {
-    stopRoutine("Change");
-}
+void AsteroidBullet::onDisable() { stopRoutine("Change"); }
 
 Routine AsteroidBullet::Change() {
     co_await waitSeconds(time.empty() ? 0 : time[0]);
@@ -100,13 +88,9 @@ void DownRef::declare(Declare<DownRef>& d) {
     d.working("BM", &DownRef::BM).field("angle", &DownRef::angle);
 }
 
-void DownRef::validate(Validator& v) const {
-    needsBulletMove(*this, v);
-}
+void DownRef::validate(Validator& v) const { needsBulletMove(*this, v); }
 
-void DownRef::start() {
-    BM = bulletMoveOf(*this);
-}
+void DownRef::start() { BM = bulletMoveOf(*this); }
 
 void DownRef::fixedUpdate() {
     if (BM && transform().position().y <= -4.9f) BM->RotateChange(angle);
@@ -126,13 +110,9 @@ void RandomDownRef::validate(Validator& v) const {
     if (!(angleRange >= 0)) v.error("angleRange", "must be 0 or more");
 }
 
-void RandomDownRef::start() {
-    BM = bulletMoveOf(*this);
-}
+void RandomDownRef::start() { BM = bulletMoveOf(*this); }
 
-void RandomDownRef::onEnable() {
-    wasRef = false;
-}
+void RandomDownRef::onEnable() { wasRef = false; }
 
 void RandomDownRef::fixedUpdate() {
     if (!BM || wasRef || !(transform().position().y <= refPosiY)) return;
@@ -142,17 +122,11 @@ void RandomDownRef::fixedUpdate() {
 
 // --- TriggerSpeed ----------------------------------------------------------------------------
 
-void TriggerSpeed::declare(Declare<TriggerSpeed>& d) {
-    d.working("BM", &TriggerSpeed::BM);
-}
+void TriggerSpeed::declare(Declare<TriggerSpeed>& d) { d.working("BM", &TriggerSpeed::BM); }
 
-void TriggerSpeed::validate(Validator& v) const {
-    needsBulletMove(*this, v);
-}
+void TriggerSpeed::validate(Validator& v) const { needsBulletMove(*this, v); }
 
-void TriggerSpeed::start() {
-    BM = bulletMoveOf(*this);
-}
+void TriggerSpeed::start() { BM = bulletMoveOf(*this); }
 
 void TriggerSpeed::fixedUpdate() {
     if (!BM || !BulletMove::trigger) return;
@@ -175,13 +149,9 @@ void SinAimBullet::validate(Validator& v) const {
     if (!(deleteTime >= 0)) v.error("deleteTime", "must be 0 or more");
 }
 
-void SinAimBullet::onEnable() {
-    startRoutine("SinExpantion");
-}
+void SinAimBullet::onEnable() { startRoutine("SinExpantion"); }
 
-void SinAimBullet::onDisable() {
-    stopRoutine("SinExpantion");
-}
+void SinAimBullet::onDisable() { stopRoutine("SinExpantion"); }
 
 // The wave is laid across the sweep and repeats every 3 world units along it.
 Vec3 SinAimBullet::Expantion() const {

@@ -4,9 +4,7 @@
 
 namespace cf::storekeys {
 
-int clearedStage(const Store& store) {
-    return store.getInt(kClearedStage, kClearedStageDefault);
-}
+int clearedStage(const Store& store) { return store.getInt(kClearedStage, kClearedStageDefault); }
 
 bool raiseClearedStage(Store& store, int code) {
     if (clearedStage(store) >= code) return false;

@@ -26,16 +26,10 @@ inline constexpr int kVolumeDefault = 1;
 inline constexpr int kStages = 25;
 
 // Normal stages are 0 to 24, hard stages 25 to 49.
-constexpr int stageCode(int stage, bool hard) {
-    return hard ? stage + kStages : stage;
-}
+constexpr int stageCode(int stage, bool hard) { return hard ? stage + kStages : stage; }
 // s is the stored "ClearedStage".
-constexpr bool isCleared(int code, int s) {
-    return s >= code;
-}
-constexpr bool isPlayable(int code, int s) {
-    return code <= s + 1;
-}
+constexpr bool isCleared(int code, int s) { return s >= code; }
+constexpr bool isPlayable(int code, int s) { return code <= s + 1; }
 
 int clearedStage(const Store& store);
 // Stores the code when it is higher than the stored one, and saves; true when it wrote.

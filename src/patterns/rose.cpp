@@ -61,9 +61,7 @@ void Rose1::validate(Validator& v) const {
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }
 
-void Rose1::awake() {
-    pattern::handOver(*this, Shot());
-}
+void Rose1::awake() { pattern::handOver(*this, Shot()); }
 
 void Rose1::start() {
     enemy = getComponent<Enemy>();

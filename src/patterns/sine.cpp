@@ -38,9 +38,7 @@ void checkSweep(float speed, float shotDelay, Validator& v) {
     if (!(shotDelay > 0)) v.error("shotDelay", "must be above 0");
 }
 
-Camera* cameraOf(GameObject* camObj) {
-    return camObj ? camObj->getComponent<Camera>() : nullptr;
-}
+Camera* cameraOf(GameObject* camObj) { return camObj ? camObj->getComponent<Camera>() : nullptr; }
 
 // In view when both viewport coordinates lie in 0 to 1, the edges included.
 bool inView(const Camera* cam, const Vec3& posi) {
@@ -63,9 +61,7 @@ void SinMove::declare(Declare<SinMove>& d) {
         .working("deg", &SinMove::deg);
 }
 
-void SinMove::start() {
-    deg = kDegToRad;
-}
+void SinMove::start() { deg = kDegToRad; }
 
 void SinMove::update() {
     const float s = std::sin(n * deg * 100);
@@ -200,9 +196,7 @@ void SinAim::validate(Validator& v) const {
     }
 }
 
-void SinAim::awake() {
-    pattern::handOver(*this, Shot());
-}
+void SinAim::awake() { pattern::handOver(*this, Shot()); }
 
 void SinAim::start() {
     camObj = engine().findWithTag("MainCamera");
@@ -222,9 +216,7 @@ void SinAim::fixedUpdate() {
     transform().setPosition(isVertical ? p + Vec3{0, speed, 0} : p + Vec3{speed, 0, 0});
 }
 
-bool SinAim::IsVisible(const Vec3& posi) const {
-    return inView(cam, posi);
-}
+bool SinAim::IsVisible(const Vec3& posi) const { return inView(cam, posi); }
 
 Routine SinAim::Shot() {
     co_await waitSeconds(1);
@@ -271,9 +263,7 @@ void SinCrossDnmk::validate(Validator& v) const {
     if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
 }
 
-void SinCrossDnmk::awake() {
-    pattern::handOver(*this, Shot());
-}
+void SinCrossDnmk::awake() { pattern::handOver(*this, Shot()); }
 
 void SinCrossDnmk::start() {
     player = engine().findWithTag("Player");
@@ -291,9 +281,7 @@ void SinCrossDnmk::fixedUpdate() {
     transform().setPosition(PlusPositon(transform().position(), speed, isVertical));
 }
 
-bool SinCrossDnmk::IsVisible(const Vec3& posi) const {
-    return inView(cam, posi);
-}
+bool SinCrossDnmk::IsVisible(const Vec3& posi) const { return inView(cam, posi); }
 
 Vec3 SinCrossDnmk::PlusPositon(const Vec3& originalPosi, float plusValue, bool isPlusY) {
     return isPlusY ? originalPosi + Vec3{0, plusValue, 0} : originalPosi + Vec3{plusValue, 0, 0};

@@ -26,9 +26,7 @@ void TutorialDnmk::validate(Validator& v) const {
     if (num < 0) v.error("num", "must be 0 or more");
 }
 
-void TutorialDnmk::awake() {
-    pattern::handOver(*this, Shot());
-}
+void TutorialDnmk::awake() { pattern::handOver(*this, Shot()); }
 
 void TutorialDnmk::start() {
     BP = pattern::preparePool(*this, bullet);

@@ -21,9 +21,7 @@ void Enemy::declare(Declare<Enemy>& d) {
         .working("currentGameState", &Enemy::currentGameState);
 }
 
-void Enemy::start() {
-    startRoutine(begin());
-}
+void Enemy::start() { startRoutine(begin()); }
 
 // The pattern may start before or after the enemy within the same frame.
 Routine Enemy::begin() {

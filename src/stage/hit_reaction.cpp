@@ -36,9 +36,7 @@ void EffectEmitter::validate(Validator& v) const {
     if (!effectObj) v.error("effectObj", "needs the particle template");
 }
 
-void EffectEmitter::start() {
-    startRoutine(prepare());
-}
+void EffectEmitter::start() { startRoutine(prepare()); }
 
 // The effect is active while the stage loads so that this runs; it then waits for a hit.
 Routine EffectEmitter::prepare() {

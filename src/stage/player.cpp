@@ -17,9 +17,7 @@ void Player::declare(Declare<Player>& d) {
         .method("Hidan", &Player::Hidan);
 }
 
-void Player::start() {
-    effect = gameObject().child(0);
-}
+void Player::start() { effect = gameObject().child(0); }
 
 void Player::update() {
     drag();

@@ -182,11 +182,11 @@ TEST_F(Rewarded, DeveloperModeRequestsNothingAndGrantsAtOnce) {
 // --- IntervalVideoAd -------------------------------------------------------------------------
 
 struct Attempt {
-    double at;        // real seconds since launch when the attempt is made
+    double at;  // real seconds since launch when the attempt is made
     int lastBefore;
     int lang;
     int stage;
-    bool goes;        // passes the tests
+    bool goes;  // passes the tests
     int lastAfter;
 };
 
@@ -211,14 +211,12 @@ TEST_P(Interval, AttemptsOnlyInALaterWindowForEnglishFromTheFourthStage) {
     EXPECT_EQ(Log::lines().back(), "info: The ad was skipped before reaching the end.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Interval,
-                         ::testing::Values(Attempt{200, 0, 0, 3, true, 1},
-                                           Attempt{301, 1, 0, 3, false, 1},
-                                           Attempt{362, 1, 0, 5, true, 2},
-                                           Attempt{360.0, 1, 0, 3, false, 1},
-                                           Attempt{170, 0, 0, 3, false, 0},
-                                           Attempt{200, 0, 0, 2, false, 0},
-                                           Attempt{200, 0, 1, 3, false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Interval,
+    ::testing::Values(Attempt{200, 0, 0, 3, true, 1}, Attempt{301, 1, 0, 3, false, 1},
+                      Attempt{362, 1, 0, 5, true, 2}, Attempt{360.0, 1, 0, 3, false, 1},
+                      Attempt{170, 0, 0, 3, false, 0}, Attempt{200, 0, 0, 2, false, 0},
+                      Attempt{200, 0, 1, 3, false, 0}));
 
 TEST_F(Rewarded, IntervalResultsAreLoggedAndANotReadyPlacementUsesUpTheWindow) {
     double clock = 400;

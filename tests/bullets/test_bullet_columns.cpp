@@ -94,7 +94,8 @@ protected:
             holder->transform.setPosition({0.01f * frame, 0, 0});
             for (int i = 0; i < 20; ++i) {
                 const auto& list = pool->poolBulletList[r.range(0, 5)];
-                GameObject* o = list[static_cast<size_t>(r.range(0, static_cast<int>(list.size())))];
+                GameObject* o =
+                    list[static_cast<size_t>(r.range(0, static_cast<int>(list.size())))];
                 if (o != parented) o->setActive(false);
             }
             for (int i = 0; i < 25; ++i) fire();
@@ -109,8 +110,19 @@ protected:
                     const Vec3 p = o->transform.localPosition();
                     const Quat q = o->transform.localRotation();
                     const std::array<float, 5> e = m.element.values();
-                    float values[] = {o->activeSelf() ? 1.0f : 0.0f, p.x, p.y, p.z, q.w, q.x, q.y,
-                                      q.z, e[0], e[1], e[2], e[3], e[4]};
+                    float values[] = {o->activeSelf() ? 1.0f : 0.0f,
+                                      p.x,
+                                      p.y,
+                                      p.z,
+                                      q.w,
+                                      q.x,
+                                      q.y,
+                                      q.z,
+                                      e[0],
+                                      e[1],
+                                      e[2],
+                                      e[3],
+                                      e[4]};
                     for (float v : values) {
                         uint32_t u;
                         std::memcpy(&u, &v, 4);

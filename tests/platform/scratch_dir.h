@@ -11,7 +11,7 @@ namespace cf::testing {
 
 // A fresh folder under the system temp folder, removed (with everything in it) afterwards.
 class ScratchDir {
-  public:
+public:
     ScratchDir() {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
@@ -36,7 +36,7 @@ class ScratchDir {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -52,7 +52,8 @@ protected:
     }
     int activeSparks() {
         int n = 0;
-        for (GameObject* o : effect->getComponent<EffectPool>()->poolEffectList) n += o->activeSelf();
+        for (GameObject* o : effect->getComponent<EffectPool>()->poolEffectList)
+            n += o->activeSelf();
         return n;
     }
     GameObject* effect = nullptr;
@@ -70,7 +71,7 @@ TEST_F(HitReaction, FifthSeparateHitEndsANormalGameAndHitsInsideTwoSecondsDoNotC
     for (int hit = 1; hit <= 5; ++hit) {
         ship->Hidan();
         EXPECT_EQ(activeSparks(), 6 * hit);  // these sparks have no animation to end them
-        frames(50);  // 1 s: still immune
+        frames(50);                          // 1 s: still immune
         ship->Hidan();
         EXPECT_EQ(emitter->hits(), hit);
         EXPECT_EQ(back->a, alphaV[hit % 5]) << hit;

@@ -157,7 +157,9 @@ BENCHMARK(BM_RoutinesAllWake)->Arg(100000)->UseManualTime()->Unit(benchmark::kMi
 // The floor under any scheduler: resuming that many bare coroutines in a loop.
 struct Bare {
     struct promise_type {
-        Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Bare get_return_object() {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -209,7 +211,9 @@ struct Cannon : Behaviour {
     int burst = 3;
     GameObject* muzzle = nullptr;
     static void declare(Declare<Cannon>& d) {
-        d.field("rate", &Cannon::rate).field("burst", &Cannon::burst).field("muzzle", &Cannon::muzzle);
+        d.field("rate", &Cannon::rate)
+            .field("burst", &Cannon::burst)
+            .field("muzzle", &Cannon::muzzle);
     }
     int enables = 0;
     void onEnable() override { ++enables; }
@@ -217,7 +221,9 @@ struct Cannon : Behaviour {
 struct Glow : Behaviour {
     Color tint{1, 0.5f, 0.5f, 1};
     std::string sprite = "rose_2";
-    static void declare(Declare<Glow>& d) { d.field("tint", &Glow::tint).field("sprite", &Glow::sprite); }
+    static void declare(Declare<Glow>& d) {
+        d.field("tint", &Glow::tint).field("sprite", &Glow::sprite);
+    }
 };
 
 void BM_InstantiateTemplate(benchmark::State& state) {

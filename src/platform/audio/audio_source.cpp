@@ -126,9 +126,7 @@ std::unique_ptr<AudioBackend>& current() {
 
 }  // namespace
 
-double SilentAudio::clipLength(const std::string& clip) {
-    return lengthOf_ ? lengthOf_(clip) : 0;
-}
+double SilentAudio::clipLength(const std::string& clip) { return lengthOf_ ? lengthOf_(clip) : 0; }
 
 void Audio::open(MusicLibrary* library, bool silent) {
     auto lengthFromLibrary = [library](const std::string& name) -> double {
@@ -154,18 +152,14 @@ void Audio::open(MusicLibrary* library, bool silent) {
     current() = std::make_unique<SilentAudio>(lengthFromLibrary);
 }
 
-void Audio::close() {
-    current().reset();
-}
+void Audio::close() { current().reset(); }
 
 AudioBackend& Audio::backend() {
     if (!current()) current() = std::make_unique<SilentAudio>();
     return *current();
 }
 
-void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
-    current() = std::move(backend);
-}
+void Audio::setBackend(std::unique_ptr<AudioBackend> backend) { current() = std::move(backend); }
 
 void AudioSource::declare(Declare<AudioSource>& d) {
     d.field("clip", &AudioSource::clip)
@@ -186,12 +180,8 @@ void AudioSource::onEnable() {
     if (playOnAwake) play();
 }
 
-void AudioSource::onDisable() {
-    stop();
-}
-void AudioSource::onDestroy() {
-    stop();
-}
+void AudioSource::onDisable() { stop(); }
+void AudioSource::onDestroy() { stop(); }
 
 void AudioSource::play() {
     if (clip.empty()) return;

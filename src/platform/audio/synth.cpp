@@ -104,12 +104,10 @@ struct Score {
     std::vector<Channel> channels;
 };
 
-double midiToHz(int midi) {
-    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
-}
+double midiToHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
 class ChannelParser {
-  public:
+public:
     ChannelParser(const ChannelSource& src, int index) : s_(src.text), pos_(src.pos) {
         channel_.index = index;
     }
@@ -122,7 +120,7 @@ class ChannelParser {
         return std::move(channel_);
     }
 
-  private:
+private:
     struct Loop {
         std::size_t bodyStart;
         std::size_t after;  // past ']' and its count

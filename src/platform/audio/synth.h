@@ -79,7 +79,7 @@ std::vector<uint8_t> toWav(const Pcm& pcm);
 // Renders every *.mml in a folder on first request, caching the WAV bytes under cacheDir keyed by
 // a hash of the text so a second start-up does not render again.
 class MusicLibrary {
-  public:
+public:
     MusicLibrary(std::filesystem::path musicDir, std::optional<std::filesystem::path> cacheDir);
 
     // "menu", "stage1", "se_hit", … The reference stays valid for the library's lifetime.
@@ -90,7 +90,7 @@ class MusicLibrary {
     // How many texts this library has rendered (not taken from the cache).
     int renderCount() const;
 
-  private:
+private:
     std::filesystem::path musicDir_;
     std::optional<std::filesystem::path> cacheDir_;
     std::map<std::string, std::filesystem::path> files_;

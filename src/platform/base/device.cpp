@@ -20,13 +20,9 @@ const char* nonEmptyEnv(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-char toLowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
@@ -166,12 +162,8 @@ bool openUrl(std::string_view url) {
     return true;
 }
 
-bool internetReachable() {
-    return internetSetting.load();
-}
+bool internetReachable() { return internetSetting.load(); }
 
-void setInternetReachable(bool on) {
-    internetSetting.store(on);
-}
+void setInternetReachable(bool on) { internetSetting.store(on); }
 
 }  // namespace cf

@@ -51,15 +51,9 @@ std::string localTimestamp() {
 
 }  // namespace
 
-void Log::info(std::string_view message) {
-    write(LogLevel::Info, message);
-}
-void Log::warning(std::string_view message) {
-    write(LogLevel::Warning, message);
-}
-void Log::error(std::string_view message) {
-    write(LogLevel::Error, message);
-}
+void Log::info(std::string_view message) { write(LogLevel::Info, message); }
+void Log::warning(std::string_view message) { write(LogLevel::Warning, message); }
+void Log::error(std::string_view message) { write(LogLevel::Error, message); }
 
 void Log::write(LogLevel level, std::string_view message) {
     std::string body;
@@ -111,9 +105,7 @@ void Log::setEchoToStderr(bool on) {
     s.echo = on;
 }
 
-const std::vector<std::string>& Log::lines() {
-    return state().lines;
-}
+const std::vector<std::string>& Log::lines() { return state().lines; }
 
 void Log::clearLines() {
     LogState& s = state();

@@ -12,7 +12,7 @@ enum class LogLevel { Info, Warning, Error };
 // Diagnostic log: stderr and a log file in the data folder. Lines are also kept in memory so the
 // headless runner can dump them.
 class Log {
-  public:
+public:
     static void info(std::string_view message);
     static void warning(std::string_view message);
     static void error(std::string_view message);

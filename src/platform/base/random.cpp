@@ -20,9 +20,7 @@ uint64_t mixSeed(uint64_t x) {
 
 }  // namespace
 
-Random::Random(uint64_t seed) {
-    this->seed(seed);
-}
+Random::Random(uint64_t seed) { this->seed(seed); }
 
 void Random::seed(uint64_t seed) {
     state_ = 0;

@@ -7,7 +7,7 @@ namespace cf {
 // Seeded generator (PCG32). Our own arithmetic only, so a seed gives the same run on every
 // platform and compiler; the standard distributions are implementation-defined.
 class Random {
-  public:
+public:
     explicit Random(uint64_t seed = 1);
     void seed(uint64_t seed);
     uint32_t nextU32();
@@ -18,7 +18,7 @@ class Random {
     static Random& visual();    // particles and decoration only, so visuals never change a run
     static void seedAll(uint64_t seed);
 
-  private:
+private:
     uint64_t state_ = 0;
 };
 

@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHeader = "curvefire-store 1";
 constexpr std::string_view kHex = "0123456789ABCDEF";
 
-bool needsEscape(unsigned char c) {
-    return c == '%' || c == '=' || c < 0x20 || c == 0x7f;
-}
+bool needsEscape(unsigned char c) { return c == '%' || c == '=' || c < 0x20 || c == 0x7f; }
 
 std::string encodeKey(std::string_view key) {
     std::string out;
@@ -194,25 +192,15 @@ int Store::getInt(const std::string& key, int defaultValue) const {
     return it == values_.end() ? defaultValue : it->second;
 }
 
-void Store::setInt(const std::string& key, int value) {
-    values_[key] = value;
-}
+void Store::setInt(const std::string& key, int value) { values_[key] = value; }
 
-bool Store::hasKey(const std::string& key) const {
-    return values_.count(key) != 0;
-}
+bool Store::hasKey(const std::string& key) const { return values_.count(key) != 0; }
 
-void Store::deleteAll() {
-    values_.clear();
-}
+void Store::deleteAll() { values_.clear(); }
 
-const std::map<std::string, int>& Store::all() const {
-    return values_;
-}
+const std::map<std::string, int>& Store::all() const { return values_; }
 
-const std::filesystem::path& Store::path() const {
-    return path_;
-}
+const std::filesystem::path& Store::path() const { return path_; }
 
 void Store::load() {
     std::error_code ec;

@@ -8,7 +8,7 @@ namespace cf {
 
 // The integer key–value store: the player's saved progress and settings, in dir/"store.txt".
 class Store {
-  public:
+public:
     // Reads dir/"store.txt" if present. A missing dir is created (at save). Never throws on a bad
     // file: a damaged one is moved aside with a logged warning and the readable keys are kept.
     explicit Store(std::filesystem::path dir);
@@ -26,7 +26,7 @@ class Store {
     const std::map<std::string, int>& all() const;  // sorted by key, for the dump
     const std::filesystem::path& path() const;
 
-  private:
+private:
     void load();
     // Renames the damaged original to store.txt.damaged-YYYYMMDD-HHMMSS[-N]; empty on failure.
     std::filesystem::path moveDamagedAside(std::string& failure);

@@ -50,9 +50,7 @@ void Animation::play() {
     apply(0);
 }
 
-void Animation::stop() {
-    playing_ = false;
-}
+void Animation::stop() { playing_ = false; }
 
 void Animation::apply(float t) {
     float s = fromScale + (toScale - fromScale) * t;

@@ -60,7 +60,9 @@ struct Engine::ObjectArena {
 };
 
 Engine::Engine(Options options)
-    : arena_(std::make_unique<ObjectArena>()), options_(std::move(options)), loader_(std::make_unique<SceneLoader>(*this)),
+    : arena_(std::make_unique<ObjectArena>()),
+      options_(std::move(options)),
+      loader_(std::make_unique<SceneLoader>(*this)),
       previous_(g_engine) {
     g_engine = this;
 }
@@ -436,8 +438,9 @@ void Engine::freeObject(GameObject* object) {
         if (it != byTag_.end()) std::erase(it->second, object);
     }
     for (Behaviour* b : object->components_) {
-        if (b->startQueued_) std::replace(pendingStarts_.begin(), pendingStarts_.end(), b,
-                                          static_cast<Behaviour*>(nullptr));
+        if (b->startQueued_)
+            std::replace(pendingStarts_.begin(), pendingStarts_.end(), b,
+                         static_cast<Behaviour*>(nullptr));
         stopHostedRoutines(*b);
         store(*b->type_).release(b);
     }

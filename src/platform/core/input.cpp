@@ -26,7 +26,8 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto where = [&] { return path + ":" + std::to_string(number) + ": "; };
         nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) throw std::runtime_error(where() + "not a JSON object");
+        if (j.is_discarded() || !j.is_object())
+            throw std::runtime_error(where() + "not a JSON object");
         for (const char* key : {"frame", "x", "y", "down"}) {
             if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
         }
@@ -36,8 +37,10 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         if (!j["x"].is_number() || !j["y"].is_number()) {
             throw std::runtime_error(where() + "\"x\" and \"y\" must be numbers");
         }
-        if (!j["down"].is_boolean()) throw std::runtime_error(where() + "\"down\" must be true or false");
-        events.push_back({j["frame"].get<uint64_t>(), {j["x"].get<float>(), j["y"].get<float>()},
+        if (!j["down"].is_boolean())
+            throw std::runtime_error(where() + "\"down\" must be true or false");
+        events.push_back({j["frame"].get<uint64_t>(),
+                          {j["x"].get<float>(), j["y"].get<float>()},
                           j["down"].get<bool>()});
     }
     return std::make_unique<ScriptedInput>(std::move(events), screenHeight);

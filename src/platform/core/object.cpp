@@ -103,8 +103,6 @@ GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view
 
 GameObject* GameObject::find(std::string_view path) const { return findByPath(children_, path); }
 
-std::string GameObject::path() const {
-    return parent_ ? parent_->path() + "/" + name : name;
-}
+std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name : name; }
 
 }  // namespace cf

@@ -63,8 +63,8 @@ public:
     // Both at once, as a pool places the copy it hands out.
     void setPositionAndRotation(const Vec3& world, const Quat& worldRotation);
     Vec3 lossyScale() const;
-    Vec3 eulerAngles() const;   // world, each in [0, 360)
-    float angleZ() const;       // world angle about the screen's normal, in [0, 360)
+    Vec3 eulerAngles() const;  // world, each in [0, 360)
+    float angleZ() const;      // world angle about the screen's normal, in [0, 360)
 
     Vec3 up() const;     // local up (0, 1, 0) in world space
     Vec3 right() const;  // local right (1, 0, 0) in world space

@@ -45,14 +45,14 @@ public:
         }
 
         State state = State::Fresh;
-        bool ownedByHost = false;     // started by name: the host frees it when it ends or stops
-        bool orphaned = false;        // its Routine was destroyed while it ran: free after resume
-        bool stopRequested = false;   // stopped from inside its own run: do not schedule the wait
+        bool ownedByHost = false;    // started by name: the host frees it when it ends or stops
+        bool orphaned = false;       // its Routine was destroyed while it ran: free after resume
+        bool stopRequested = false;  // stopped from inside its own run: do not schedule the wait
         Behaviour* host = nullptr;
         promise_type* prevHosted = nullptr;  // intrusive list of the host's routines
         promise_type* nextHosted = nullptr;
-        uint32_t slot = UINT32_MAX;   // scheduler slot, assigned at the first wait
-        std::string_view name;        // started by name: the type's own copy of the name
+        uint32_t slot = UINT32_MAX;  // scheduler slot, assigned at the first wait
+        std::string_view name;       // started by name: the type's own copy of the name
         std::exception_ptr error;
     };
 

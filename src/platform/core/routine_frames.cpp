@@ -20,8 +20,8 @@ namespace cf::routine_frames {
 #if CF_POOL_FRAMES
 namespace {
 
-constexpr std::size_t kGrain = 64;       // sizes are rounded up to whole cache lines
-constexpr std::size_t kClasses = 32;     // frames up to 2 KB; larger ones are rare
+constexpr std::size_t kGrain = 64;         // sizes are rounded up to whole cache lines
+constexpr std::size_t kClasses = 32;       // frames up to 2 KB; larger ones are rare
 constexpr std::size_t kBlock = 64 * 1024;  // carved into frames as they are first needed
 
 struct FreeFrame {
@@ -55,7 +55,7 @@ void* allocate(std::size_t size) {
     const std::size_t bytes = (c + 1) * kGrain;
     if (l.left < bytes) {
         // The rest of the old block is too small for this class; it stays unused.
-        l.carve = static_cast<std::byte*>(::operator new(kBlock, std::align_val_t{kGrain}));
+        l.carve = static_cast<std::byte*>(::operator new (kBlock, std::align_val_t{kGrain}));
         l.left = kBlock;
     }
     void* frame = l.carve;

@@ -102,7 +102,8 @@ public:
     void link() {
         for (const Deferred& d : deferred_) {
             GameObject* target = resolve(d.path);
-            if (!target) throw DataError(d.where + ": broken reference to object \"" + d.path + "\"");
+            if (!target)
+                throw DataError(d.where + ": broken reference to object \"" + d.path + "\"");
             *d.slot = target;
             if (d.binding) checkBinding(*d.binding, d.where);
         }
@@ -161,9 +162,9 @@ private:
     }
 
     void readObject(const Json& j, GameObject& o) {
-        static const std::set<std::string> keys = {"name",  "tag",  "active",     "position",
-                                                   "rotation", "scale", "rect", "components",
-                                                   "children"};
+        static const std::set<std::string> keys = {"name",     "tag",        "active",
+                                                   "position", "rotation",   "scale",
+                                                   "rect",     "components", "children"};
         for (const auto& [key, value] : j.items()) {
             if (!keys.count(key)) {
                 field_ = key;
@@ -227,7 +228,7 @@ private:
         o.transform.hasRect = true;
         RectTransform& rt = o.transform.rect;
         for (const auto& [key, value] : r.items()) {
-            Vec2* target = key == "anchorMin"  ? &rt.anchorMin
+            Vec2* target = key == "anchorMin"   ? &rt.anchorMin
                            : key == "anchorMax" ? &rt.anchorMax
                            : key == "pivot"     ? &rt.pivot
                            : key == "position"  ? &rt.anchoredPosition
@@ -297,8 +298,9 @@ private:
             throw DataError(where + ": " + cls + " has no operation \"" + method + "\"");
         }
         if (m->second.takesInt != b.arg.has_value()) {
-            throw DataError(where + ": " + b.call +
-                            (m->second.takesInt ? " needs an integer \"arg\"" : " takes no \"arg\""));
+            throw DataError(
+                where + ": " + b.call +
+                (m->second.takesInt ? " needs an integer \"arg\"" : " takes no \"arg\""));
         }
         if (!m->second.isStatic) {
             bool found = false;

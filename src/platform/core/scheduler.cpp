@@ -211,8 +211,9 @@ void Scheduler::afterResume(Routine::promise_type& p) {
     p.error = nullptr;
     if (p.state == Routine::State::Running) p.state = Routine::State::Stopped;
     if (p.state == Routine::State::Done) unlinkHost(p);
-    bool release = p.orphaned || (p.ownedByHost && (p.state == Routine::State::Done ||
-                                                     p.state == Routine::State::Stopped));
+    bool release =
+        p.orphaned ||
+        (p.ownedByHost && (p.state == Routine::State::Done || p.state == Routine::State::Stopped));
     if (release) destroy(p);
     if (error) std::rethrow_exception(error);
 }

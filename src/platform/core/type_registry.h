@@ -62,7 +62,9 @@ struct TypeInfo {
 // `fixedUpdate` per instance: a pass over a few columns reads far less memory than a pass over
 // whole instances.
 template <class T>
-concept HasColumns = requires { typename T::Columns; };
+concept HasColumns = requires {
+    typename T::Columns;
+};
 
 template <class T>
 struct ColumnsOf {
@@ -146,7 +148,7 @@ public:
     }
 
     void fixedUpdateAll() override {
-        if constexpr (requires(StoreChunk<T>& chunk) { T::fixedUpdateChunk(chunk); }) {
+        if constexpr (requires(StoreChunk<T> & chunk) { T::fixedUpdateChunk(chunk); }) {
             // Chunks made during the pass hold only instances that have not started.
             const size_t chunks = chunks_.size();
             for (size_t ci = 0; ci < chunks && ci < chunks_.size(); ++ci) {
@@ -154,24 +156,27 @@ public:
                 StoreChunk<T> view(c.columns, c.live, c.runnable, c.used, c.storage);
                 T::fixedUpdateChunk(view);
             }
-        } else if constexpr (requires(T& t) { t.fixedUpdate(); }) {
+        } else if constexpr (requires(T & t) { t.fixedUpdate(); }) {
             forEachRunnable([](T& t) { t.fixedUpdate(); });
         }
     }
     void updateAll() override {
-        if constexpr (requires(T& t) { t.update(); }) forEachRunnable([](T& t) { t.update(); });
+        if constexpr (requires(T & t) { t.update(); }) forEachRunnable([](T& t) { t.update(); });
     }
     void lateUpdateAll() override {
-        if constexpr (requires(T& t) { t.lateUpdate(); }) forEachRunnable([](T& t) {
-                t.lateUpdate();
-            });
+        if constexpr (requires(T & t) { t.lateUpdate(); })
+            forEachRunnable([](T& t) { t.lateUpdate(); });
     }
     bool hasFixedUpdate() const override {
-        return requires(T& t) { t.fixedUpdate(); } ||
-               requires(StoreChunk<T>& chunk) { T::fixedUpdateChunk(chunk); };
+        return requires(T & t) { t.fixedUpdate(); }
+        || requires(StoreChunk<T> & chunk) { T::fixedUpdateChunk(chunk); };
     }
-    bool hasUpdate() const override { return requires(T& t) { t.update(); }; }
-    bool hasLateUpdate() const override { return requires(T& t) { t.lateUpdate(); }; }
+    bool hasUpdate() const override {
+        return requires(T & t) { t.update(); };
+    }
+    bool hasLateUpdate() const override {
+        return requires(T & t) { t.lateUpdate(); };
+    }
     size_t liveCount() const override { return live_; }
 
     // Every live instance (templates and inactive ones included) in creation order.
@@ -336,7 +341,7 @@ public:
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->index = types_.size();
-        if constexpr (requires(Declare<T>& d) { T::declare(d); }) {
+        if constexpr (requires(Declare<T> & d) { T::declare(d); }) {
             Declare<T> d(*info);
             T::declare(d);
         }

@@ -356,9 +356,7 @@ SDL_Rect visiblePart(const SDL_Surface& atlas, const SDL_Rect& r) {
 
 }  // namespace
 
-Atlas::~Atlas() {
-    SDL_FreeSurface(surface_);
-}
+Atlas::~Atlas() { SDL_FreeSurface(surface_); }
 
 void Atlas::build(const fs::path& artDir, float scale) {
     if (!(scale > 0.0f && scale <= kMaxScale)) {
@@ -551,16 +549,10 @@ const AtlasSprite* Atlas::rotated(const AtlasSprite& sprite, float degrees) cons
     return first + k;
 }
 
-SDL_Surface* Atlas::surface() const {
-    return surface_;
-}
+SDL_Surface* Atlas::surface() const { return surface_; }
 
-float Atlas::scale() const {
-    return scale_;
-}
+float Atlas::scale() const { return scale_; }
 
-std::vector<std::string> Atlas::names() const {
-    return baseNames_;
-}
+std::vector<std::string> Atlas::names() const { return baseNames_; }
 
 }  // namespace cf

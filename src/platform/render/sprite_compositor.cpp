@@ -50,9 +50,7 @@ inline __m128i load(const uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline void store(uint32_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+inline void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Blends groups × 4 pixels; `keep` holds keepOf() of src, worked out in advance.
 void overGroupsSse2(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
@@ -80,13 +78,13 @@ __attribute__((target("avx2"))) __m256i overEight(__m256i s, __m256i k, __m256i 
     const __m256i lo = _mm256_add_epi16(
         _mm256_unpacklo_epi8(s, zero),
         _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
-                                                                _mm256_unpacklo_epi8(k, zero)),
+                                                               _mm256_unpacklo_epi8(k, zero)),
                                             c128),
                            c257));
     const __m256i hi = _mm256_add_epi16(
         _mm256_unpackhi_epi8(s, zero),
         _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
-                                                                _mm256_unpackhi_epi8(k, zero)),
+                                                               _mm256_unpackhi_epi8(k, zero)),
                                             c128),
                            c257));
     return _mm256_packus_epi16(lo, hi);
@@ -103,10 +101,9 @@ __attribute__((target("avx2"))) void overGroupsAvx2(uint32_t* dst, const uint32_
     int g = 0;
     for (; g + 2 <= groups; g += 2, dst += 8, src += 8, keep += 8) {
         auto* d = reinterpret_cast<__m256i*>(dst);
-        _mm256_storeu_si256(
-            d, overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
-                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)),
-                         _mm256_loadu_si256(d)));
+        _mm256_storeu_si256(d, overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)),
+                                         _mm256_loadu_si256(d)));
     }
     if (g < groups) store(dst, overFour(load(src), load(keep), load(dst)));
 }
@@ -131,8 +128,8 @@ const bool kHasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
-Kernels g_kernels = kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2}
-                             : Kernels{overGroupsSse2, overRowSse2};
+Kernels g_kernels =
+    kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2} : Kernels{overGroupsSse2, overRowSse2};
 
 inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
     g_kernels.groups(dst, src, keep, groups);
@@ -171,9 +168,7 @@ inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t*, int 
     overRow(dst, src, groups * 4);
 }
 
-inline void copyPixels(uint32_t* dst, const uint32_t* src, int n) {
-    std::copy_n(src, n, dst);
-}
+inline void copyPixels(uint32_t* dst, const uint32_t* src, int n) { std::copy_n(src, n, dst); }
 
 }  // namespace
 

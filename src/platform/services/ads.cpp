@@ -194,9 +194,7 @@ const AdSettings& settings() {
     return *s.settings;
 }
 
-void setSettings(const AdSettings& value) {
-    services().settings = value;
-}
+void setSettings(const AdSettings& value) { services().settings = value; }
 
 MobileAds& mobileAds() {
     Services& s = services();
@@ -415,7 +413,8 @@ void LocalAds::Impl::buildPanel(Engine& e) {
     bar->transform.rect.pivot = {0, 0.5f};
     e.addComponent<Image>(*bar)->color = {0.18f, 0.88f, 1, 1};
 
-    GameObject* line = uiObject(e, "Status", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -290}, {640, 70});
+    GameObject* line =
+        uiObject(e, "Status", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -290}, {640, 70});
     status = addText(e, *line, "", 40, {1, 1, 1, 1});
 
     auto button = [&](const char* name, const char* label, const char* call) {
@@ -445,8 +444,8 @@ void LocalAds::Impl::tickPanel(double dt) {
     if (bar) bar->transform.rect.sizeDelta.x = 520 * fraction;
     if (count && !over) count->text = secondsText(left);
     if (status && !over) {
-        status->text = (kind == Kind::Rewarded ? "Reward in " : "Ends in ") + secondsText(left) +
-                       " s";
+        status->text =
+            (kind == Kind::Rewarded ? "Reward in " : "Ends in ") + secondsText(left) + " s";
     }
     if (skipButton) skipButton->setActive(!over && elapsed >= settings().skipAfter);
 }
@@ -504,8 +503,8 @@ void LocalAds::Impl::showBanner(Engine& e, const std::shared_ptr<BannerState>& s
         if (auto st = weak.lock()) st->strip = nullptr;
     };
     const float y = s->top ? 1.0f : 0.0f;
-    GameObject* band = uiObject(e, "Band", strip, {0, y}, {1, y}, {0, s->top ? -55.0f : 55.0f},
-                                {0, 110});
+    GameObject* band =
+        uiObject(e, "Band", strip, {0, y}, {1, y}, {0, s->top ? -55.0f : 55.0f}, {0, 110});
     e.addComponent<Image>(*band)->color = {0.05f, 0.07f, 0.16f, 0.96f};
     GameObject* text = uiObject(e, "Text", band, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     addText(e, *text, "Advertisement  ·  Curvefire: dodge the curves", 32, kSoft);
@@ -572,13 +571,9 @@ void LocalAds::skipPanel() {
     if (impl_->kind == Impl::Kind::Interval && !impl_->over) impl_->endPanel(true);
 }
 
-bool LocalAds::panelShown() const {
-    return impl_->panel != nullptr;
-}
+bool LocalAds::panelShown() const { return impl_->panel != nullptr; }
 
-double LocalAds::countdownLeft() const {
-    return impl_->panel ? impl_->left : 0;
-}
+double LocalAds::countdownLeft() const { return impl_->panel ? impl_->left : 0; }
 
 namespace {
 
@@ -632,7 +627,8 @@ void LocalAds::tick() {
             std::weak_ptr<BannerState> w = s;
             impl.post([w] {
                 auto st = w.lock();
-                if (st && st->view) st->view->onAdFailedToLoad.raise(st->view, AdEventArgs{"no fill"});
+                if (st && st->view)
+                    st->view->onAdFailedToLoad.raise(st->view, AdEventArgs{"no fill"});
             });
         }
     });

@@ -119,11 +119,11 @@ struct AdSettings {
     std::string bannerUnitId = "curvefire-local-banner";
     std::string gameId = "curvefire-local-game";
     std::string rewardedPlacement = "rewardedVideo";
-    double loadDelay = 1.0;    // seconds of real time until a load answers
-    double fillRate = 1.0;     // share of loads that get an advert, 0 to 1
-    double countdown = 5.0;    // seconds of real time an advert plays
-    double skipAfter = 2.0;    // an interval advert can be skipped after this many seconds
-    uint64_t seed = 1;         // the fill draws; never the game's generators
+    double loadDelay = 1.0;  // seconds of real time until a load answers
+    double fillRate = 1.0;   // share of loads that get an advert, 0 to 1
+    double countdown = 5.0;  // seconds of real time an advert plays
+    double skipAfter = 2.0;  // an interval advert can be skipped after this many seconds
+    uint64_t seed = 1;       // the fill draws; never the game's generators
 };
 
 // Throws std::runtime_error naming the file and the key for a malformed file.

@@ -149,9 +149,7 @@ float FontCache::measure(std::string_view utf8, int pixelSize) {
     return static_cast<float>(w);
 }
 
-int FontCache::lineSkip(int pixelSize) {
-    return TTF_FontLineSkip(get(pixelSize));
-}
+int FontCache::lineSkip(int pixelSize) { return TTF_FontLineSkip(get(pixelSize)); }
 
 MeasureFn FontCache::measurer(int pixelSize) {
     get(pixelSize);  // fail here rather than in the middle of a layout
@@ -192,8 +190,6 @@ void FontCache::evictDownTo(size_t lines, size_t bytes) {
     }
 }
 
-FontCache::Stats FontCache::stats() const {
-    return {hits_, misses_, lru_.size(), bytes_};
-}
+FontCache::Stats FontCache::stats() const { return {hits_, misses_, lru_.size(), bytes_}; }
 
 }  // namespace cf

@@ -37,9 +37,7 @@ void InputField::validate(Validator& v) const {
     if (characterLimit < 0) v.error("characterLimit", "must be 0 or more");
 }
 
-InputField* InputField::focused() {
-    return g_focused;
-}
+InputField* InputField::focused() { return g_focused; }
 
 void InputField::focus() {
     if (!interactable || !isActiveAndEnabled() || g_focused == this) return;

@@ -46,9 +46,7 @@ Vec2 screenToCanvas(Vec2 screen, Vec2 screenSize, Vec2 canvasReference) {
 PointerRouter::PointerRouter(Engine& engine, std::unique_ptr<InputSource> inner, float threshold)
     : engine_(engine), inner_(std::move(inner)), tracker_(threshold) {}
 
-const Behaviour* PointerRouter::pressedElement() {
-    return g_pressed;
-}
+const Behaviour* PointerRouter::pressedElement() { return g_pressed; }
 
 Behaviour* PointerRouter::hit(Vec2 screen) const {
     Behaviour* top = nullptr;
@@ -89,12 +87,9 @@ PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
         candidate_ = nullptr;
         g_pressed = nullptr;
         if (same) {
-            if (auto* b = dynamic_cast<Button*>(under))
-                b->press();
-            else if (auto* f = dynamic_cast<InputField*>(under))
-                f->focus();
-            else if (auto* t = dynamic_cast<ClickTarget*>(under))
-                t->press();
+            if (auto* b = dynamic_cast<Button*>(under)) b->press();
+            else if (auto* f = dynamic_cast<InputField*>(under)) f->focus();
+            else if (auto* t = dynamic_cast<ClickTarget*>(under)) t->press();
         }
     }
     g_pressed = s.held && !tracker_.dragging() ? candidate_ : nullptr;

@@ -130,9 +130,7 @@ bool isNewline(UChar32 c) {
            c == 0x2029;
 }
 
-bool isTrimmedSpace(UChar32 c) {
-    return c == 0x20 || c == 0x09 || c == 0x3000;
-}
+bool isTrimmedSpace(UChar32 c) { return c == 0x20 || c == 0x09 || c == 0x3000; }
 
 // Kinsoku classes from the Unicode line-break property: closing marks, small kana, prolonged
 // sound mark, iteration marks and sentence punctuation may not start a line; opening marks may

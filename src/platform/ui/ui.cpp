@@ -7,9 +7,9 @@
 namespace cf {
 
 namespace {
-constexpr std::array<const char*, 9> kAlignNames = {
-    "upperLeft", "upperCenter", "upperRight", "middleLeft", "middleCenter",
-    "middleRight", "lowerLeft", "lowerCenter", "lowerRight"};
+constexpr std::array<const char*, 9> kAlignNames = {"upperLeft",  "upperCenter",  "upperRight",
+                                                    "middleLeft", "middleCenter", "middleRight",
+                                                    "lowerLeft",  "lowerCenter",  "lowerRight"};
 }
 
 void FieldTraits<TextAlign>::load(const Json& j, TextAlign& v, LoadContext&) {

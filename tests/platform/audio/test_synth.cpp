@@ -272,7 +272,7 @@ TEST(ShippedMusic, RendersWithinIntendedShape) {
 }
 
 class MusicCache : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::mt19937 rng(std::random_device{}());
         root_ = std::filesystem::temp_directory_path() / ("cf_synth_test_" + std::to_string(rng()));

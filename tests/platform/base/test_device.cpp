@@ -14,7 +14,7 @@ namespace {
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class EnvGuard {
-  public:
+public:
     void set(const char* name, const char* value) {
         remember(name);
         if (value != nullptr) {
@@ -33,7 +33,7 @@ class EnvGuard {
         }
     }
 
-  private:
+private:
     void remember(const char* name) {
         if (saved_.count(name) != 0) {
             return;

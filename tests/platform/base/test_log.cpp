@@ -14,7 +14,7 @@ using testing::readFile;
 using testing::ScratchDir;
 
 class LogTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::closeFile();
         Log::setEchoToStderr(false);

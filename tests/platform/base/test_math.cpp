@@ -33,10 +33,9 @@ TEST_P(ZAngles, ReadBackInZeroTo360) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ZAngles,
-                         ::testing::Values(0.0f, 1.0f, 45.0f, 90.0f, 135.5f, 180.0f, 270.0f,
-                                           359.0f, 359.99f, 360.0f, 361.0f, 720.0f, -0.001f,
-                                           -1.0f, -90.0f, -180.0f, -270.0f, -360.0f, -725.0f,
-                                           1e-4f));
+                         ::testing::Values(0.0f, 1.0f, 45.0f, 90.0f, 135.5f, 180.0f, 270.0f, 359.0f,
+                                           359.99f, 360.0f, 361.0f, 720.0f, -0.001f, -1.0f, -90.0f,
+                                           -180.0f, -270.0f, -360.0f, -725.0f, 1e-4f));
 
 TEST(Angles, UpAndRightOfAZRotation) {
     Engine engine(Engine::Options{"/nonexistent", {500, 888}});
@@ -56,16 +55,15 @@ TEST(Angles, UpAndRightOfAZRotation) {
 
 TEST(Angles, EulerRoundTrip) {
     const Vec3 cases[] = {{10, 20, 30}, {45, 300, 120}, {-30, 60, -90}, {80, 170, 10},
-                          {0, 0, 250}, {0, 90, 0}, {350, 5, 355}};
+                          {0, 0, 250},  {0, 90, 0},     {350, 5, 355}};
     for (const Vec3& e : cases) {
         const Quat q = quatFromEuler(e);
         const Vec3 back = eulerAngles(q);
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(back[i], 0.0f);
             EXPECT_LT(back[i], 360.0f);
-            EXPECT_LT(circularGap(back[i], e[i]), 1e-2f)
-                << "(" << e.x << ", " << e.y << ", " << e.z << ") axis " << i << " read "
-                << back[i];
+            EXPECT_LT(circularGap(back[i], e[i]), 1e-2f) << "(" << e.x << ", " << e.y << ", " << e.z
+                                                         << ") axis " << i << " read " << back[i];
         }
         // The angles read back build the same rotation.
         const Quat again = quatFromEuler(back);

@@ -45,7 +45,7 @@ std::vector<std::string> loggedWith(std::string_view level) {
 }
 
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::setEchoToStderr(false);
         Log::clearLines();
@@ -249,7 +249,7 @@ TEST_F(StoreTest, FolderThatCannotBeCreatedFailsAndKeepsValuesInMemory) {
 }
 
 class StoreFailedSaveTest : public StoreTest {
-  protected:
+protected:
     void SetUp() override {
         StoreTest::SetUp();
         Store store(dir());

@@ -76,9 +76,9 @@ TEST_F(Lifecycle, CopyMadeInactiveWakesAtItsFirstActivation) {
     copy->setActive(false);
     copy->setActive(true);
     frames(1);
-    EXPECT_EQ(take(), (Events{"shot.A:disable", "spark.B:disable", "shot.A:enable",
-                              "spark.B:enable", "shot.A:fixed", "spark.B:fixed", "shot.A:update",
-                              "spark.B:update"}));
+    EXPECT_EQ(take(),
+              (Events{"shot.A:disable", "spark.B:disable", "shot.A:enable", "spark.B:enable",
+                      "shot.A:fixed", "spark.B:fixed", "shot.A:update", "spark.B:update"}));
 }
 
 TEST_F(Lifecycle, ActivationReachesOnlyTheSubtreeThatBecameActive) {
@@ -103,8 +103,8 @@ TEST_F(Lifecycle, ActivationReachesOnlyTheSubtreeThatBecameActive) {
 
     // Deactivating an object under an inactive parent changes nothing that runs.
     copy->setActive(false);
-    EXPECT_EQ(take(), (Events{"root.A:disable", "open.A:disable", "shut.A:disable",
-                              "inner.A:disable"}));
+    EXPECT_EQ(take(),
+              (Events{"root.A:disable", "open.A:disable", "shut.A:disable", "inner.A:disable"}));
     copy->find("open")->setActive(false);
     EXPECT_EQ(take(), Events{});
     copy->setActive(true);
@@ -219,8 +219,8 @@ TEST_F(Lifecycle, DestroyedChildLeavesItsParent) {
     engine->destroy(child);
     EXPECT_EQ(parent->children().size(), 1u);
     frames(1);
-    EXPECT_EQ(take(), (Events{"child.A:start", "child.A:fixed", "child.A:update",
-                              "child.A:disable", "child.A:destroy"}));
+    EXPECT_EQ(take(), (Events{"child.A:start", "child.A:fixed", "child.A:update", "child.A:disable",
+                              "child.A:destroy"}));
     EXPECT_TRUE(parent->children().empty());
 }
 
@@ -247,8 +247,8 @@ TEST_F(Scenes, LoadRequestedDuringAFrameHappensAtItsEnd) {
         testing::events().push_back("loaded " + name + " as " + engine->activeSceneName());
     });
     engine->openScene("First");
-    EXPECT_EQ(take(), (Events{"menu.A:awake", "menu.A:enable", "button.B:awake",
-                              "button.B:enable", "loaded First as First"}));
+    EXPECT_EQ(take(), (Events{"menu.A:awake", "menu.A:enable", "button.B:awake", "button.B:enable",
+                              "loaded First as First"}));
 
     GameObject* keeper = engine->createObject("keeper");
     engine->addComponent<ProbeB>(*engine->createObject("held", keeper));
@@ -266,11 +266,10 @@ TEST_F(Scenes, LoadRequestedDuringAFrameHappensAtItsEnd) {
     frames(1);
     testing::reactionHook() = nullptr;
     EXPECT_EQ(seenDuringFrame, "First");
-    EXPECT_EQ(take(),
-              (Events{"menu.A:fixed", "button.B:fixed", "held.B:fixed", "menu.A:update",
-                      "button.B:update", "held.B:update", "menu.A:disable", "button.B:disable",
-                      "menu.A:destroy", "button.B:destroy", "stage.A:awake", "stage.A:enable",
-                      "loaded Second as Second"}));
+    EXPECT_EQ(take(), (Events{"menu.A:fixed", "button.B:fixed", "held.B:fixed", "menu.A:update",
+                              "button.B:update", "held.B:update", "menu.A:disable",
+                              "button.B:disable", "menu.A:destroy", "button.B:destroy",
+                              "stage.A:awake", "stage.A:enable", "loaded Second as Second"}));
     EXPECT_EQ(told, (std::vector<std::string>{"First", "Second"}));
     EXPECT_EQ(engine->activeSceneName(), "Second");
     EXPECT_EQ(engine->find("menu"), nullptr);

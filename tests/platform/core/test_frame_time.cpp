@@ -119,8 +119,8 @@ TEST_F(FrameTime, TimeScaleZeroStopsGameTimeButNotFramesOrRealTime) {
 TEST_F(FrameTime, ScriptedPointerSeenPerFrame) {
     // Files give top-left pixels; the engine's origin is the bottom left of an 888 px screen.
     engine->setInputSource(std::make_unique<ScriptedInput>(
-        std::vector<ScriptedInput::Event>{{3, {10, 800}, false}, {2, {100, 88}, true},
-                                          {5, {20, 30}, true}, {5, {25, 35}, false}},
+        std::vector<ScriptedInput::Event>{
+            {3, {10, 800}, false}, {2, {100, 88}, true}, {5, {20, 30}, true}, {5, {25, 35}, false}},
         888.0f));
     struct Seen {
         bool held, down, up;

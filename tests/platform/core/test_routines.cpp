@@ -391,10 +391,18 @@ TEST_F(Routines, FramesOfEverySizeKeepTheirLocalsWhileOthersComeAndGo) {
         for (int i = 0; i < 60; ++i) {
             const int waits = 1 + (i * 5 + round) % 7;
             switch (i % 4) {
-                case 0: u->startRoutine(u->hold<3>(++seed, waits)); break;
-                case 1: u->startRoutine(u->hold<40>(++seed, waits)); break;
-                case 2: u->startRoutine(u->hold<200>(++seed, waits)); break;
-                default: u->startRoutine(u->hold<900>(++seed, waits)); break;
+                case 0:
+                    u->startRoutine(u->hold<3>(++seed, waits));
+                    break;
+                case 1:
+                    u->startRoutine(u->hold<40>(++seed, waits));
+                    break;
+                case 2:
+                    u->startRoutine(u->hold<200>(++seed, waits));
+                    break;
+                default:
+                    u->startRoutine(u->hold<900>(++seed, waits));
+                    break;
             }
         }
         frames(3);

@@ -111,7 +111,8 @@ TEST_P(DataErrors, NameFileObjectAndField) {
     } catch (const DataError& e) {
         const std::string message = e.what();
         for (const std::string& part : c.mustName) {
-            EXPECT_NE(message.find(part), std::string::npos) << "no \"" << part << "\" in: " << message;
+            EXPECT_NE(message.find(part), std::string::npos)
+                << "no \"" << part << "\" in: " << message;
         }
     }
     EXPECT_TRUE(engine->roots().empty());
@@ -122,27 +123,35 @@ const std::string kTurret = "Bad.json: Stage/Turret: ";
 INSTANTIATE_TEST_SUITE_P(
     Table, DataErrors,
     ::testing::Values(
-        ErrorCase{"UnknownType", withComponent(R"({"type": "Cannon"})"),
+        ErrorCase{"UnknownType",
+                  withComponent(R"({"type": "Cannon"})"),
                   {kTurret + "Cannon", "unknown component type"}},
-        ErrorCase{"UnknownField", withComponent(R"({"type": "Gun", "sped": 2})"),
+        ErrorCase{"UnknownField",
+                  withComponent(R"({"type": "Gun", "sped": 2})"),
                   {kTurret + "Gun.sped", "unknown field"}},
-        ErrorCase{"WrongType", withComponent(R"({"type": "Gun", "speed": "fast"})"),
+        ErrorCase{"WrongType",
+                  withComponent(R"({"type": "Gun", "speed": "fast"})"),
                   {kTurret + "Gun.speed", "number"}},
-        ErrorCase{"FractionForInteger", withComponent(R"({"type": "Gun", "count": 1.5})"),
+        ErrorCase{"FractionForInteger",
+                  withComponent(R"({"type": "Gun", "count": 1.5})"),
                   {kTurret + "Gun.count", "integer"}},
-        ErrorCase{"WrongElement", withComponent(R"({"type": "Gun", "pattern": [1, "x"]})"),
+        ErrorCase{"WrongElement",
+                  withComponent(R"({"type": "Gun", "pattern": [1, "x"]})"),
                   {kTurret + "Gun.pattern", "[1]"}},
-        ErrorCase{"SetByCodeOnly", withComponent(R"({"type": "Gun", "hits": 3})"),
+        ErrorCase{"SetByCodeOnly",
+                  withComponent(R"({"type": "Gun", "hits": 3})"),
                   {kTurret + "Gun.hits"}},
         ErrorCase{"BrokenObjectReference",
                   withComponent(R"({"type": "Gun", "target": {"object": "Stage/Nowhere"}})"),
                   {kTurret + "Gun.target", "Stage/Nowhere"}},
-        ErrorCase{"ReferenceNotAnObject", withComponent(R"({"type": "Gun", "target": "Stage"})"),
+        ErrorCase{"ReferenceNotAnObject",
+                  withComponent(R"({"type": "Gun", "target": "Stage"})"),
                   {kTurret + "Gun.target"}},
         ErrorCase{"MissingTemplate",
                   withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/none"}})"),
                   {kTurret + "Gun.bullet", "shots/none"}},
-        ErrorCase{"Validator", withComponent(R"({"type": "Gun", "speed": -1})"),
+        ErrorCase{"Validator",
+                  withComponent(R"({"type": "Gun", "speed": -1})"),
                   {kTurret + "Gun.speed", "must be positive"}},
         ErrorCase{"BindingToMissingClass",
                   withComponent(R"({"type": "Gun", "onFire": [
@@ -174,12 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownObjectKey",
                   R"({"name": "Bad", "objects": [{"name": "Stage", "colour": 1}]})",
                   {"Bad.json: Stage: colour"}},
-        ErrorCase{"ObjectWithoutName", R"({"name": "Bad", "objects": [{"active": true}]})",
+        ErrorCase{"ObjectWithoutName",
+                  R"({"name": "Bad", "objects": [{"active": true}]})",
                   {"Bad.json", "needs a \"name\""}},
         ErrorCase{"NameNotAString",
                   R"({"name": "Bad", "objects": [{"name": "Stage", "children": [{"name": 5}]}]})",
                   {"Bad.json: Stage/", "needs a \"name\""}},
-        ErrorCase{"MalformedJson", "{\n  \"name\": \"Bad\",\n  \"objects\": [{\"name\": ,}]\n}",
+        ErrorCase{"MalformedJson",
+                  "{\n  \"name\": \"Bad\",\n  \"objects\": [{\"name\": ,}]\n}",
                   {"Bad.json:3:", "malformed JSON"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
 
@@ -270,16 +281,16 @@ TEST_F(SceneFiles, FieldsLoadCopyAndDumpThroughOneDeclaration) {
     Json component = gunData;
     component["type"] = "Gun";
     component["enabled"] = false;
-    Json scene = {{"name", "Fields"},
-                  {"objects",
-                   {{{"name", "Full"},
-                     {"tag", "Enemy"},
-                     {"position", {1, 2}},
-                     {"rotation", 90},
-                     {"scale", 2},
-                     {"components", {component}},
-                     {"children",
-                      {{{"name", "Muzzle"}, {"active", false}, {"rotation", {0, 0, 45}}}}}}}}};
+    Json scene = {
+        {"name", "Fields"},
+        {"objects",
+         {{{"name", "Full"},
+           {"tag", "Enemy"},
+           {"position", {1, 2}},
+           {"rotation", 90},
+           {"scale", 2},
+           {"components", {component}},
+           {"children", {{{"name", "Muzzle"}, {"active", false}, {"rotation", {0, 0, 45}}}}}}}}};
     writeAsset("scenes/Fields.json", scene.dump());
     engine->openScene("Fields");
 

@@ -21,9 +21,7 @@ namespace {
 
 const std::filesystem::path kArt = std::filesystem::path(CURVEFIRE_ASSET_DIR) / "art";
 
-int channel(uint32_t p, int i) {
-    return static_cast<int>((p >> (8 * i)) & 0xff);
-}
+int channel(uint32_t p, int i) { return static_cast<int>((p >> (8 * i)) & 0xff); }
 
 TEST(Blend, KnownPixels) {
     struct Case {

@@ -22,9 +22,7 @@ size_t codePoints(std::string_view s) {
     for (unsigned char c : s) n += (c & 0xC0) != 0x80;
     return n;
 }
-float tenPerCodePoint(std::string_view s) {
-    return 10.0f * static_cast<float>(codePoints(s));
-}
+float tenPerCodePoint(std::string_view s) { return 10.0f * static_cast<float>(codePoints(s)); }
 const MeasureFn kFake = tenPerCodePoint;
 
 std::vector<std::string> texts(const std::vector<LaidLine>& lines) {
