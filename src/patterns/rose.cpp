@@ -1,17 +1,13 @@
 #include "patterns/rose.h"
 
 #include <cmath>
-#include <string>
 
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
 #include "patterns/coefficients.h"
-#include "platform/core/engine.h"
+#include "patterns/rose_curve.h"
 #include "platform/base/random.h"
-#include "platform/core/type_registry.h"
-#include "stage/enemy.h"
-#include "stage/pattern_driver.h"
-#include "stage/refs.h"
+#include "platform/core/engine.h"
 
 namespace cf {
 
@@ -37,9 +33,8 @@ void RoseMove::start() {
 Routine RoseMove::Move() {
     while (true) {
         angle = i * speed;
-        const float r = size * std::sin(angle * keisu * rad);
-        transform().setPosition(Vec3{r * std::cos(angle * rad), r * std::sin(angle * rad), -1} +
-                                posi);
+        const curve::RosePoint p = curve::rose(angle, keisu, size);
+        transform().setPosition(Vec3{p.x, p.y, -1} + posi);
         i = i + 1;
         co_await nextFrame();
     }
@@ -48,27 +43,18 @@ Routine RoseMove::Move() {
 // --- Rose1 -----------------------------------------------------------------------------------
 
 void Rose1::declare(Declare<Rose1>& d) {
-    d.working("RM", &Rose1::RM)
+    declarePattern(d)
+        .working("RM", &Rose1::RM)
         .field("bullet", &Rose1::bullet)
-        .field("timeMax", &Rose1::timeMax)
-        .working("BP", &Rose1::BP)
-        .working("enemy", &Rose1::enemy)
-        .routine("Shot", &Rose1::Shot);
+        .field("timeMax", &Rose1::timeMax);
 }
 
 void Rose1::validate(Validator& v) const {
-    if (!bullet) v.error("bullet", "needs a bullet template");
+    pattern::needTemplate(v, bullet);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }
 
-void Rose1::awake() { pattern::handOver(*this, Shot()); }
-
-void Rose1::start() {
-    enemy = getComponent<Enemy>();
-    RM = getComponent<RoseMove>();
-    BP = pattern::preparePool(*this, {bullet});
-    pattern::ready(*this);
-}
+void Rose1::prepare() { RM = getComponent<RoseMove>(); }
 
 Routine Rose1::Shot() {
     while (true) {
@@ -82,42 +68,29 @@ Routine Rose1::Shot() {
         co_await nextFrame();
         co_await nextFrame();
         BulletMove::trigger = false;
-        if (!Enemy::canEnemyMove) co_return;
+        if (playEnded()) co_return;
     }
 }
 
 // --- ChangeableRose --------------------------------------------------------------------------
 
 void ChangeableRose::declare(Declare<ChangeableRose>& d) {
-    d.working("coefficienntA", &ChangeableRose::coefficienntA)
+    declarePattern(d)
+        .working("coefficienntA", &ChangeableRose::coefficienntA)
         .working("coefficienntB", &ChangeableRose::coefficienntB)
         .working("RM", &ChangeableRose::RM)
         .field("shotDelay", &ChangeableRose::shotDelay)
         .field("bullet", &ChangeableRose::bullet)
-        .working("player", &ChangeableRose::player)
-        .working("BP", &ChangeableRose::BP)
-        .working("enemy", &ChangeableRose::enemy)
-        .routine("Shot", &ChangeableRose::Shot);
+        .working("player", &ChangeableRose::player);
 }
 
 void ChangeableRose::validate(Validator& v) const {
-    if (bullet.size() != 2) {
-        v.error("bullet", "needs two templates (the star, the falling one), not " +
-                              std::to_string(bullet.size()));
-    }
-    for (size_t k = 0; k < bullet.size(); ++k) {
-        if (!bullet[k]) v.error("bullet", "element " + std::to_string(k) + " is empty");
-    }
-    if (!(shotDelay > 0)) v.error("shotDelay", "must be above 0");
+    pattern::needTemplates(v, bullet, 2);
+    pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }
 
-void ChangeableRose::awake() {
-    enemy = getComponent<Enemy>();
-    pattern::handOver(*this, Shot());
-}
-
-void ChangeableRose::start() {
+void ChangeableRose::prepare() {
     player = engine().findWithTag("Player");
     coefficienntA = Keisu::KeisuA;
     coefficienntB = Keisu::KeisuB;
@@ -127,8 +100,6 @@ void ChangeableRose::start() {
     if (RM && coefficienntB != 0) {
         RM->keisu = static_cast<float>(coefficienntA) / static_cast<float>(coefficienntB);
     }
-    BP = pattern::preparePool(*this, bullet);
-    pattern::ready(*this);
 }
 
 Routine ChangeableRose::Shot() {
@@ -142,7 +113,7 @@ Routine ChangeableRose::Shot() {
             BP->GetObject(0, ReturnPosi(a, p), quatFromZ(a));
         }
         co_await waitSeconds(shotDelay);
-        if (!Enemy::canEnemyMove) co_return;
+        if (playEnded()) co_return;
     }
 }
 

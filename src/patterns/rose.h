@@ -4,17 +4,10 @@
 
 #include <vector>
 
-#include "platform/core/behaviour.h"
+#include "patterns/pattern.h"
 #include "platform/base/math.h"
-#include "platform/core/routine.h"
 
 namespace cf {
-
-template <class T>
-class Declare;
-class Validator;
-class BulletPool;
-class Enemy;
 
 class RoseMove : public Behaviour {
 public:
@@ -38,38 +31,30 @@ private:
 
 // Lays a row of `timeMax` bullets along the path, one a frame, then releases the whole row at
 // once by raising the shared trigger for two frames.
-class Rose1 : public Behaviour {
+class Rose1 : public Pattern<Rose1> {
 public:
     GameObject* bullet = nullptr;
     int timeMax = 0;
 
     static void declare(Declare<Rose1>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
-
+    void prepare();
     Routine Shot();
 
 private:
     RoseMove* RM = nullptr;
-    BulletPool* BP = nullptr;
-    Enemy* enemy = nullptr;
 };
 
 // A five-way star aimed at the ship plus one bullet falling, from a rose whose ratio is the
 // player's A / B.
-class ChangeableRose : public Behaviour {
+class ChangeableRose : public Pattern<ChangeableRose> {
 public:
     float shotDelay = 1;
     std::vector<GameObject*> bullet;  // 0: the star (kind 0), 1: the falling one (kind 1)
 
     static void declare(Declare<ChangeableRose>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
-
+    void prepare();
     Routine Shot();
     float AimAngle() const;
     static Vec3 ReturnPosi(float angle, const Vec3& posi);
@@ -79,8 +64,6 @@ private:
     int coefficienntB = 0;
     RoseMove* RM = nullptr;
     GameObject* player = nullptr;
-    BulletPool* BP = nullptr;
-    Enemy* enemy = nullptr;
 };
 
 }  // namespace cf

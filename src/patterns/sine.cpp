@@ -5,14 +5,11 @@
 
 #include "bullets/bullet_pool.h"
 #include "bullets/modifiers.h"
+#include "patterns/sine_curve.h"
+#include "platform/base/random.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
-#include "platform/base/random.h"
 #include "platform/core/time.h"
-#include "platform/core/type_registry.h"
-#include "stage/enemy.h"
-#include "stage/pattern_driver.h"
-#include "stage/refs.h"
 
 namespace cf {
 
@@ -22,20 +19,12 @@ namespace {
 constexpr float kTopLine = 4.9f;
 constexpr float kRightLine = 2.8f;
 
-void needTemplates(const std::vector<GameObject*>& bullet, size_t count, Validator& v) {
-    if (bullet.size() != count) {
-        v.error("bullet", "needs " + std::to_string(count) + " templates, not " +
-                              std::to_string(bullet.size()));
-    }
-    for (size_t k = 0; k < bullet.size(); ++k) {
-        if (!bullet[k]) v.error("bullet", "element " + std::to_string(k) + " is empty");
-    }
-}
-
-// The sweep starts on the right edge (or the top) and must cross the screen, not stay on it.
-void checkSweep(float speed, float shotDelay, Validator& v) {
+// The sweep starts on the right edge (or the top) and must cross the screen, not stay on it;
+// it fires while in view, so a zero wait would never let the frame end.
+void checkSweep(float speed, float shotDelay, float shotBlank, Validator& v) {
     if (!(speed < 0)) v.error("speed", "must be below 0: the sweep runs from the edge inwards");
-    if (!(shotDelay > 0)) v.error("shotDelay", "must be above 0");
+    pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
+    pattern::needDelay(v, "shotBlank", shotBlank);
 }
 
 Camera* cameraOf(GameObject* camObj) { return camObj ? camObj->getComponent<Camera>() : nullptr; }
@@ -64,51 +53,30 @@ void SinMove::declare(Declare<SinMove>& d) {
 void SinMove::start() { deg = kDegToRad; }
 
 void SinMove::update() {
-    const float s = std::sin(n * deg * 100);
+    const float s = curve::sineSwing(n);
     transform().setPosition({s * Keisu(nn), kTopLine, 0});
     n = n + speed * Time::deltaTime();
     nn = nn + nnSpeed * Time::deltaTime();
 }
 
-// Breathing: a triangle wave of height keisu, from 0 up to keisu and back over 2 keisu.
-float SinMove::Keisu(float nn_) const {
-    if (keisuType != 1) return keisu;
-    if (keisu == 0) return 0;  // no breath at all (and no division by zero)
-    const float period = 2 * keisu;
-    const float r = nn_ - period * std::floor(nn_ / period);
-    return keisu - std::fabs(r - keisu);
-}
+float SinMove::Keisu(float nn_) const { return keisuType == 1 ? curve::breath(keisu, nn_) : keisu; }
 
 // --- SinWave ---------------------------------------------------------------------------------
 
 void SinWave::declare(Declare<SinWave>& d) {
-    d.field("bullet", &SinWave::bullet)
-        .field("shotDelay", &SinWave::shotDelay)
-        .working("BP", &SinWave::BP)
-        .working("enemy", &SinWave::enemy)
-        .routine("Shot", &SinWave::Shot);
+    declarePattern(d).field("bullet", &SinWave::bullet).field("shotDelay", &SinWave::shotDelay);
 }
 
 void SinWave::validate(Validator& v) const {
-    if (!bullet) v.error("bullet", "needs a bullet template");
-    if (!(shotDelay >= 0)) v.error("shotDelay", "must be 0 or more");
-}
-
-void SinWave::awake() {
-    enemy = getComponent<Enemy>();
-    pattern::handOver(*this, Shot());
-}
-
-void SinWave::start() {
-    BP = pattern::preparePool(*this, {bullet});
-    pattern::ready(*this);
+    pattern::needTemplate(v, bullet);
+    pattern::needDelay(v, "shotDelay", shotDelay);
 }
 
 Routine SinWave::Shot() {
     co_await nextFrame();
     while (true) {
         BP->GetObject(0, transform().position(), quatFromZ(180));
-        if (!Enemy::canEnemyMove) co_return;
+        if (playEnded()) co_return;
         co_await waitSeconds(shotDelay);
     }
 }
@@ -116,34 +84,22 @@ Routine SinWave::Shot() {
 // --- SinWall ---------------------------------------------------------------------------------
 
 void SinWall::declare(Declare<SinWall>& d) {
-    d.field("bullet", &SinWall::bullet)
+    declarePattern(d)
+        .field("bullet", &SinWall::bullet)
         .field("shotDelay", &SinWall::shotDelay)
         .field("shotBlank", &SinWall::shotBlank)
         .field("randomMin", &SinWall::randomMin)
-        .field("randomRange", &SinWall::randomRange)
-        .working("BP", &SinWall::BP)
-        .working("enemy", &SinWall::enemy)
-        .routine("Shot", &SinWall::Shot);
+        .field("randomRange", &SinWall::randomRange);
 }
 
 void SinWall::validate(Validator& v) const {
-    needTemplates(bullet, 2, v);
-    if (!(shotDelay >= 0)) v.error("shotDelay", "must be 0 or more");
-    if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
+    pattern::needTemplates(v, bullet, 2);
+    pattern::needDelay(v, "shotDelay", shotDelay);
+    pattern::needDelay(v, "shotBlank", shotBlank);
     if (randomRange < 1) {
         v.error("randomRange", "must be 1 or more (the number of possible burst lengths), not " +
                                    std::to_string(randomRange));
     }
-}
-
-void SinWall::awake() {
-    enemy = getComponent<Enemy>();
-    pattern::handOver(*this, Shot());
-}
-
-void SinWall::start() {
-    BP = pattern::preparePool(*this, bullet);
-    pattern::ready(*this);
 }
 
 Routine SinWall::Shot() {
@@ -159,14 +115,15 @@ Routine SinWall::Shot() {
             co_await waitSeconds(shotDelay);
         }
         co_await waitSeconds(shotBlank);
-        if (!Enemy::canEnemyMove) co_return;
+        if (playEnded()) co_return;
     }
 }
 
 // --- SinAim ----------------------------------------------------------------------------------
 
 void SinAim::declare(Declare<SinAim>& d) {
-    d.field("isVertical", &SinAim::isVertical)
+    declarePattern(d)
+        .field("isVertical", &SinAim::isVertical)
         .field("speed", &SinAim::speed)
         .field("bullet", &SinAim::bullet)
         .field("shotDelay", &SinAim::shotDelay)
@@ -174,18 +131,13 @@ void SinAim::declare(Declare<SinAim>& d) {
         .working("playerPosi", &SinAim::playerPosi)
         .working("player", &SinAim::player)
         .working("camObj", &SinAim::camObj)
-        .working("cam", &SinAim::cam)
-        .working("BP", &SinAim::BP)
-        .routine("Shot", &SinAim::Shot);
+        .working("cam", &SinAim::cam);
 }
 
 void SinAim::validate(Validator& v) const {
-    checkSweep(speed, shotDelay, v);
-    if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
-    if (!bullet) {
-        v.error("bullet", "needs a bullet template");
-        return;
-    }
+    checkSweep(speed, shotDelay, shotBlank, v);
+    pattern::needTemplate(v, bullet);
+    if (!bullet) return;
     const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
     if (!wave) {
         v.error("bullet", "\"" + bullet->name + "\" has no SinAimBullet to bend the row");
@@ -196,19 +148,15 @@ void SinAim::validate(Validator& v) const {
     }
 }
 
-void SinAim::awake() { pattern::handOver(*this, Shot()); }
-
-void SinAim::start() {
+void SinAim::prepare() {
     camObj = engine().findWithTag("MainCamera");
     cam = cameraOf(camObj);
     player = engine().findWithTag("Player");
-    BP = pattern::preparePool(*this, {bullet});
     if (isVertical) {
         // The screen is 16/9 as tall as wide: same spacing along the row, same crossing time.
         speed = speed * 16 / 9;
         shotDelay = shotDelay * 0.0625f * 9;
     }
-    pattern::ready(*this);
 }
 
 void SinAim::fixedUpdate() {
@@ -229,7 +177,7 @@ Routine SinAim::Shot() {
             co_await waitSeconds(shotDelay);
         }
         co_await waitSeconds(shotBlank);
-        if (!Enemy::canEnemyMove) {
+        if (playEnded()) {
             // Deactivating ends the routines hosted here, this one with them.
             gameObject().setActive(false);
             co_await nextFrame();
@@ -240,7 +188,8 @@ Routine SinAim::Shot() {
 // --- SinCrossDnmk ----------------------------------------------------------------------------
 
 void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
-    d.field("bullet", &SinCrossDnmk::bullet)
+    declarePattern(d)
+        .field("bullet", &SinCrossDnmk::bullet)
         .field("shotDelay", &SinCrossDnmk::shotDelay)
         .field("shotBlank", &SinCrossDnmk::shotBlank)
         .field("width", &SinCrossDnmk::width)
@@ -249,32 +198,25 @@ void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
         .field("speed", &SinCrossDnmk::speed)
         .working("camObj", &SinCrossDnmk::camObj)
         .working("cam", &SinCrossDnmk::cam)
-        .working("BP", &SinCrossDnmk::BP)
         .working("player", &SinCrossDnmk::player)
         .working("playerPosi", &SinCrossDnmk::playerPosi)
         .working("keisu", &SinCrossDnmk::keisu)
-        .working("angleKeisu", &SinCrossDnmk::angleKeisu)
-        .routine("Shot", &SinCrossDnmk::Shot);
+        .working("angleKeisu", &SinCrossDnmk::angleKeisu);
 }
 
 void SinCrossDnmk::validate(Validator& v) const {
-    if (!bullet) v.error("bullet", "needs a bullet template");
-    checkSweep(speed, shotDelay, v);
-    if (!(shotBlank >= 0)) v.error("shotBlank", "must be 0 or more");
+    pattern::needTemplate(v, bullet);
+    checkSweep(speed, shotDelay, shotBlank, v);
 }
 
-void SinCrossDnmk::awake() { pattern::handOver(*this, Shot()); }
-
-void SinCrossDnmk::start() {
+void SinCrossDnmk::prepare() {
     player = engine().findWithTag("Player");
     camObj = engine().findWithTag("MainCamera");
     cam = cameraOf(camObj);
-    BP = pattern::preparePool(*this, {bullet});
     if (isVertical) {
         speed = speed * 16 / 9;
         shotDelay = shotDelay * 0.0625f * 9;
     }
-    pattern::ready(*this);
 }
 
 void SinCrossDnmk::fixedUpdate() {
@@ -290,8 +232,7 @@ Vec3 SinCrossDnmk::PlusPositon(const Vec3& originalPosi, float plusValue, bool i
 // The sine is fixed in the world: its phase follows the coordinate along the sweep.
 Vec3 SinCrossDnmk::ReturnSinPosi(const Vec3& currentPosi, int PlusMinus) const {
     const float c = isVertical ? currentPosi.y : currentPosi.x;
-    const float o =
-        std::sin(angleKeisu * (c * kDegToRad)) * keisu + width * static_cast<float>(PlusMinus);
+    const float o = curve::sineOffset(c, angleKeisu, keisu) + width * static_cast<float>(PlusMinus);
     return PlusPositon(currentPosi, o, !isVertical);
 }
 
@@ -312,7 +253,7 @@ Routine SinCrossDnmk::Shot() {
         }
         co_await waitSeconds(shotBlank);
         width = width - widthDecrease;
-        if (!Enemy::canEnemyMove) {
+        if (playEnded()) {
             gameObject().setActive(false);
             co_await nextFrame();
         }

@@ -5,18 +5,12 @@
 
 #include <vector>
 
-#include "platform/core/behaviour.h"
+#include "patterns/pattern.h"
 #include "platform/base/math.h"
-#include "platform/core/routine.h"
 
 namespace cf {
 
-template <class T>
-class Declare;
-class Validator;
-class BulletPool;
 class Camera;
-class Enemy;
 
 // Swings to and fro along the top line as a sine of time, with a fixed or breathing amplitude.
 class SinMove : public Behaviour {
@@ -40,26 +34,18 @@ private:
 };
 
 // One bullet straight down every `shotDelay`.
-class SinWave : public Behaviour {
+class SinWave : public Pattern<SinWave> {
 public:
     GameObject* bullet = nullptr;
     float shotDelay = 1;
 
     static void declare(Declare<SinWave>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
-
     Routine Shot();
-
-private:
-    BulletPool* BP = nullptr;
-    Enemy* enemy = nullptr;
 };
 
 // Bursts of a random number of volleys straight down, a pause after each: a wall with gaps.
-class SinWall : public Behaviour {
+class SinWall : public Pattern<SinWall> {
 public:
     std::vector<GameObject*> bullet;  // kinds 0 and 1
     float shotDelay = 0.1f;
@@ -69,20 +55,12 @@ public:
 
     static void declare(Declare<SinWall>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
-
     Routine Shot();
-
-private:
-    BulletPool* BP = nullptr;
-    Enemy* enemy = nullptr;
 };
 
 // Sweeps across the screen through the ship's row (or down through its column) and lays a row
 // of bullets while in view; their SinAimBullet bends the row into a sine.
-class SinAim : public Behaviour {
+class SinAim : public Pattern<SinAim> {
 public:
     bool isVertical = false;
     float speed = -0.05f;  // per physics step along the sweep
@@ -92,9 +70,7 @@ public:
 
     static void declare(Declare<SinAim>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
+    void prepare();
     void fixedUpdate();
 
     bool IsVisible(const Vec3& posi) const;
@@ -105,12 +81,11 @@ private:
     GameObject* player = nullptr;
     GameObject* camObj = nullptr;
     Camera* cam = nullptr;
-    BulletPool* BP = nullptr;
 };
 
 // Sweeps like SinAim and fires at each step a pair placed on two sine lines either side of the
 // sweep, turned apart by an angle that grows each pair; the lines close in with every sweep.
-class SinCrossDnmk : public Behaviour {
+class SinCrossDnmk : public Pattern<SinCrossDnmk> {
 public:
     GameObject* bullet = nullptr;
     float shotDelay = 0;
@@ -122,9 +97,7 @@ public:
 
     static void declare(Declare<SinCrossDnmk>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
+    void prepare();
     void fixedUpdate();
 
     bool IsVisible(const Vec3& posi) const;
@@ -135,7 +108,6 @@ public:
 private:
     GameObject* camObj = nullptr;
     Camera* cam = nullptr;
-    BulletPool* BP = nullptr;
     GameObject* player = nullptr;
     Vec3 playerPosi{0, 0, 0};
     float keisu = 0.25f;     // amplitude of the offset

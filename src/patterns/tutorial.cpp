@@ -1,36 +1,23 @@
 #include "patterns/tutorial.h"
 
+#include <cstdint>
+
 #include "bullets/bullet_pool.h"
 #include "platform/base/random.h"
-#include "platform/core/type_registry.h"
-#include "stage/enemy.h"
-#include "stage/pattern_driver.h"
-#include "stage/refs.h"
 
 namespace cf {
 
 void TutorialDnmk::declare(Declare<TutorialDnmk>& d) {
-    d.field("bullet", &TutorialDnmk::bullet)
+    declarePattern(d)
+        .field("bullet", &TutorialDnmk::bullet)
         .field("shotDelay", &TutorialDnmk::shotDelay)
-        .field("num", &TutorialDnmk::num)
-        .working("BP", &TutorialDnmk::BP)
-        .routine("Shot", &TutorialDnmk::Shot);
+        .field("num", &TutorialDnmk::num);
 }
 
 void TutorialDnmk::validate(Validator& v) const {
-    if (bullet.empty()) v.error("bullet", "needs at least one bullet template");
-    for (size_t i = 0; i < bullet.size(); ++i) {
-        if (!bullet[i]) v.error("bullet", "element " + std::to_string(i) + " is empty");
-    }
-    if (!(shotDelay >= 0)) v.error("shotDelay", "must be 0 or more");
+    pattern::needTemplates(v, bullet, 1, SIZE_MAX);
+    pattern::needDelay(v, "shotDelay", shotDelay);
     if (num < 0) v.error("num", "must be 0 or more");
-}
-
-void TutorialDnmk::awake() { pattern::handOver(*this, Shot()); }
-
-void TutorialDnmk::start() {
-    BP = pattern::preparePool(*this, bullet);
-    pattern::ready(*this);
 }
 
 Routine TutorialDnmk::Shot() {
@@ -41,7 +28,7 @@ Routine TutorialDnmk::Shot() {
         for (int i = 0; i < num; ++i) {
             BP->GetObject(kind, p, quatFromZ(360.0f / static_cast<float>(num) * i + a));
         }
-        if (!Enemy::canEnemyMove) co_return;
+        if (playEnded()) co_return;
         co_await waitSeconds(shotDelay);
         num += 4;
     }

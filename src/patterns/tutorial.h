@@ -4,17 +4,11 @@
 
 #include <vector>
 
-#include "platform/core/behaviour.h"
-#include "platform/core/routine.h"
+#include "patterns/pattern.h"
 
 namespace cf {
 
-template <class T>
-class Declare;
-class Validator;
-class BulletPool;
-
-class TutorialDnmk : public Behaviour {
+class TutorialDnmk : public Pattern<TutorialDnmk> {
 public:
     std::vector<GameObject*> bullet;  // one pool kind each; the last one is fired
     float shotDelay = 2;
@@ -22,14 +16,7 @@ public:
 
     static void declare(Declare<TutorialDnmk>& d);
     void validate(Validator& v) const;
-
-    void awake() override;
-    void start() override;
-
     Routine Shot();
-
-private:
-    BulletPool* BP = nullptr;
 };
 
 }  // namespace cf

@@ -1,0 +1,28 @@
+#pragma once
+// The sines of the sine patterns, as pure functions shared by the behaviours and the tests.
+
+#include <cmath>
+
+#include "platform/base/math.h"
+
+namespace cf::curve {
+
+// The swing of the emitter along the top line: one period every 3.6 units of `n`.
+inline float sineSwing(float n) { return std::sin(n * kDegToRad * 100); }
+
+// A breathing amplitude: a triangle wave of height `peak` over a period of 2 · peak, 0 at
+// nn = 0 and peak at nn = peak. A peak of 0 is no breath at all (and no division by zero).
+inline float breath(float peak, float nn) {
+    if (peak == 0) return 0;
+    const float period = 2 * peak;
+    const float r = nn - period * std::floor(nn / period);
+    return peak - std::fabs(r - peak);
+}
+
+// A sine fixed in the world: the offset across a line at coordinate `along` on it, with
+// `degPerUnit` degrees of phase per world unit.
+inline float sineOffset(float along, float degPerUnit, float amplitude) {
+    return std::sin(degPerUnit * (along * kDegToRad)) * amplitude;
+}
+
+}  // namespace cf::curve
