@@ -6,19 +6,28 @@ its enemies (every slot plays the tutorial pattern, whatever stage index is sele
 Run from the repository root: tools/make_stage_scenes.py"""
 import json
 import pathlib
+import re
 
 STAGES = 25
-# The enemy prefab of each stage built so far (assets/prefabs/stages/NN_name.json).
-BUILT = {
-    0: "00_sine_curtain",
-    1: "01_rose_sin2",
-    7: "07_sine_wall",
-    9: "09_rose_ab",
-    12: "12_sine_sweep",
-    17: "17_crossing_sines",
-    21: "21_vertical_sine_sweep",
-}
-ROOT = pathlib.Path(__file__).resolve().parent.parent / "assets" / "scenes"
+ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
+ROOT = ASSETS / "scenes"
+
+
+def built_stages():
+    """The enemy prefab of each stage built so far: assets/prefabs/stages/NN_name.json is the
+    enemy of stage NN, so adding a stage is adding its prefab."""
+    built = {}
+    for path in sorted((ASSETS / "prefabs" / "stages").glob("*.json")):
+        match = re.fullmatch(r"(\d\d)_\w+", path.stem)
+        if not match:
+            continue
+        index = int(match.group(1))
+        if index >= STAGES:
+            raise SystemExit(f"{path.name}: there are only {STAGES} stages")
+        if index in built:
+            raise SystemExit(f"{path.name}: stage {index} already has {built[index]}")
+        built[index] = path.stem
+    return built
 
 
 def button(name, label, y):
@@ -159,7 +168,7 @@ def write(scene):
 def main():
     # A stage not built yet is null: it logs its warning and plays no enemy.
     stages = [None] * STAGES
-    for index, prefab in BUILT.items():
+    for index, prefab in built_stages().items():
         stages[index] = {"prefab": "stages/" + prefab}
     write(stage_scene("SampleScene", stages))
     write(stage_scene("ViewModeStage", stages))

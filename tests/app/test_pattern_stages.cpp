@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/binary_run.h"
+#include "app/stage_prefabs.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -38,6 +39,7 @@ TEST_P(PatternStages, PlaysToTheEndWithItsBulletsOut) {
     EXPECT_GT(bullets, 0) << "the last volleys are still in flight";
 }
 
-INSTANTIATE_TEST_SUITE_P(CurveStages, PatternStages, ::testing::Values(0, 1, 7, 9, 12, 17, 21));
+INSTANTIATE_TEST_SUITE_P(CurveStages, PatternStages,
+                         ::testing::ValuesIn(cf::testing::builtStages()));
 
 }  // namespace

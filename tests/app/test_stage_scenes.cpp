@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/binary_run.h"
+#include "app/stage_prefabs.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -62,8 +65,13 @@ TEST_F(StageScenes, ViewModeStoresNothing) {
 }
 
 TEST_F(StageScenes, UnbuiltStageWarnsAndPlaysNoEnemy) {
+    const std::vector<int> built = cf::testing::builtStages();
+    int unbuilt = 0;
+    while (std::find(built.begin(), built.end(), unbuilt) != built.end()) ++unbuilt;
+    if (unbuilt >= 25) GTEST_SKIP() << "every stage is built";
     for (const char* scene : {"SampleScene", "ViewModeStage"}) {
-        json d = runDump(std::string("--scene ") + scene + " --stage 3 --frames 10");
+        json d = runDump(std::string("--scene ") + scene + " --stage " + std::to_string(unbuilt) +
+                         " --frames 10");
         EXPECT_EQ(d["log"], json::array({"warning: 見つからねぇ"})) << scene;
         for (const json& o : d["objects"]) {
             for (const json& c : o["components"]) EXPECT_NE(c["type"], "Enemy") << scene;
@@ -86,6 +94,29 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
     for (const json& e : enemies) EXPECT_EQ(e, json({{"prefab", "stages/tutorial"}}));
     enemies = play["objects"].back()["components"][0]["enemies"];
     EXPECT_EQ(play, tutorial);
+}
+
+// The scenes are made from the prefab folder: a stage's slot holds its prefab exactly when the
+// folder has one (a new prefab without the scenes made again fails here).
+TEST_F(StageScenes, StageSlotsFollowThePrefabFolder) {
+    const json play = readScene("SampleScene");
+    const json& enemies = play["objects"].back()["components"][0]["enemies"];
+    const std::vector<int> built = cf::testing::builtStages();
+    ASSERT_FALSE(built.empty());
+    for (int s = 0; s < static_cast<int>(enemies.size()); ++s) {
+        const json& slot = enemies[static_cast<size_t>(s)];
+        if (std::find(built.begin(), built.end(), s) == built.end()) {
+            EXPECT_TRUE(slot.is_null()) << "stage " << s;
+            continue;
+        }
+        ASSERT_TRUE(slot.is_object()) << "stage " << s;
+        const std::string prefab = slot["prefab"];
+        char number[3];
+        std::snprintf(number, sizeof number, "%02d", s);
+        EXPECT_EQ(prefab.rfind(std::string("stages/") + number + "_", 0), 0u) << prefab;
+        EXPECT_TRUE(fs::exists(fs::path(CURVEFIRE_ASSET_DIR) / "prefabs" / (prefab + ".json")))
+            << prefab;
+    }
 }
 
 // The ship is dragged into the tutorial's first ring, the continue is tapped once the panel
