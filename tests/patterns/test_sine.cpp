@@ -192,10 +192,19 @@ TEST_F(Sines, IsVisibleIncludesTheEdgesOfTheView) {
     GameObject* e = spawn();
     frames(1);
     SinAim* live = e->getComponent<SinAim>();
-    EXPECT_TRUE(live->IsVisible({0, 5, 0}));
-    EXPECT_TRUE(live->IsVisible({0, -5, 0}));
-    EXPECT_FALSE(live->IsVisible({0, 5.01f, 0}));
-    EXPECT_FALSE(live->IsVisible({camera->halfWidth() + 0.01f, 0, 0}));
+    const float w = camera->halfWidth();
+    struct Case {
+        Vec3 posi;
+        bool visible;
+    };
+    const Case cases[] = {
+        {{0, 5, 0}, true},          {{0, -5, 0}, true},          {{0, 5.01f, 0}, false},
+        {{0, -5.01f, 0}, false},    {{w, 0, 0}, true},           {{-w, 0, 0}, true},
+        {{w + 0.01f, 0, 0}, false}, {{-w - 0.01f, 0, 0}, false}, {{w, 5, 0}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(live->IsVisible(c.posi), c.visible) << c.posi.x << ", " << c.posi.y;
+    }
 }
 
 TEST_F(Sines, SinCrossDnmkTurnsPairsApartBy17DegreesAndClosesTheLines) {

@@ -16,10 +16,11 @@ namespace {
 // 2-second pause while the enemy may move.
 struct CountingDnmk : Behaviour {
     static inline int volleys = 0;
+    static inline bool holdReady = false;  // the test declares it ready later
     void awake() override { pattern::handOver(*this, Volleys()); }
     void start() override {
         pattern::preparePool(*this, {});
-        pattern::ready(*this);
+        if (!holdReady) pattern::ready(*this);
     }
     Routine Volleys() {
         while (true) {
@@ -35,6 +36,7 @@ protected:
     Stage() {
         TypeRegistry::instance().add<CountingDnmk>("CountingDnmk");
         CountingDnmk::volleys = 0;
+        CountingDnmk::holdReady = false;
     }
     // The enemy with its pattern before or after the Enemy behaviour.
     GameObject* enemyTemplate(bool patternFirst) {
@@ -122,6 +124,24 @@ TEST_F(Stage, AfterTheEndARoutineInAPauseStopsAtItsNextTest) {
     // The pause ended, the volley after it was the routine's last.
     EXPECT_EQ(CountingDnmk::volleys, 2);
     EXPECT_TRUE(engine->find("Foe")->getComponent<Enemy>()->ien.done());
+}
+
+// A play resumed before the pattern has its pool starts nothing; the pattern's own readiness
+// starts the routines once.
+TEST_F(Stage, ResumingBeforeThePatternIsReadyFiresNothing) {
+    CountingDnmk::holdReady = true;
+    GameObject* foe = engine->instantiate(*enemyTemplate(true));
+    frames(1);
+    Timer::gameState = 1;
+    frames(1);
+    Timer::gameState = 0;
+    frames(2);
+    EXPECT_EQ(CountingDnmk::volleys, 0);
+    pattern::ready(*foe->getComponent<CountingDnmk>());
+    frames(1);
+    EXPECT_EQ(CountingDnmk::volleys, 1);
+    frames(50);
+    EXPECT_EQ(CountingDnmk::volleys, 1) << "started once, in its first pause";
 }
 
 TEST_F(Stage, EveryEnemyStartRaisesCanEnemyMove) {
