@@ -13,7 +13,9 @@ void needTemplates(Validator& v, const std::vector<GameObject*>& bullet, size_t 
                                  : most == SIZE_MAX
                                      ? "at least " + std::to_string(least)
                                      : std::to_string(least) + " to " + std::to_string(most);
-        v.error("bullet", "needs " + want + " templates, not " + std::to_string(bullet.size()));
+        const bool one = least == 1 && (most == 1 || most == SIZE_MAX);
+        v.error("bullet", "needs " + want + (one ? " template" : " templates") + ", not " +
+                              std::to_string(bullet.size()));
     }
     for (size_t k = 0; k < bullet.size(); ++k) {
         if (!bullet[k]) v.error("bullet", "element " + std::to_string(k) + " is empty");
