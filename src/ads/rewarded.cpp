@@ -1,7 +1,6 @@
 #include "ads/rewarded.h"
 
-#include "menus/developer.h"
-#include "menus/store_keys.h"
+#include "stage/progress.h"
 #include "platform/base/device.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
@@ -9,6 +8,7 @@
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "stage/enemy.h"
+#include "stage/globals.h"
 
 namespace cf {
 
@@ -24,7 +24,7 @@ void RewardAdsSC::declare(Declare<RewardAdsSC>& d) {
 }
 
 void RewardAdsSC::start() {
-    if (!DevelopperMode::isDevelopperMode) RequestRewardBasedVideo();
+    if (!globals::isDevelopperMode) RequestRewardBasedVideo();
 }
 
 void RewardAdsSC::RequestRewardBasedVideo() {
@@ -47,7 +47,7 @@ void RewardAdsSC::RequestRewardBasedVideo() {
 }
 
 void RewardAdsSC::ShowRewardAd() {
-    if (DevelopperMode::isDevelopperMode) {
+    if (globals::isDevelopperMode) {
         for (const Binding& b : rewardEvent) b.invoke();
         return;
     }
@@ -105,8 +105,7 @@ void IntervalVideoAd::update() {
 
 void IntervalVideoAd::ShowRewardedAd() {
     Store* store = engine().store();
-    const int lang =
-        store ? store->getInt(storekeys::kLang, storekeys::kLangDefault) : storekeys::kLangDefault;
+    const int lang = progress::read(store, progress::kLang);
     const double r = Time::realtimeSinceStartup();
     if (!(r / 180 > lastAdsTime + 1) || lang != 0 || EnemyManager::enemyNumber < 3) return;
     lastAdsTime = static_cast<int>(r) / 180;

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "bullets/bullet_move.h"
-#include "stage/player.h"
+#include "bullets/ship.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -136,7 +136,7 @@ void stepVectors(StoreChunk<BulletMove>& chunk) {
                                                _mm_load_ps(&B[BulletColumns::top][b])));
         }
         // 6. within reach of the ship: the bullet's own hit test decides
-        const Vec3 ship = Player::staPosition;
+        const Vec3 ship = Ship::staPosition;
         const __m128 dx = _mm_and_ps(_mm_sub_ps(nx, _mm_set1_ps(ship.x)), magnitude);
         const __m128 dy = _mm_and_ps(_mm_sub_ps(ny, _mm_set1_ps(ship.y)), magnitude);
         settle = _mm_or_ps(settle, _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach)));

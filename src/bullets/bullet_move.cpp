@@ -2,7 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 
@@ -81,7 +81,7 @@ void BulletMove::start() {
     }
     columns_->maxRadius = std::max(columns_->maxRadius, colliderYY);
     GameObject* ship = engine().findWithTag("Player");
-    player = ship ? ship->getComponent<Player>() : nullptr;
+    player = ship ? ship->getComponent<Ship>() : nullptr;
 }
 
 void BulletMove::onEnable() {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bullets/bullet_columns.h"
+#include "bullets/ship.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/columns.h"
 #include "platform/base/math.h"
 #include "platform/core/type_registry.h"
-#include "stage/player.h"
 
 namespace cf {
 
@@ -64,7 +64,7 @@ public:
 
     void Hidann() { hitTest(transform().position()); }
     void hitTest(const Vec3& c) {
-        const Vec3& p = Player::staPosition;
+        const Vec3& p = Ship::staPosition;
         const float xsa = std::fabs(c.x - p.x);
         const float ysa = std::fabs(c.y - p.y);
         if (shikaku) {
@@ -96,7 +96,7 @@ private:
     float colliderXX = 0;
     float colliderYY = 0;
     bool topLevel_ = true;  // pool copies are; a parented bullet steps through its parent
-    Player* player = nullptr;
+    Ship* player = nullptr;
 };
 
 }  // namespace cf

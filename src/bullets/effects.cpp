@@ -8,7 +8,7 @@
 #include "platform/core/time.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/type_registry.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 

@@ -7,7 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/base/random.h"
 #include "platform/core/type_registry.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 

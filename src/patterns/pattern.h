@@ -21,7 +21,7 @@
 #include "platform/core/routine.h"
 #include "stage/enemy.h"
 #include "stage/pattern_driver.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 

@@ -5,7 +5,7 @@
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 #include "stage/timer.h"
 
 namespace cf {

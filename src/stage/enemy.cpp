@@ -1,10 +1,10 @@
 #include "stage/enemy.h"
 
-#include "menus/store_keys.h"
+#include "stage/progress.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 #include "platform/core/type_registry.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -61,7 +61,7 @@ void EnemyManager::declare(Declare<EnemyManager>& d) {
 }
 
 void EnemyManager::validate(Validator& v) const {
-    if (enemies.size() > static_cast<size_t>(storekeys::kStages)) {
+    if (enemies.size() > static_cast<size_t>(progress::kStages)) {
         v.error("enemies",
                 "holds " + std::to_string(enemies.size()) + " templates; there are only 25 stages");
     }

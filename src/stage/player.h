@@ -2,7 +2,7 @@
 // The ship: follows the finger by relative drag, clamped to the visible screen, publishes its
 // position for the hit tests every frame, and takes hits while play is in progress.
 
-#include "platform/core/behaviour.h"
+#include "bullets/ship.h"
 #include "platform/base/math.h"
 
 namespace cf {
@@ -10,13 +10,11 @@ namespace cf {
 template <class T>
 class Declare;
 
-class Player : public Behaviour {
+class Player : public Ship {
 public:
-    static inline Vec3 staPosition{0, 0, 0};
-
     static void declare(Declare<Player>& d);
 
-    void Hidan();
+    void Hidan() override;
 
     void start() override;
     void update();

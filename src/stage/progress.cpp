@@ -1,16 +1,18 @@
-#include "menus/store_keys.h"
+#include "stage/progress.h"
 
 #include "platform/base/store.h"
 
-namespace cf::storekeys {
+namespace cf::progress {
 
-int clearedStage(const Store& store) { return store.getInt(kClearedStage, kClearedStageDefault); }
+int read(const Store* store, const StoredInt& entry) {
+    return store ? store->getInt(entry.key, entry.fallback) : entry.fallback;
+}
 
 bool raiseClearedStage(Store& store, int code) {
-    if (clearedStage(store) >= code) return false;
-    store.setInt(kClearedStage, code);
+    if (read(&store, kClearedStage) >= code) return false;
+    store.setInt(kClearedStage.key, code);
     store.save();
     return true;
 }
 
-}  // namespace cf::storekeys
+}  // namespace cf::progress

@@ -1,27 +1,29 @@
 #pragma once
-// Everything the game remembers between launches: the stored keys, their defaults on read, and
-// the rules of the progress code. Every write is followed by a save at once.
-
-#include <string>
+// Everything the game remembers between launches: the stored keys with their defaults on read,
+// and the rules of the progress code. Every write is followed by a save at once.
 
 namespace cf {
 
 class Store;
 
-namespace storekeys {
+namespace progress {
 
-inline const std::string kClearedStage = "ClearedStage";
-inline const std::string kHint = "Hint";
-inline const std::string kLang = "Lang";
-inline const std::string kPrologue = "prologue";
-inline const std::string kVolume = "Volume";
+// A stored integer: its key in the store and the value read while it is missing.
+struct StoredInt {
+    const char* key;
+    int fallback;
+};
 
-inline constexpr int kClearedStageDefault = -1;  // nothing cleared
-inline constexpr int kHintDefault = 0;
-inline constexpr int kLangDefault = 0;       // English; 1 is Japanese
+inline constexpr StoredInt kClearedStage{"ClearedStage", -1};  // nothing cleared
+inline constexpr StoredInt kHint{"Hint", 0};
+inline constexpr StoredInt kLang{"Lang", 0};  // English; 1 is Japanese
+inline constexpr StoredInt kPrologue{"prologue", 0};
+inline constexpr StoredInt kVolume{"Volume", 1};
+
 inline constexpr int kLangFirstLaunch = -1;  // the title screen's first-launch test
-inline constexpr int kPrologueDefault = 0;
-inline constexpr int kVolumeDefault = 1;
+
+// The stored value, or the fallback without a store (headless runs with no data folder).
+int read(const Store* store, const StoredInt& entry);
 
 inline constexpr int kStages = 25;
 
@@ -31,9 +33,8 @@ constexpr int stageCode(int stage, bool hard) { return hard ? stage + kStages : 
 constexpr bool isCleared(int code, int s) { return s >= code; }
 constexpr bool isPlayable(int code, int s) { return code <= s + 1; }
 
-int clearedStage(const Store& store);
 // Stores the code when it is higher than the stored one, and saves; true when it wrote.
 bool raiseClearedStage(Store& store, int code);
 
-}  // namespace storekeys
+}  // namespace progress
 }  // namespace cf

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "menus/store_keys.h"
+#include "stage/progress.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 
@@ -61,8 +61,8 @@ void Timer::EndSyori() {
     gameState = 2;
     if (clearView) clearView->setActive(true);
     if (Store* store = engine().store()) {
-        storekeys::raiseClearedStage(*store,
-                                     storekeys::stageCode(EnemyManager::enemyNumber, isHardMode));
+        progress::raiseClearedStage(*store,
+                                    progress::stageCode(EnemyManager::enemyNumber, isHardMode));
     }
     setEnabled(false);
 }
@@ -101,7 +101,7 @@ void LimitStart::declare(Declare<LimitStart>& d) {
 void LimitStart::start() {
     button = getComponent<Button>();
     Store* store = engine().store();
-    clearedStage = store ? storekeys::clearedStage(*store) : storekeys::kClearedStageDefault;
+    clearedStage = progress::read(store, progress::kClearedStage);
 }
 
 void LimitStart::update() {
@@ -109,8 +109,8 @@ void LimitStart::update() {
 }
 
 void LimitStart::ChangeLimit() {
-    const int code = storekeys::stageCode(EnemyManager::enemyNumber, Timer::isHardMode);
-    const bool open = storekeys::isPlayable(code, clearedStage);
+    const int code = progress::stageCode(EnemyManager::enemyNumber, Timer::isHardMode);
+    const bool open = progress::isPlayable(code, clearedStage);
     GameObject* label = gameObject().child(0);
     if (Text* t = label ? label->getComponent<Text>() : nullptr) {
         t->color = open ? Color{1, 1, 1, 1} : Color{0.5f, 0.5f, 0.5f, 1};

@@ -68,18 +68,4 @@ private:
     Button* button = nullptr;
 };
 
-// The dump shows the bar's rectangle as its size.
-template <>
-struct FieldTraits<RectTransform*> {
-    static void load(const Json&, RectTransform*&, LoadContext&) {
-        throw FieldError("is set by code");
-    }
-    static Json save(RectTransform* const& v) {
-        return v ? Json::array({v->sizeDelta.x, v->sizeDelta.y}) : Json(nullptr);
-    }
-    static void copy(RectTransform*& dst, RectTransform* const&, const CopyContext&) {
-        dst = nullptr;
-    }
-};
-
 }  // namespace cf

@@ -5,7 +5,7 @@
 
 #include "ads/rewarded.h"
 #include "game_support.h"
-#include "menus/developer.h"
+#include "stage/globals.h"
 #include "platform/base/device.h"
 #include "platform/core/time.h"
 #include "stage/enemy.h"
@@ -169,7 +169,7 @@ TEST_P(LocalFailure, LoadFailsWithoutNetworkOrWithoutFill) {
 INSTANTIATE_TEST_SUITE_P(NetworkOrFill, LocalFailure, ::testing::Bool());
 
 TEST_F(Rewarded, DeveloperModeRequestsNothingAndGrantsAtOnce) {
-    DevelopperMode::isDevelopperMode = true;
+    globals::isDevelopperMode = true;
     open();
     frames(60);
     EXPECT_EQ(sc->advert(), nullptr);

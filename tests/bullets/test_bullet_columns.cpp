@@ -9,6 +9,7 @@
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
 #include "game_support.h"
+#include "stage/player.h"
 #include "stage/timer.h"
 
 namespace cf {

@@ -19,7 +19,7 @@ protected:
         pool->poolObj.resize(1);
         shot = makeTemplate("shot");
         move = addTo<BulletMove>(*shot);
-        Player::staPosition = {100, 100, 0};  // out of reach
+        Ship::staPosition = {100, 100, 0};  // out of reach
     }
     GameObject* fire(Vec3 at = {0, 0, 0}, float angle = 0) {
         pool->ResetPool(shot, 0);

@@ -4,6 +4,7 @@
 
 #include "bullets/bullet_move.h"
 #include "game_support.h"
+#include "stage/player.h"
 #include "stage/timer.h"
 
 namespace cf {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "game_support.h"
-#include "menus/store_keys.h"
+#include "stage/progress.h"
 
 namespace cf {
 namespace {
 
-using namespace storekeys;
+using namespace progress;
 
 TEST(StageCode, ClearedPlayableAndLocked) {
     struct Case {
@@ -31,7 +31,7 @@ TEST(StageCode, ClearedPlayableAndLocked) {
 TEST(StoredProgress, RaisedOnlyUpwardAndSavedAtOnce) {
     testing::ScratchDir dir;
     Store store(dir.path());
-    EXPECT_EQ(clearedStage(store), -1);
+    EXPECT_EQ(read(&store, kClearedStage), -1);
     EXPECT_TRUE(raiseClearedStage(store, 10));
     EXPECT_FALSE(raiseClearedStage(store, 3));
     EXPECT_FALSE(raiseClearedStage(store, 10));

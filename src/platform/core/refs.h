@@ -1,6 +1,6 @@
 #pragma once
-// Field traits for the working references our behaviours keep (a sibling behaviour, a routine
-// object). Code sets them, the dump shows them; data never does.
+// Field traits for the working references behaviours keep (a sibling behaviour, a routine, a
+// rectangle). Code sets them, the dump shows them; data never does.
 
 #include <type_traits>
 
@@ -43,6 +43,20 @@ struct FieldTraits<Routine> {
         return nullptr;
     }
     static void copy(Routine&, const Routine&, const CopyContext&) {}
+};
+
+// The dump shows a rectangle as its size.
+template <>
+struct FieldTraits<RectTransform*> {
+    static void load(const Json&, RectTransform*&, LoadContext&) {
+        throw FieldError("is set by code");
+    }
+    static Json save(RectTransform* const& v) {
+        return v ? Json::array({v->sizeDelta.x, v->sizeDelta.y}) : Json(nullptr);
+    }
+    static void copy(RectTransform*& dst, RectTransform* const&, const CopyContext&) {
+        dst = nullptr;
+    }
 };
 
 }  // namespace cf

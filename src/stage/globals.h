@@ -1,0 +1,15 @@
+#pragma once
+// Process-wide switches that more than one game folder reads. They live below menus and ads so
+// that both can see them; the dump lists them under the behaviour that declares them.
+
+#ifndef CURVEFIRE_DEVELOPER_MODE
+#define CURVEFIRE_DEVELOPER_MODE 0
+#endif
+
+namespace cf::globals {
+
+// The developer switch: no adverts are requested and rewards are granted at once. It is a build
+// option (CURVEFIRE_DEVELOPER_MODE), off by default; the game never changes it at run time.
+inline bool isDevelopperMode = CURVEFIRE_DEVELOPER_MODE != 0;
+
+}  // namespace cf::globals

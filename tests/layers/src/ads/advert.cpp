@@ -1,0 +1,2 @@
+#include "menus/developer.h"
+#include "stage/globals.h"

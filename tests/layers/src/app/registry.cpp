@@ -1,0 +1,3 @@
+#include "menus/developer.h"
+#include "ads/rewarded.h"
+#include "patterns/rose.h"

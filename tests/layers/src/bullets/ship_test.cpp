@@ -1,0 +1,2 @@
+#include "stage/player.h"
+#include "platform/core/object.h"

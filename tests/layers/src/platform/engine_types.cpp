@@ -1,0 +1,2 @@
+#include "platform/services/ads.h"
+#include "platform/base/store.h"

@@ -1,0 +1,2 @@
+#include "platform/core/object.h"
+#include "platform/audio/synth.h"

@@ -1,0 +1,2 @@
+#include "bullets/ship.h"
+#include "enemy.h"
