@@ -1,0 +1,165 @@
+// WAV bytes from rendered PCM, and the music library that renders each MML file once and keeps
+// the result in a cache folder keyed by the text's hash.
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/audio/synth.h"
+
+namespace cf {
+
+namespace {
+
+// Bump when the sound of a text changes, so stale cache files are not used.
+constexpr std::string_view kSynthVersion = "cf-synth-1";
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v & 0xff));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, static_cast<uint16_t>(v & 0xffff));
+    put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+std::string hashHex(std::string_view text) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&h](std::string_view s) {
+        for (unsigned char c : s) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(kSynthVersion);
+    mix(text);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+bool looksLikeWav(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 44) return false;
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != "RIFF") return false;
+    uint32_t riffSize = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
+    return riffSize + 8 == bytes.size();
+}
+
+}  // namespace
+
+std::vector<uint8_t> toWav(const Pcm& pcm) {
+    const uint32_t dataBytes = static_cast<uint32_t>(pcm.samples.size() * 2);
+    std::vector<uint8_t> out;
+    out.reserve(44);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put32(out, 36 + dataBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 2);  // stereo
+    put32(out, static_cast<uint32_t>(pcm.sampleRate));
+    put32(out, static_cast<uint32_t>(pcm.sampleRate) * 4);  // bytes per second
+    put16(out, 4);                                          // bytes per frame
+    put16(out, 16);                                         // bits per sample
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, dataBytes);
+    out.resize(44 + dataBytes);
+    uint8_t* p = out.data() + 44;
+    for (int16_t s : pcm.samples) {
+        auto u = static_cast<uint16_t>(s);
+        *p++ = static_cast<uint8_t>(u & 0xff);
+        *p++ = static_cast<uint8_t>(u >> 8);
+    }
+    return out;
+}
+
+MusicLibrary::MusicLibrary(std::filesystem::path musicDir,
+                           std::optional<std::filesystem::path> cacheDir)
+    : musicDir_(std::move(musicDir)), cacheDir_(std::move(cacheDir)) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(musicDir_, ec)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".mml") {
+            files_[entry.path().stem().string()] = entry.path();
+        }
+    }
+}
+
+std::vector<std::string> MusicLibrary::names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [name, path] : files_) out.push_back(name);
+    return out;
+}
+
+int MusicLibrary::renderCount() const {
+    std::lock_guard lock(mutex_);
+    return renders_;
+}
+
+const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
+    auto file = files_.find(name);
+    if (file == files_.end()) throw std::out_of_range("no music named '" + name + "'");
+
+    std::ifstream in(file->second, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw std::runtime_error("cannot read " + file->second.string());
+
+    std::optional<std::filesystem::path> cached;
+    if (cacheDir_) {
+        cached = *cacheDir_ / (name + "-" + hashHex(text) + ".wav");
+        std::ifstream c(*cached, std::ios::binary);
+        if (c) {
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(c)),
+                                       std::istreambuf_iterator<char>());
+            if (looksLikeWav(bytes)) return loaded_[name] = std::move(bytes);
+        }
+    }
+
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = toWav(renderMml(text));
+    } catch (const MmlError& e) {
+        throw MmlError(e.line, e.column, e.message, file->second.filename().string());
+    }
+    ++renders_;
+
+    if (cached) {
+        // The cache only saves time: any failure here just means rendering again next time.
+        std::error_code ec;
+        std::filesystem::create_directories(*cacheDir_, ec);
+        std::filesystem::path tmp = *cached;
+        tmp += ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            if (!out) std::filesystem::remove(tmp, ec);
+        }
+        if (std::filesystem::exists(tmp, ec)) {
+            std::filesystem::rename(tmp, *cached, ec);
+            if (ec) std::filesystem::remove(tmp, ec);
+        }
+        // Older renders of the same name are dead weight once the text has changed.
+        std::string prefix = name + "-";
+        for (const auto& entry : std::filesystem::directory_iterator(*cacheDir_, ec)) {
+            std::string f = entry.path().filename().string();
+            if (f.size() == prefix.size() + 20 && f.starts_with(prefix) && f.ends_with(".wav") &&
+                entry.path() != *cached &&
+                std::all_of(f.begin() + static_cast<long>(prefix.size()), f.end() - 4, [](char ch) {
+                    return std::isxdigit(static_cast<unsigned char>(ch));
+                })) {
+                std::error_code rm;
+                std::filesystem::remove(entry.path(), rm);
+            }
+        }
+    }
+    return loaded_[name] = std::move(bytes);
+}
+
+}  // namespace cf
