@@ -1,7 +1,8 @@
 #pragma once
 // Draws a frame of the engine: each camera's view of the world (sprites, trails, lines, batched
 // by texture so that everything from the atlas goes out in one geometry call), the camera's image
-// filter, then the canvases. The window and the headless screenshot share this one path.
+// filter, then the canvases. The window and the headless screenshot share this one path. The
+// world pass is in scene_renderer.cpp, the interface pass in scene_renderer_interface.cpp.
 
 #include <SDL.h>
 
@@ -67,6 +68,8 @@ private:
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
     };
+
+    static SDL_Color toSdl(const Color& c);
 
     void buildAtlas(float scale);
     void clearOutside(PixelRect output, bool outputCovered);

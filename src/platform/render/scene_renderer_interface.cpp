@@ -1,0 +1,241 @@
+// The interface pass of SceneRenderer: every canvas object's image, text, line-breaking text
+// and input field, scaled from the canvas's reference size to the output, in one batch.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/line_break_text.h"
+#include "platform/ui/pointer_router.h"
+#include "platform/ui/ui_layout.h"
+
+namespace cf {
+
+namespace {
+
+constexpr size_t kMaxTextTextures = 384;
+
+Color mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace
+
+void SceneRenderer::addFlat(float x, float y, float w, float h, SDL_Color c) {
+    if (!atlasTexture_) return;
+    DrawBatch::Quad q;
+    q.corner[0] = {x, y};
+    q.corner[1] = {x + w, y};
+    q.corner[2] = {x + w, y + h};
+    q.corner[3] = {x, y + h};
+    for (auto& uv : q.uv) uv = whiteUv_;
+    q.color = c;
+    batch_.addQuad(0, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+}
+
+void SceneRenderer::addPicture(const AtlasSprite& s, float x, float y, float w, float h,
+                               SDL_Color c) {
+    const float W = static_cast<float>(atlas_.surface()->w);
+    const float H = static_cast<float>(atlas_.surface()->h);
+    auto quad = [&](float qx, float qy, float qw, float qh, float sx, float sy, float sw,
+                    float sh) {
+        if (qw <= 0 || qh <= 0) return;
+        DrawBatch::Quad q;
+        q.corner[0] = {qx, qy};
+        q.corner[1] = {qx + qw, qy};
+        q.corner[2] = {qx + qw, qy + qh};
+        q.corner[3] = {qx, qy + qh};
+        q.uv[0] = {sx / W, sy / H};
+        q.uv[1] = {(sx + sw) / W, sy / H};
+        q.uv[2] = {(sx + sw) / W, (sy + sh) / H};
+        q.uv[3] = {sx / W, (sy + sh) / H};
+        q.color = c;
+        batch_.addQuad(0, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+    };
+    const SDL_Rect& r = s.rect;
+    if (s.border <= 0) {
+        quad(x, y, w, h, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+             static_cast<float>(r.h));
+        return;
+    }
+    // Nine slices: corners at their native size (shrunk if the rectangle is smaller), edges and
+    // centre stretched.
+    // Slice edges on whole pixels: the software copy rounds each slice on its own, which would
+    // leave hairline gaps between them.
+    float b = static_cast<float>(s.border);
+    float bx = std::min(b, w / 2), by = std::min(b, h / 2);
+    const float xs[4] = {std::round(x), std::round(x + bx), std::round(x + w - bx),
+                         std::round(x + w)};
+    const float ys[4] = {std::round(y), std::round(y + by), std::round(y + h - by),
+                         std::round(y + h)};
+    const float us[4] = {static_cast<float>(r.x), r.x + b, r.x + r.w - b,
+                         static_cast<float>(r.x + r.w)};
+    const float vs[4] = {static_cast<float>(r.y), r.y + b, r.y + r.h - b,
+                         static_cast<float>(r.y + r.h)};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            quad(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], us[i], vs[j],
+                 us[i + 1] - us[i], vs[j + 1] - vs[j]);
+        }
+    }
+}
+
+const SceneRenderer::TextTexture* SceneRenderer::textTexture(const std::string& text,
+                                                             int pixelSize) {
+    if (!fonts_ || text.empty()) return nullptr;
+    std::string key = std::to_string(pixelSize) + '\x1f' + text;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextTexture t;
+        try {
+            if (SDL_Surface* s = fonts_->renderLine(text, pixelSize)) {
+                t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+                t.w = s->w;
+                t.h = s->h;
+            }
+        } catch (const std::exception& e) {
+            Log::warning(std::string("text: ") + e.what());
+        }
+        if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        it = texts_.emplace(std::move(key), t).first;
+    }
+    it->second.lastUsed = frameNumber_;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+void SceneRenderer::trimTextCache() {
+    if (texts_.size() <= kMaxTextTextures) return;
+    // Lines not drawn this frame go first; text that changes every frame (a countdown) would
+    // otherwise fill the cache.
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.lastUsed + 2 < frameNumber_ || texts_.size() > 4 * kMaxTextTextures) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color color,
+                            TextAlign align, float x, float y, float w, float h, bool wrap,
+                            float lineSpacing, float* caretX, float* caretY, float* caretH) {
+    if (!fonts_ || pixelSize < 1) return;
+    std::vector<LaidLine> lines;
+    if (wrap) {
+        lines = breakLines(text, w, fonts_->measurer(pixelSize));
+    } else {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t nl = text.find('\n', start);
+            std::string part = text.substr(start, nl == std::string::npos ? nl : nl - start);
+            lines.push_back({part, 0});
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+    }
+    if (lines.empty()) lines.push_back({"", 0});
+    float skip = static_cast<float>(fonts_->lineSkip(pixelSize)) * lineSpacing;
+    float block = skip * static_cast<float>(lines.size());
+    int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
+    float yTop = row == 0 ? y : row == 1 ? y + (h - block) / 2 : y + h - block;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TextTexture* t = textTexture(lines[i].text, pixelSize);
+        float tw = t ? static_cast<float>(t->w) : 0;
+        float lx = col == 0 ? x : col == 1 ? x + (w - tw) / 2 : x + w - tw;
+        float ly = yTop + skip * static_cast<float>(i);
+        lx = std::round(lx);
+        ly = std::round(ly);
+        if (t) {
+            DrawBatch::Quad q;
+            q.corner[0] = {lx, ly};
+            q.corner[1] = {lx + tw, ly};
+            q.corner[2] = {lx + tw, ly + t->h};
+            q.corner[3] = {lx, ly + t->h};
+            q.uv[0] = {0, 0};
+            q.uv[1] = {1, 0};
+            q.uv[2] = {1, 1};
+            q.uv[3] = {0, 1};
+            q.color = color;
+            batch_.addQuad(0, t->texture, SDL_BLENDMODE_BLEND, q);
+        }
+        if (caretX && i + 1 == lines.size()) {
+            *caretX = lx + tw;
+            *caretY = ly;
+            *caretH = skip;
+        }
+    }
+}
+
+void SceneRenderer::drawCanvases(Engine& engine, PixelRect output) {
+    double now = engine.realtimeSinceStartup();
+    forEachUiObject(engine, [&](GameObject& o, Vec2 reference) {
+        CanvasScaler scaler = CanvasScaler::fit(reference, output);
+        drawUiObject(o, scaler, reference, now);
+    });
+    batch_.flush(sink_);
+}
+
+void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference,
+                                 double now) {
+    Image* image = o.getComponent<Image>();
+    Text* text = o.getComponent<Text>();
+    LineBreakText* lbt = o.getComponent<LineBreakText>();
+    InputField* field = o.getComponent<InputField>();
+    bool any = (image && image->isActiveAndEnabled()) || (text && text->isActiveAndEnabled()) ||
+               (lbt && lbt->isActiveAndEnabled()) || (field && field->isActiveAndEnabled());
+    if (!any) return;
+    UiRect r = rectOf(o, reference);
+    float x, y, w, h;
+    scaler.toPixels(r, x, y, w, h);
+    float s = scaler.scale;
+
+    if (image && image->isActiveAndEnabled()) {
+        Color c = image->color;
+        if (Button* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) {
+            c = mul(c, b->tint(PointerRouter::pressedElement() == b));
+        }
+        const AtlasSprite* pic = image->sprite.empty() ? nullptr : atlas_.find(image->sprite.name);
+        if (pic && atlasTexture_) {
+            addPicture(*pic, x, y, w, h, toSdl(c));
+        } else if (image->sprite.empty()) {
+            addFlat(x, y, w, h, toSdl(c));
+        }
+    }
+    if (text && text->isActiveAndEnabled() && !text->text.empty()) {
+        int px = std::max(1, static_cast<int>(std::lround(text->fontSize * s)));
+        addText(text->text, px, toSdl(text->color), text->alignment, x, y, w, h, text->wrap, 1);
+    }
+    if (lbt && lbt->isActiveAndEnabled() && fonts_) {
+        // Laid out at the reference size so that the breaks never depend on the window.
+        const auto& lines = lbt->layout(r.size.x, fonts_->measurer(lbt->fontSize));
+        int px = std::max(1, static_cast<int>(std::lround(lbt->fontSize * s)));
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i) joined += '\n';
+            joined += lines[i].text;
+        }
+        addText(joined, px, toSdl(lbt->color), lbt->alignment, x, y, w, h, false, lbt->lineSpacing);
+    }
+    if (field && field->isActiveAndEnabled()) {
+        int px = std::max(1, static_cast<int>(std::lround(field->fontSize * s)));
+        float pad = std::round(12 * s);
+        bool empty = field->text.empty();
+        float cx = 0, cy = 0, ch = 0;
+        addText(empty ? field->placeholder : field->text, px,
+                toSdl(empty ? field->placeholderColor : field->color), field->alignment, x + pad, y,
+                w - 2 * pad, h, false, 1, &cx, &cy, &ch);
+        if (field->isFocused() && std::fmod(now, 1.0) < 0.6) {
+            if (empty) {
+                int col = static_cast<int>(field->alignment) % 3;
+                cx = col == 0 ? x + pad : col == 1 ? x + w / 2 : x + w - pad;
+            }
+            float caretW = std::max(1.0f, std::round(2 * s));
+            addFlat(cx + 1, cy + ch * 0.12f, caretW, ch * 0.76f, toSdl(field->color));
+        }
+    }
+}
+
+}  // namespace cf
