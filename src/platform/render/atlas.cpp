@@ -354,111 +354,110 @@ SDL_Rect visiblePart(const SDL_Surface& atlas, const SDL_Rect& r) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-}  // namespace
-
-Atlas::~Atlas() { SDL_FreeSurface(surface_); }
-
-void Atlas::build(const fs::path& artDir, float scale) {
-    if (!(scale > 0.0f && scale <= kMaxScale)) {
-        throw std::runtime_error("atlas scale " + number(scale) + " is out of range");
-    }
-    const Manifest manifest = readManifest(artDir);
-
-    std::map<fs::path, SvgSource> sources;
+// Every frame of every picture variant as an SVG text to rasterise, and the sprites that name
+// them; rects are filled in once the rasters are packed.
+struct Layout {
     std::vector<Raster> rasters;
     std::vector<AtlasSprite> sprites;
     std::vector<std::size_t> spriteRaster;  // raster index of each sprite
     std::vector<std::pair<std::string, std::size_t>> names;
     std::vector<std::string> baseNames;
+};
 
+void layOutPicture(Layout& out, const Picture& p, const SvgSource& src, float scale) {
+    auto& [rasters, sprites, spriteRaster, names, baseNames] = out;
+    const int w = std::max(1, static_cast<int>(std::lround(p.w * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(p.h * scale)));
+    const double unitX = src.vbW / w, unitY = src.vbH / h;  // viewBox units per pixel
+    // A viewBox of another shape than w × h would be letterboxed, which is an authoring slip.
+    const double aspect = (src.vbW / src.vbH) / (static_cast<double>(p.w) / p.h);
+    if (aspect < 0.97 || aspect > 1.03) {
+        fail(p.svg, "viewBox shape " + number(src.vbW) + "×" + number(src.vbH) +
+                        " does not match the manifest size " + std::to_string(p.w) + "×" +
+                        std::to_string(p.h));
+    }
+    const double cx = src.vbX + src.vbW / 2, cy = src.vbY + src.vbH / 2;
+    const int distinct = p.rotations / p.symmetry;
+    const int border = static_cast<int>(std::lround(p.border * scale));
+
+    for (const Variant& v : p.variants) {
+        std::string content = src.content;
+        if (v.palette) {
+            for (const auto& [placeholder, colour] : *v.palette) {
+                replaceAll(content, placeholder, colour);
+            }
+        }
+        if (const std::size_t left = content.find("#COLOR"); left != std::string::npos) {
+            fail(p.svg, "placeholder " + content.substr(left, 7) + " has no colour for " + v.name);
+        }
+
+        baseNames.push_back(v.name);
+        const std::size_t firstRaster = rasters.size();
+        std::vector<SDL_FPoint> pivots;
+        for (int k = 0; k < distinct; ++k) {
+            const double degrees = 360.0 * k / p.rotations;
+            const double a = degrees * std::numbers::pi / 180.0;
+            const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+            int rw = static_cast<int>(std::ceil(w * c + h * s - 1e-3));
+            int rh = static_cast<int>(std::ceil(w * s + h * c - 1e-3));
+            // Same parity as the upright picture keeps the centre on the same pixel phase,
+            // so a turning shape does not wobble by half a pixel.
+            rw += (rw - w) & 1;
+            rh += (rh - h) & 1;
+
+            std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                               std::to_string(rw) + "\" height=\"" + std::to_string(rh) +
+                               "\" viewBox=\"" + number(cx - rw * unitX / 2) + " " +
+                               number(cy - rh * unitY / 2) + " " + number(rw * unitX) + " " +
+                               number(rh * unitY) + "\" preserveAspectRatio=\"none\">";
+            if (k == 0) {
+                text += content;
+            } else {
+                // SVG turns clockwise on a y-down screen; our frames turn counter-clockwise.
+                text += "<g transform=\"rotate(" + number(-degrees) + " " + number(cx) + " " +
+                        number(cy) + ")\">" + content + "</g>";
+            }
+            text += "</svg>";
+            rasters.push_back({&p.svg, std::move(text), nullptr, SDL_Rect{0, 0, rw, rh}});
+
+            // The pivot turns with the shape about the centre.
+            const double dx = (p.pivot.x - 0.5) * w, dy = (p.pivot.y - 0.5) * h;
+            const double ca = std::cos(a), sa = std::sin(a);
+            pivots.push_back({static_cast<float>((rw / 2.0 + dx * ca + dy * sa) / rw),
+                              static_cast<float>((rh / 2.0 - dx * sa + dy * ca) / rh)});
+        }
+
+        const std::size_t first = sprites.size();
+        for (int k = 0; k < p.rotations; ++k) {
+            AtlasSprite sprite;
+            sprite.frames = p.rotations;
+            sprite.frame = k;
+            sprite.pivot = pivots[static_cast<std::size_t>(k % distinct)];
+            sprite.border = border;
+            sprites.push_back(sprite);
+            spriteRaster.push_back(firstRaster + static_cast<std::size_t>(k % distinct));
+            if (p.rotations > 1) names.emplace_back(v.name + "@" + std::to_string(k), first + k);
+        }
+        names.emplace_back(v.name, first);
+    }
+}
+
+Layout layOut(const Manifest& manifest, float scale) {
+    Layout out;
+    std::map<fs::path, SvgSource> sources;
     for (const Picture& p : manifest.pictures) {
         auto found = sources.find(p.svg);
         if (found == sources.end()) {
             found = sources.emplace(p.svg, parseSvg(p.svg, readFile(p.svg))).first;
         }
-        const SvgSource& src = found->second;
-
-        const int w = std::max(1, static_cast<int>(std::lround(p.w * scale)));
-        const int h = std::max(1, static_cast<int>(std::lround(p.h * scale)));
-        const double unitX = src.vbW / w, unitY = src.vbH / h;  // viewBox units per pixel
-        // A viewBox of another shape than w × h would be letterboxed, which is an authoring slip.
-        const double aspect = (src.vbW / src.vbH) / (static_cast<double>(p.w) / p.h);
-        if (aspect < 0.97 || aspect > 1.03) {
-            fail(p.svg, "viewBox shape " + number(src.vbW) + "×" + number(src.vbH) +
-                            " does not match the manifest size " + std::to_string(p.w) + "×" +
-                            std::to_string(p.h));
-        }
-        const double cx = src.vbX + src.vbW / 2, cy = src.vbY + src.vbH / 2;
-        const int distinct = p.rotations / p.symmetry;
-        const int border = static_cast<int>(std::lround(p.border * scale));
-
-        for (const Variant& v : p.variants) {
-            std::string content = src.content;
-            if (v.palette) {
-                for (const auto& [placeholder, colour] : *v.palette) {
-                    replaceAll(content, placeholder, colour);
-                }
-            }
-            if (const std::size_t left = content.find("#COLOR"); left != std::string::npos) {
-                fail(p.svg,
-                     "placeholder " + content.substr(left, 7) + " has no colour for " + v.name);
-            }
-
-            baseNames.push_back(v.name);
-            const std::size_t firstRaster = rasters.size();
-            std::vector<SDL_FPoint> pivots;
-            for (int k = 0; k < distinct; ++k) {
-                const double degrees = 360.0 * k / p.rotations;
-                const double a = degrees * std::numbers::pi / 180.0;
-                const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
-                int rw = static_cast<int>(std::ceil(w * c + h * s - 1e-3));
-                int rh = static_cast<int>(std::ceil(w * s + h * c - 1e-3));
-                // Same parity as the upright picture keeps the centre on the same pixel phase,
-                // so a turning shape does not wobble by half a pixel.
-                rw += (rw - w) & 1;
-                rh += (rh - h) & 1;
-
-                std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                                   std::to_string(rw) + "\" height=\"" + std::to_string(rh) +
-                                   "\" viewBox=\"" + number(cx - rw * unitX / 2) + " " +
-                                   number(cy - rh * unitY / 2) + " " + number(rw * unitX) + " " +
-                                   number(rh * unitY) + "\" preserveAspectRatio=\"none\">";
-                if (k == 0) {
-                    text += content;
-                } else {
-                    // SVG turns clockwise on a y-down screen; our frames turn counter-clockwise.
-                    text += "<g transform=\"rotate(" + number(-degrees) + " " + number(cx) + " " +
-                            number(cy) + ")\">" + content + "</g>";
-                }
-                text += "</svg>";
-                rasters.push_back({&p.svg, std::move(text), nullptr, SDL_Rect{0, 0, rw, rh}});
-
-                // The pivot turns with the shape about the centre.
-                const double dx = (p.pivot.x - 0.5) * w, dy = (p.pivot.y - 0.5) * h;
-                const double ca = std::cos(a), sa = std::sin(a);
-                pivots.push_back({static_cast<float>((rw / 2.0 + dx * ca + dy * sa) / rw),
-                                  static_cast<float>((rh / 2.0 - dx * sa + dy * ca) / rh)});
-            }
-
-            const std::size_t first = sprites.size();
-            for (int k = 0; k < p.rotations; ++k) {
-                AtlasSprite sprite;
-                sprite.frames = p.rotations;
-                sprite.frame = k;
-                sprite.pivot = pivots[static_cast<std::size_t>(k % distinct)];
-                sprite.border = border;
-                sprites.push_back(sprite);
-                spriteRaster.push_back(firstRaster + static_cast<std::size_t>(k % distinct));
-                if (p.rotations > 1)
-                    names.emplace_back(v.name + "@" + std::to_string(k), first + k);
-            }
-            names.emplace_back(v.name, first);
-        }
+        layOutPicture(out, p, found->second, scale);
     }
+    return out;
+}
 
-    rasteriseAll(rasters);
-
-    // Pack: try widths around the square root of the area and keep the squarest result.
+// Places every raster; tries widths around the square root of the area and keeps the squarest
+// result. Returns the atlas size.
+SDL_Point pack(std::vector<Raster>& rasters, const fs::path& artDir, float scale) {
     std::vector<std::size_t> order(rasters.size());
     long long area = 0;
     int widest = 1;
@@ -493,9 +492,11 @@ void Atlas::build(const fs::path& artDir, float scale) {
                                  std::to_string(kMaxSide) + " on a side");
     }
     shelfPack(rasters, order, bestWidth);
+    return {bestWidth, bestHeight};
+}
 
-    SurfacePtr atlas(
-        SDL_CreateRGBSurfaceWithFormat(0, bestWidth, bestHeight, 32, SDL_PIXELFORMAT_RGBA32));
+SurfacePtr compose(std::vector<Raster>& rasters, SDL_Point size) {
+    SurfacePtr atlas(SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGBA32));
     if (!atlas) {
         throw std::runtime_error(std::string("cannot create the atlas surface: ") + SDL_GetError());
     }
@@ -507,26 +508,46 @@ void Atlas::build(const fs::path& artDir, float scale) {
             throw std::runtime_error(std::string("cannot copy into the atlas: ") + SDL_GetError());
         }
     }
+    return atlas;
+}
+
+// Each sprite's frame in the atlas and the part of it that is not transparent.
+void placeSprites(Layout& layout, const SDL_Surface& atlas) {
+    const std::vector<Raster>& rasters = layout.rasters;
     std::vector<SDL_Rect> trims(rasters.size());
-    for (std::size_t i = 0; i < rasters.size(); ++i)
-        trims[i] = visiblePart(*atlas, rasters[i].rect);
-    for (std::size_t i = 0; i < sprites.size(); ++i) {
-        sprites[i].rect = rasters[spriteRaster[i]].rect;
+    for (std::size_t i = 0; i < rasters.size(); ++i) trims[i] = visiblePart(atlas, rasters[i].rect);
+    for (std::size_t i = 0; i < layout.sprites.size(); ++i) {
+        AtlasSprite& sprite = layout.sprites[i];
+        sprite.rect = rasters[layout.spriteRaster[i]].rect;
         // A sliced picture is always stretched over its whole frame.
-        sprites[i].trim = sprites[i].border > 0 ? sprites[i].rect : trims[spriteRaster[i]];
+        sprite.trim = sprite.border > 0 ? sprite.rect : trims[layout.spriteRaster[i]];
     }
+}
+
+}  // namespace
+
+Atlas::~Atlas() { SDL_FreeSurface(surface_); }
+
+void Atlas::build(const fs::path& artDir, float scale) {
+    if (!(scale > 0.0f && scale <= kMaxScale)) {
+        throw std::runtime_error("atlas scale " + number(scale) + " is out of range");
+    }
+    Layout layout = layOut(readManifest(artDir), scale);
+    rasteriseAll(layout.rasters);
+    SurfacePtr atlas = compose(layout.rasters, pack(layout.rasters, artDir, scale));
+    placeSprites(layout, *atlas);
 
     decltype(index_) index;
-    index.reserve(names.size());
-    for (auto& [name, at] : names) index.emplace(std::move(name), at);
-    std::sort(baseNames.begin(), baseNames.end());
+    index.reserve(layout.names.size());
+    for (auto& [name, at] : layout.names) index.emplace(std::move(name), at);
+    std::sort(layout.baseNames.begin(), layout.baseNames.end());
 
     SDL_FreeSurface(surface_);
     surface_ = atlas.release();
     scale_ = scale;
-    sprites_ = std::move(sprites);
+    sprites_ = std::move(layout.sprites);
     index_ = std::move(index);
-    baseNames_ = std::move(baseNames);
+    baseNames_ = std::move(layout.baseNames);
 }
 
 const AtlasSprite* Atlas::find(std::string_view name) const {
