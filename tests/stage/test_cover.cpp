@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "continue_panel.h"
 #include "game_support.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/time.h"
@@ -12,6 +13,7 @@
 namespace cf {
 namespace {
 
+// The stopped-game panel under Canvas comes from fixtures/continue_panel.json.
 constexpr const char* kScene = R"({"name": "Cover", "objects": [
     {"name": "Cover", "tag": "Back", "components": [
         {"type": "SpriteRenderer", "sprite": {"sprite": "cover"}, "color": [1, 1, 1, 0]},
@@ -20,19 +22,12 @@ constexpr const char* kScene = R"({"name": "Cover", "objects": [
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "TimerBack", "components": [{"type": "Image", "color": [0, 0, 0, 1]}]},
         {"name": "Bar", "components": [{"type": "Image", "color": [1, 1, 1, 0.8]}]},
-        {"name": "ClearView", "active": false},
-        {"name": "Panel", "active": false, "components": [
-            {"type": "GameStateLimitter", "clearView": {"object": "Canvas/ClearView"},
-             "AdButton": {"object": "Canvas/Panel/Continue"}, "backCover": {"object": "Cover"}}],
-         "children": [
-            {"name": "Caption"},
-            {"name": "Continue", "components": [{"type": "Image"}, {"type": "Button"}],
-             "children": [{"name": "Label", "components": [{"type": "Text", "text": "Go"}]}]}]}]}]})";
+        {"name": "ClearView", "active": false}]}]})";
 
 class Cover : public testing::GameTest {
 protected:
     void SetUp() override {
-        openScene("Cover", kScene);
+        openScene("Cover", testing::withContinuePanel(kScene));
         back = engine->find("Cover")->getComponent<Back>();
         sprite = engine->find("Cover")->getComponent<SpriteRenderer>();
         panel = engine->find("Canvas/Panel");
@@ -106,7 +101,7 @@ class CoverPanel : public testing::GameTest, public ::testing::WithParamInterfac
 
 TEST_P(CoverPanel, ContinueIsOfferedInHardModeOnly) {
     Timer::isHardMode = GetParam();
-    openScene("Cover", kScene);
+    openScene("Cover", testing::withContinuePanel(kScene));
     engine->find("Canvas/Panel")->setActive(true);
     frames(1);
     EXPECT_EQ(engine->find("Canvas/Panel/Continue")->activeSelf(), GetParam());

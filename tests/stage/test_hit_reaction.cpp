@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bullets/effects.h"
+#include "continue_panel.h"
 #include "game_support.h"
 #include "platform/core/time.h"
 #include "platform/ui/ui.h"
@@ -15,6 +16,7 @@
 namespace cf {
 namespace {
 
+// The stopped-game panel under Canvas comes from fixtures/continue_panel.json.
 constexpr const char* kStage = R"({"name": "Stage", "objects": [
     {"name": "Ship", "tag": "Player", "position": [0, -3], "components": [{"type": "Player"}],
      "children": [{"name": "HitEffect", "components": [
@@ -29,20 +31,13 @@ constexpr const char* kStage = R"({"name": "Stage", "objects": [
         {"name": "Countdown", "components": [
             {"type": "Image"}, {"type": "Text"},
             {"type": "Timer", "clearView": {"object": "Canvas/ClearView"}}]},
-        {"name": "ClearView", "active": false},
-        {"name": "Panel", "active": false, "components": [
-            {"type": "GameStateLimitter", "clearView": {"object": "Canvas/ClearView"},
-             "AdButton": {"object": "Canvas/Panel/Continue"}, "backCover": {"object": "Cover"}}],
-         "children": [
-            {"name": "Caption"},
-            {"name": "Continue", "components": [{"type": "Image"}, {"type": "Button"}],
-             "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]}]}]})";
+        {"name": "ClearView", "active": false}]}]})";
 
 class HitReaction : public testing::GameTest {
 protected:
     void open(bool hard) {
         Timer::isHardMode = hard;
-        openScene("Stage", kStage);
+        openScene("Stage", testing::withContinuePanel(kStage));
         frames(2);  // the emitter prepares itself and switches the effect off
         effect = engine->find("Ship/HitEffect");
         emitter = effect->getComponent<EffectEmitter>();
