@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/binary_run.h"
+#include "japanese_line_rule.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +27,6 @@ const nlohmann::json* component(const nlohmann::json& dump, const std::string& p
         }
     }
     return nullptr;
-}
-
-std::string firstChar(const std::string& s) {
-    size_t n = 1;
-    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-    return s.substr(0, n);
-}
-
-std::string lastChar(const std::string& s) {
-    size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return s.substr(i);
 }
 
 TEST_F(ScreenshotTest, GalleryPictureAndItsJapaneseLineBreaks) {
@@ -64,12 +53,9 @@ TEST_F(ScreenshotTest, GalleryPictureAndItsJapaneseLineBreaks) {
         std::string line = lines[i];
         ASSERT_FALSE(line.empty());
         EXPECT_LE(f["lineWidths"][i].get<double>(), f["layoutWidth"].get<double>()) << line;
-        for (const char* bad : {"。", "、", "」", "）", "ゃ", "っ", "ー", "ょ"}) {
-            EXPECT_NE(firstChar(line), bad) << "line " << i << ": " << line;
-        }
-        for (const char* bad : {"「", "（"}) EXPECT_NE(lastChar(line), bad) << line;
         joined += line;
     }
+    cf::testing::expectJapaneseBreaks(lines.get<std::vector<std::string>>());
     EXPECT_EQ(joined, f["text"].get<std::string>()) << "nothing lost or added";
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "japanese_line_rule.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/text_layout.h"
 
@@ -31,30 +32,6 @@ std::vector<std::string> texts(const std::vector<LaidLine>& lines) {
     return out;
 }
 
-std::string firstChar(std::string_view s) {
-    size_t n = 1;
-    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-    return std::string(s.substr(0, n));
-}
-std::string lastChar(std::string_view s) {
-    size_t n = s.size() - 1;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return std::string(s.substr(n));
-}
-
-// Closing marks, small kana, the prolonged sound mark and ellipsis must not start a line; opening
-// marks must not end one.
-const std::vector<std::string> kNoStart = {"。", "、", "」", "）", "』", "！", "？", "ゃ", "ゅ",
-                                           "ょ", "っ", "ッ", "ャ", "ァ", "ー", "…",  "・", "ぁ"};
-const std::vector<std::string> kNoEnd = {"「", "（", "『"};
-
-bool contains(const std::vector<std::string>& set, const std::string& s) {
-    for (const auto& x : set) {
-        if (x == s) return true;
-    }
-    return false;
-}
-
 // Lines reassemble the text (less spaces dropped at line ends), fit, report their real width and
 // respect the Japanese rules.
 void expectGoodJapaneseLayout(const std::string& text, const std::vector<LaidLine>& lines,
@@ -66,17 +43,12 @@ void expectGoodJapaneseLayout(const std::string& text, const std::vector<LaidLin
         ASSERT_FALSE(line.text.empty());
         EXPECT_LE(line.width, maxWidth);
         EXPECT_EQ(line.width, measure(line.text));
-        if (i > 0) {
-            EXPECT_FALSE(contains(kNoStart, firstChar(line.text)));
-        }
-        if (i + 1 < lines.size()) {
-            EXPECT_FALSE(contains(kNoEnd, lastChar(line.text)));
-        }
         ASSERT_EQ(text.compare(pos, line.text.size(), line.text), 0) << "text lost or reordered";
         pos += line.text.size();
         while (text.compare(pos, 3, "\u3000") == 0) pos += 3;
     }
     EXPECT_EQ(pos, text.size());
+    testing::expectJapaneseBreaks(texts(lines));
 }
 
 const std::vector<std::string> kJapanese = {

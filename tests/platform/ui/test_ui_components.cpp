@@ -2,6 +2,7 @@
 // animations and the line-breaking text.
 #include <gtest/gtest.h>
 
+#include "japanese_line_rule.h"
 #include "platform/engine_support.h"
 #include "platform/components/animation.h"
 #include "platform/core/camera.h"
@@ -197,17 +198,13 @@ TEST(LineBreakTextLayout, JapaneseLinesNeverStartWithClosingMarksOrEndWithOpenin
     const auto& lines = t.layout(80, measure);
     ASSERT_GT(lines.size(), 3u);
     std::string joined;
+    std::vector<std::string> texts;
     for (const LaidLine& l : lines) {
         EXPECT_LE(l.width, 80);
-        for (const char* bad : {"。", "、", "」", "）", "ゃ", "っ", "ー"}) {
-            EXPECT_NE(l.text.rfind(bad, 0), 0u) << l.text;
-        }
-        for (const char* bad : {"「", "（"}) {
-            ASSERT_GE(l.text.size(), 3u);
-            EXPECT_NE(l.text.substr(l.text.size() - 3), bad) << l.text;
-        }
         joined += l.text;
+        texts.push_back(l.text);
     }
+    testing::expectJapaneseBreaks(texts);
     EXPECT_EQ(joined, t.text);
     EXPECT_EQ(&t.layout(80, measure), &t.lines()) << "same input: kept";
 }
