@@ -1,6 +1,7 @@
 // Each full-screen look, on a grey frame with one white vertical line, read back pixel by pixel:
-// "none" leaves the frame alone, "normal" glows, most beside the line, and darkens the corners to blue,
-// "hard" splits the line's channels apart, pulls the greys to red and darkens the corners to red.
+// "none" leaves the frame alone, "normal" glows, most beside the line, and darkens the corners to
+// blue, "hard" splits the line's channels apart, pulls the greys to red and darkens the corners to
+// red.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
