@@ -11,6 +11,7 @@
 #include "platform/components/sprite_renderer.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/type_registry.h"
+#include "platform/services/ad_panel.h"
 #include "platform/ui/ui.h"
 
 namespace cf {
@@ -19,6 +20,7 @@ void registerEngineTypes() {
     TypeRegistry& r = TypeRegistry::instance();
     r.add<Camera>("Camera");
     r.add<ImageFilter>("ImageFilter");
+    r.add<ads::AdPanel>("AdPanel");
     r.add<SpriteRenderer>("SpriteRenderer");
     r.add<TrailRenderer>("TrailRenderer");
     r.add<LineRenderer>("LineRenderer");

@@ -8,6 +8,7 @@
 #include "stage/globals.h"
 #include "platform/base/device.h"
 #include "platform/core/time.h"
+#include "platform/ui/ui.h"
 #include "stage/enemy.h"
 
 namespace cf {
@@ -73,6 +74,41 @@ TEST_F(Rewarded, AdvertPausesTheGameAndGrantsTheRewardOnceOnTheNextFrame) {
     EXPECT_FALSE(local->panelShown());
     frames(30);  // closing asks for the next advert
     EXPECT_TRUE(sc->advert()->isLoaded());
+    EXPECT_EQ(Prize::granted, 1);
+}
+
+// The panel is the settings' template: its words, the parts the countdown moves, and a close
+// button bound to the panel's root.
+TEST_F(Rewarded, PanelTakesItsWordsAndPartsFromItsTemplate) {
+    writeAsset("prefabs/ads/look.json", R"({"name": "AdvertPanel", "components": [
+        {"type": "Canvas"},
+        {"type": "AdPanel", "rewardCountdown": "wait {}", "rewardGranted": "granted",
+         "thanks": "thanks", "thanksFontSize": 12}],
+        "children": [
+        {"name": "Card", "children": [{"name": "Countdown", "components": [{"type": "Text"}]}]},
+        {"name": "Status", "components": [{"type": "Text"}]},
+        {"name": "CloseButton", "active": false, "components": [{"type": "Button",
+         "onClick": [{"object": "AdvertPanel", "call": "AdPanel.Close"}]}]}]})");
+    ads::AdSettings s = ads::settings();
+    s.panelPrefab = "ads/look";
+    ads::setSettings(s);
+    open();
+    frames(30);
+    sc->ShowRewardAd();
+    frames(1);
+    auto text = [&](const char* path) { return engine->find(path)->getComponent<Text>(); };
+    EXPECT_EQ(text("AdvertPanel/Status")->text, "wait 1");
+    EXPECT_EQ(text("AdvertPanel/Card/Countdown")->text, "1");
+    GameObject* close = engine->find("AdvertPanel/CloseButton");
+    EXPECT_FALSE(close->activeSelf());
+    while (ads::localAds()->countdownLeft() > 0) frames(1);
+    EXPECT_EQ(text("AdvertPanel/Status")->text, "granted");
+    EXPECT_EQ(text("AdvertPanel/Card/Countdown")->text, "thanks");
+    EXPECT_EQ(text("AdvertPanel/Card/Countdown")->fontSize, 12);
+    ASSERT_TRUE(close->activeSelf());
+    close->getComponent<Button>()->press();
+    frames(1);
+    EXPECT_FALSE(ads::localAds()->panelShown());
     EXPECT_EQ(Prize::granted, 1);
 }
 

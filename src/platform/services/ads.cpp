@@ -11,36 +11,14 @@
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
+#include "platform/core/scene_loader.h"
 #include "platform/core/type_registry.h"
+#include "platform/services/ad_panel.h"
 #include "platform/ui/ui.h"
 
 namespace cf::ads {
 
 namespace {
-
-// The panel's and the banner's own behaviour: it tells the service when the scene takes the
-// objects away, and carries the operations its buttons are bound to.
-class AdPanel final : public Behaviour {
-public:
-    std::function<void()> onClose;
-    std::function<void()> onSkip;
-    std::function<void()> onGone;
-
-    static void declare(Declare<AdPanel>& d) {
-        d.method("Close", &AdPanel::Close).method("Skip", &AdPanel::Skip);
-    }
-    void Close() {
-        if (auto f = onClose) f();
-    }
-    void Skip() {
-        if (auto f = onSkip) f();
-    }
-    void onDestroy() override {
-        auto f = std::move(onGone);
-        onClose = onSkip = onGone = nullptr;
-        if (f) f();
-    }
-};
 
 enum class Status { Idle, Loading, Loaded, Failed, Showing, Closed };
 
@@ -59,31 +37,32 @@ struct BannerState {
     GameObject* strip = nullptr;
 };
 
-GameObject* uiObject(Engine& e, const std::string& name, GameObject* parent, Vec2 anchorMin,
-                     Vec2 anchorMax, Vec2 position, Vec2 size) {
-    GameObject* o = e.createObject(name, parent);
-    o->transform.hasRect = true;
-    RectTransform& r = o->transform.rect;
-    r.anchorMin = anchorMin;
-    r.anchorMax = anchorMax;
-    r.anchoredPosition = position;
-    r.sizeDelta = size;
+// An instance of the named template, or a bare object when there is none or it cannot be read
+// (logged): the advert still runs its course, unseen. Its root carries the AdPanel.
+GameObject* instanceOf(Engine& e, const std::string& prefab, const std::string& name) {
+    GameObject* o = nullptr;
+    if (!prefab.empty()) {
+        try {
+            o = e.instantiate(*e.loader().prefab(prefab));
+        } catch (const std::runtime_error& err) {
+            Log::warning(std::string("ads: ") + err.what());
+        }
+    }
+    if (!o) o = e.createObject(name);
+    o->name = name;
+    if (!o->getComponent<AdPanel>()) e.addComponent<AdPanel>(*o);
     return o;
 }
 
-Text* addText(Engine& e, GameObject& o, const std::string& text, int size, Color color) {
-    Text* t = e.addComponent<Text>(o);
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    return t;
-}
-
-constexpr Color kInk{1, 1, 1, 1};
-constexpr Color kSoft{0.62f, 0.72f, 0.92f, 1};
-
 std::string secondsText(double left) {
     return std::to_string(static_cast<int>(std::ceil(left - 1e-9)));
+}
+
+std::string withSeconds(std::string text, double left) {
+    if (const size_t at = text.find("{}"); at != std::string::npos) {
+        text.replace(at, 2, secondsText(left));
+    }
+    return text;
 }
 
 double envNumber(const char* name, double fallback) {
@@ -131,6 +110,8 @@ AdSettings loadAdSettings(const std::filesystem::path& file) {
         else if (key == "bannerUnitId") text(key, s.bannerUnitId);
         else if (key == "gameId") text(key, s.gameId);
         else if (key == "rewardedPlacement") text(key, s.rewardedPlacement);
+        else if (key == "panelPrefab") text(key, s.panelPrefab);
+        else if (key == "bannerPrefab") text(key, s.bannerPrefab);
         else if (key == "loadDelay") number(key, s.loadDelay, 0, 600);
         else if (key == "fillRate") number(key, s.fillRate, 0, 1);
         else if (key == "countdown") number(key, s.countdown, 0, 600);
@@ -248,9 +229,11 @@ struct LocalAds::Impl {
     double elapsed = 0;
     bool over = false;  // the countdown ran out
     GameObject* panel = nullptr;
+    AdPanel* words = nullptr;  // on the panel's root
     Text* count = nullptr;
     Text* status = nullptr;
     GameObject* bar = nullptr;
+    float barWidth = 0;  // the track's
     GameObject* closeButton = nullptr;
     GameObject* skipButton = nullptr;
     std::vector<AdPanel*> views;  // every live panel and banner behaviour
@@ -274,11 +257,6 @@ struct LocalAds::Impl {
         return random.range(0.0f, 1.0f) < rate;
     }
 
-    AdPanel* view(Engine& e, GameObject& o) {
-        AdPanel* v = e.addComponent<AdPanel>(o);
-        views.push_back(v);
-        return v;
-    }
     void forget(AdPanel* v) { std::erase(views, v); }
 
     void buildPanel(Engine& e);
@@ -376,9 +354,10 @@ void LocalAds::Impl::buildPanel(Engine& e) {
     over = false;
     const bool reward = kind == Kind::Rewarded;
 
-    panel = e.createObject("AdvertPanel");
-    e.addComponent<Canvas>(*panel)->sortingOrder = 1000;
-    AdPanel* v = view(e, *panel);
+    panel = instanceOf(e, settings().panelPrefab, "AdvertPanel");
+    words = panel->getComponent<AdPanel>();
+    views.push_back(words);
+    AdPanel* v = words;
     v->onClose = [this] { endPanel(true); };
     v->onSkip = [this] {
         if (kind == Kind::Interval && !over) endPanel(true);
@@ -389,46 +368,17 @@ void LocalAds::Impl::buildPanel(Engine& e) {
         endPanel(true);
     };
 
-    // The backdrop takes every tap, so nothing under the advert can be pressed through it.
-    GameObject* back = uiObject(e, "Backdrop", panel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    e.addComponent<Image>(*back)->color = {0.02f, 0.03f, 0.08f, 0.97f};
-    Button* blocker = e.addComponent<Button>(*back);
-    blocker->pressedColor = {1, 1, 1, 1};
-
-    GameObject* tag = uiObject(e, "Label", panel, {0.5f, 1}, {0.5f, 1}, {0, -110}, {640, 60});
-    addText(e, *tag, "ADVERTISEMENT", 30, kSoft);
-
-    GameObject* card = uiObject(e, "Card", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {620, 640});
-    e.addComponent<Image>(*card)->sprite = SpriteRef{"panel"};
-    GameObject* title = uiObject(e, "Title", card, {0.5f, 1}, {0.5f, 1}, {0, -90}, {560, 90});
-    addText(e, *title, "Curvefire", 64, {1, 1, 1, 1});
-    GameObject* body = uiObject(e, "Body", card, {0.5f, 1}, {0.5f, 1}, {0, -220}, {540, 150});
-    addText(e, *body, "Roses, spirals and sine waves: every curve a new pattern to dodge.", 34,
-            kSoft);
-    GameObject* number = uiObject(e, "Countdown", card, {0.5f, 0}, {0.5f, 0}, {0, 200}, {540, 170});
-    count = addText(e, *number, secondsText(left), 150, {1, 1, 1, 1});
-    GameObject* track = uiObject(e, "Track", card, {0.5f, 0}, {0.5f, 0}, {0, 90}, {520, 12});
-    e.addComponent<Image>(*track)->color = {1, 1, 1, 0.15f};
-    bar = uiObject(e, "Bar", track, {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 12});
-    bar->transform.rect.pivot = {0, 0.5f};
-    e.addComponent<Image>(*bar)->color = {0.18f, 0.88f, 1, 1};
-
-    GameObject* line =
-        uiObject(e, "Status", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -290}, {640, 70});
-    status = addText(e, *line, "", 40, {1, 1, 1, 1});
-
-    auto button = [&](const char* name, const char* label, const char* call) {
-        GameObject* b = uiObject(e, name, panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -420}, {420, 110});
-        e.addComponent<Image>(*b)->sprite = SpriteRef{"button"};
-        Button* button = e.addComponent<Button>(*b);
-        button->onClick.push_back(Binding{panel, call, std::nullopt});
-        GameObject* text = uiObject(e, "Label", b, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-        addText(e, *text, label, 44, kInk);
-        b->setActive(false);
-        return b;
+    // The parts the countdown moves, where the template has them.
+    auto textOn = [&](const char* path) {
+        GameObject* o = panel->find(path);
+        return o ? o->getComponent<Text>() : nullptr;
     };
-    closeButton = button("CloseButton", "Close", "AdPanel.Close");
-    skipButton = reward ? nullptr : button("SkipButton", "Skip", "AdPanel.Skip");
+    count = textOn("Card/Countdown");
+    status = textOn("Status");
+    bar = panel->find("Card/Track/Bar");
+    barWidth = bar && bar->parent() ? bar->parent()->transform.rect.sizeDelta.x : 0;
+    closeButton = panel->find("CloseButton");
+    skipButton = reward ? nullptr : panel->find("SkipButton");
     tickPanel(0);
 }
 
@@ -441,11 +391,11 @@ void LocalAds::Impl::tickPanel(double dt) {
     }
     const double total = settings().countdown;
     const float fraction = total > 0 ? static_cast<float>(1 - left / total) : 1.0f;
-    if (bar) bar->transform.rect.sizeDelta.x = 520 * fraction;
+    if (bar) bar->transform.rect.sizeDelta.x = barWidth * fraction;
     if (count && !over) count->text = secondsText(left);
     if (status && !over) {
-        status->text =
-            (kind == Kind::Rewarded ? "Reward in " : "Ends in ") + secondsText(left) + " s";
+        status->text = withSeconds(
+            kind == Kind::Rewarded ? words->rewardCountdown : words->endCountdown, left);
     }
     if (skipButton) skipButton->setActive(!over && elapsed >= settings().skipAfter);
 }
@@ -454,13 +404,13 @@ void LocalAds::Impl::finishCountdown() {
     over = true;
     if (kind == Kind::Rewarded) {
         postRewarded(*this, showing, &RewardedAd::onUserEarnedReward, "reward");
-        if (status) status->text = "Reward granted";
+        if (status) status->text = words->rewardGranted;
     } else if (status) {
-        status->text = "Thanks for watching";
+        status->text = words->watched;
     }
     if (count) {
-        count->fontSize = 64;
-        count->text = "Thank you!";
+        count->fontSize = words->thanksFontSize;
+        count->text = words->thanks;
     }
     if (closeButton) closeButton->setActive(true);
 }
@@ -477,6 +427,7 @@ void LocalAds::Impl::endPanel(bool tellService) {
         }
         p->engine().destroy(p);
     }
+    words = nullptr;
     count = status = nullptr;
     bar = closeButton = skipButton = nullptr;
     if (was == Kind::Rewarded) {
@@ -494,25 +445,25 @@ void LocalAds::Impl::endPanel(bool tellService) {
 }
 
 void LocalAds::Impl::showBanner(Engine& e, const std::shared_ptr<BannerState>& s) {
-    GameObject* strip = e.createObject("AdvertBanner");
-    e.addComponent<Canvas>(*strip)->sortingOrder = 900;
-    AdPanel* v = view(e, *strip);
+    GameObject* strip = instanceOf(e, settings().bannerPrefab, "AdvertBanner");
+    AdPanel* v = strip->getComponent<AdPanel>();
+    views.push_back(v);
     std::weak_ptr<BannerState> weak = s;
     v->onGone = [this, v, weak] {
         forget(v);
         if (auto st = weak.lock()) st->strip = nullptr;
     };
-    const float y = s->top ? 1.0f : 0.0f;
-    GameObject* band =
-        uiObject(e, "Band", strip, {0, y}, {1, y}, {0, s->top ? -55.0f : 55.0f}, {0, 110});
-    e.addComponent<Image>(*band)->color = {0.05f, 0.07f, 0.16f, 0.96f};
-    GameObject* text = uiObject(e, "Text", band, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    addText(e, *text, "Advertisement  ·  Curvefire: dodge the curves", 32, kSoft);
+    // The template's band sits at the bottom; a top banner mirrors it.
+    if (GameObject* band = strip->find("Band"); band && s->top) {
+        RectTransform& r = band->transform.rect;
+        r.anchorMin.y = 1 - r.anchorMin.y;
+        r.anchorMax.y = 1 - r.anchorMax.y;
+        r.anchoredPosition.y = -r.anchoredPosition.y;
+    }
     s->strip = strip;
 }
 
 LocalAds::LocalAds() : impl_(std::make_shared<Impl>()) {
-    TypeRegistry::instance().add<AdPanel>("AdPanel");
     impl_->random.seed(settings().seed);
     hook_ = Engine::addFrameStartHook([this] { tick(); });
 }

@@ -124,6 +124,10 @@ struct AdSettings {
     double countdown = 5.0;  // seconds of real time an advert plays
     double skipAfter = 2.0;  // an interval advert can be skipped after this many seconds
     uint64_t seed = 1;       // the fill draws; never the game's generators
+    // The templates the local panel and banner are made from (their look and words); without
+    // one, a bare object stands in and nothing is drawn.
+    std::string panelPrefab;
+    std::string bannerPrefab;
 };
 
 // Throws std::runtime_error naming the file and the key for a malformed file.
