@@ -6,6 +6,10 @@
 #include "bullets/effects.h"
 #include "bullets/modifiers.h"
 #include "menus/developer.h"
+#include "menus/language.h"
+#include "menus/stage_select.h"
+#include "menus/story.h"
+#include "menus/transitions.h"
 #include "patterns/coefficients.h"
 #include "patterns/rose.h"
 #include "patterns/sine.h"
@@ -59,6 +63,24 @@ void registerAllTypes() {
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
     r.add<DevelopperMode>("DevelopperMode");
+    // The menus: scene changes, the title, the stage select and the story.
+    r.add<SceneMoveEffect>("SceneMoveEffect");
+    r.add<SceneMoveButton>("SceneMoveButton");
+    r.add<AfterNEXT>("AfterNEXT");
+    r.add<FadeIn>("FadeIn");
+    r.add<ThanksFade>("ThanksFade");
+    r.add<SleepText>("SleepText");
+    r.add<Sleep>("Sleep");
+    r.add<ActiveSwitch>("ActiveSwitch");
+    r.add<Translator>("Translator");
+    r.add<StageChange>("StageChange");
+    r.add<StageNumber>("StageNumber");
+    r.add<CameraMove>("CameraMove");
+    r.add<StageSelectText>("StageSelectText");
+    r.add<stageSelectTutorials>("stageSelectTutorials");
+    r.add<SwitchButtonSC>("SwitchButtonSC");
+    r.add<ModeLabel>("ModeLabel");
+    r.add<ScenarioDisplayer>("ScenarioDisplayer");
 }
 
 }  // namespace cf

@@ -73,6 +73,8 @@ void EnemyManager::ChangeEnemyNum(int num) {
 }
 
 void EnemyManager::start() {
+    // The stage select carries a manager only to end the selection signal; it makes no enemy.
+    if (enemies.empty()) return;
     if (enemyNumber < 0 || static_cast<size_t>(enemyNumber) >= enemies.size() ||
         !enemies[static_cast<size_t>(enemyNumber)]) {
         Log::warning("見つからねぇ");

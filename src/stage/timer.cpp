@@ -102,6 +102,8 @@ void LimitStart::start() {
     button = getComponent<Button>();
     Store* store = engine().store();
     clearedStage = progress::read(store, progress::kClearedStage);
+    // The stage selected on entry is checked too, not only the next selection.
+    ChangeLimit();
 }
 
 void LimitStart::update() {

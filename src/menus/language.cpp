@@ -1,0 +1,46 @@
+#include "menus/language.h"
+
+#include "menus/store_keys.h"
+#include "platform/base/store.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+#include "platform/ui/ui.h"
+
+namespace cf {
+
+void Translator::declare(Declare<Translator>& d) {
+    d.field("JText", &Translator::JText)
+        .field("EText", &Translator::EText)
+        .field("JTexture", &Translator::JTexture)
+        .field("ETexture", &Translator::ETexture)
+        .field("text", &Translator::text)
+        .field("image", &Translator::image)
+        .field("isTexture", &Translator::isTexture)
+        .method("TextChange", &Translator::TextChange)
+        .method("TextureChange", &Translator::TextureChange);
+}
+
+bool Translator::japanese() const {
+    Store* store = engine().store();
+    return store && store->getInt(storekeys::kLang, storekeys::kLangDefault) == 1;
+}
+
+void Translator::start() {
+    if (isTexture) {
+        TextureChange();
+    } else {
+        TextChange();
+    }
+}
+
+void Translator::TextChange() {
+    GameObject& target = text ? *text : gameObject();
+    if (Text* t = target.getComponent<Text>()) t->text = japanese() ? JText : EText;
+}
+
+void Translator::TextureChange() {
+    GameObject& target = image ? *image : gameObject();
+    if (Image* i = target.getComponent<Image>()) i->sprite = japanese() ? JTexture : ETexture;
+}
+
+}  // namespace cf

@@ -1,0 +1,35 @@
+#pragma once
+// Texts and pictures that exist in both languages: each picks its version from the stored "Lang"
+// when it starts (1 Japanese, anything else English).
+
+#include <string>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+
+class Translator : public Behaviour {
+public:
+    std::string JText;
+    std::string EText;
+    SpriteRef JTexture;
+    SpriteRef ETexture;
+    GameObject* text = nullptr;   // carries the Text; none: this object
+    GameObject* image = nullptr;  // carries the Image; none: this object
+    bool isTexture = false;
+
+    static void declare(Declare<Translator>& d);
+    void start() override;
+
+    void TextChange();
+    void TextureChange();
+
+private:
+    bool japanese() const;
+};
+
+}  // namespace cf

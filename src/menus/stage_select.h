@@ -1,0 +1,144 @@
+#pragma once
+// The stage select: twelve recycled items along a zigzag path over the 25 stages, each painted
+// cleared, playable or locked from the stored progress and the mode; the camera the player drags;
+// the caption of the selected stage; one-time explanation overlays; the hard-mode switch.
+
+#include <string>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+class Camera;
+class SpriteRenderer;
+class Text;
+
+class StageChange : public Behaviour {
+public:
+    int stageNum = 0;
+    SpriteRef Locked;
+    SpriteRef notCleared;
+    SpriteRef cleared;
+
+    static void declare(Declare<StageChange>& d);
+    void validate(Validator& v) const;
+    void start() override;
+    void fixedUpdate();
+
+    void Select();
+
+    // Which picture a stage shows for the stored progress s in a mode.
+    enum class Look { Cleared, NotCleared, Locked };
+    static Look lookOf(int stage, bool hard, int s);
+
+private:
+    void SpriteChange();
+    static int ReturnInt(Vec3 CPosi);
+    void ChangePosi(int i, Vec3 posi);
+
+    SpriteRenderer* SR = nullptr;
+    Vec3 CPosi{0, 0, 0};
+    Vec3 CCPosi{0, 0, 0};
+    GameObject* camObj = nullptr;
+    Camera* cam = nullptr;
+    bool oldBool = false;
+    int clearedStage = -1;
+};
+
+// The stage number on an item's picture: two digit pictures below it, kept in step with the
+// item's (recycled) number.
+class StageNumber : public Behaviour {
+public:
+    std::string digitPrefix = "digit_";  // pictures digit_0 … digit_9
+    float spacing = 0.26f;               // world units between the digits' centres
+
+    static void declare(Declare<StageNumber>& d);
+    void validate(Validator& v) const;
+    void start() override;
+    void update();
+
+private:
+    void show(int number);
+
+    StageChange* item = nullptr;
+    int shown = -1;
+};
+
+class CameraMove : public Behaviour {
+public:
+    static inline float lastPosiY = -1.3f;
+
+    static void declare(Declare<CameraMove>& d);
+    void start() override;
+    void update();
+
+    void OnSceneChange();
+
+private:
+    void CameraControl();
+
+    Vec3 cameraPos{0, 0, 0};
+    Vec3 mousePos{0, 0, 0};
+    Vec3 upRightPosi{0, 0, 0};
+    Vec3 downRightPosi{0, 0, 0};
+    Camera* cam = nullptr;
+    float yRange = 0;
+    bool dragging = false;  // the press began in this scene
+};
+
+class StageSelectText : public Behaviour {
+public:
+    std::string additionalText;
+
+    static void declare(Declare<StageSelectText>& d);
+    void start() override;
+    void update();
+
+    static std::string caption(int stage, const std::string& additionalText);
+
+private:
+    Text* text = nullptr;
+};
+
+// A one-time explanation: gone for good once its button has been pressed.
+class stageSelectTutorials : public Behaviour {
+public:
+    std::string dataName;  // the stored key of its dismissal
+
+    static void declare(Declare<stageSelectTutorials>& d);
+    void validate(Validator& v) const;
+    void awake() override;
+
+    void Onclick();
+};
+
+// Hard mode, offered once the ending has been seen.
+class SwitchButtonSC : public Behaviour {
+public:
+    static void declare(Declare<SwitchButtonSC>& d);
+    void start() override;
+
+    void OnClick();
+};
+
+// The switch's label: which mode is on, in the player's language.
+class ModeLabel : public Behaviour {
+public:
+    std::string EText;  // normal mode
+    std::string JText;
+    std::string EHardText;  // hard mode
+    std::string JHardText;
+
+    static void declare(Declare<ModeLabel>& d);
+    void start() override;
+    void update();
+
+private:
+    Text* text = nullptr;
+    bool japanese = false;
+};
+
+}  // namespace cf

@@ -1,0 +1,301 @@
+#include "menus/transitions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "menus/developer.h"
+#include "menus/store_keys.h"
+#include "platform/base/device.h"
+#include "platform/base/log.h"
+#include "platform/base/store.h"
+#include "platform/components/sprite_renderer.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/time.h"
+#include "platform/core/type_registry.h"
+#include "platform/services/ads.h"
+#include "platform/ui/ui.h"
+#include "stage/enemy.h"
+#include "stage/refs.h"
+#include "stage/timer.h"
+
+namespace cf {
+
+namespace {
+
+// π/180 in single precision, as the title's angles use it.
+constexpr float kDegree = 0.017453292f;
+
+Color blend(const Color& a, const Color& b, float w) {
+    return {a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w,
+            a.a + (b.a - a.a) * w};
+}
+
+int storedInt(Engine& engine, const std::string& key, int fallback) {
+    Store* store = engine.store();
+    return store ? store->getInt(key, fallback) : fallback;
+}
+
+void storeInt(Engine& engine, const std::string& key, int value) {
+    if (Store* store = engine.store()) {
+        store->setInt(key, value);
+        store->save();
+    }
+}
+
+}  // namespace
+
+// --- SceneMoveEffect -------------------------------------------------------------------------
+
+void SceneMoveEffect::declare(Declare<SceneMoveEffect>& d) {
+    d.field("fadeSpeed", &SceneMoveEffect::fadeSpeed)
+        .working("image", &SceneMoveEffect::image)
+        .working("rootPosi", &SceneMoveEffect::rootPosi)
+        .working("loading", &SceneMoveEffect::loading_);
+}
+
+void SceneMoveEffect::validate(Validator& v) const {
+    if (!(fadeSpeed > 0)) v.error("fadeSpeed", "must be above 0, or the fade never ends");
+    if (!getComponent<Image>()) v.error("image", "needs an Image on the same object");
+}
+
+void SceneMoveEffect::awake() { image = getComponent<Image>(); }
+
+void SceneMoveEffect::LoadScene(const std::string& scene) {
+    // A second tap during the fade would load twice (and the next-stage button would count twice).
+    if (loading_) return;
+    loading_ = true;
+    startRoutine(Load(scene));
+}
+
+Routine SceneMoveEffect::Load(std::string scene) {
+    rootPosi = transform().root().position();
+    transform().rect.anchoredPosition = {rootPosi.x, rootPosi.y};
+    while (image && image->color.a < 1) {
+        image->color.a += fadeSpeed;
+        co_await nextFrame();
+    }
+    if (GameObject* child = gameObject().child(0)) child->setActive(true);
+    engine().loadScene(scene);
+}
+
+// --- SceneMoveButton -------------------------------------------------------------------------
+
+void SceneMoveButton::declare(Declare<SceneMoveButton>& d) {
+    d.field("sceneName", &SceneMoveButton::sceneName)
+        .field("sme", &SceneMoveButton::sme)
+        .field("isStart", &SceneMoveButton::isStart)
+        .field("isTutorial", &SceneMoveButton::isTutorial)
+        .field("isNextStage", &SceneMoveButton::isNextStage)
+        .field("isViewMode", &SceneMoveButton::isViewMode)
+        .working("SME", &SceneMoveButton::SME)
+        .method("Onclick", &SceneMoveButton::Onclick);
+}
+
+void SceneMoveButton::validate(Validator& v) const {
+    if (sceneName.empty() && !isNextStage) v.error("sceneName", "names no scene");
+    if (!sme) v.error("sme", "needs the object that carries the scene's SceneMoveEffect");
+}
+
+void SceneMoveButton::start() {
+    SME = sme ? sme->getComponent<SceneMoveEffect>() : nullptr;
+    if (!SME) Log::error(gameObject().path() + ": sme carries no SceneMoveEffect");
+}
+
+void SceneMoveButton::Onclick() {
+    if (!SME || SME->isLoading()) return;
+    Time::setTimeScale(1);
+    if (isTutorial) storeInt(engine(), storekeys::kPrologue, 2);
+    if (isStart) Timer::gameState = 0;
+    if (isNextStage) {
+        if (EnemyManager::enemyNumber == storekeys::kStages - 1) {
+            sceneName = storedInt(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) == 3
+                            ? "prologue"
+                            : "StageSelect";
+        } else {
+            ++EnemyManager::enemyNumber;
+            Log::info(std::to_string(EnemyManager::enemyNumber));
+            AfterNEXT::isAfterNext = true;
+        }
+    }
+    if (isViewMode) Timer::gameState = -1;
+    SME->LoadScene(sceneName);
+}
+
+// --- AfterNEXT -------------------------------------------------------------------------------
+
+void AfterNEXT::declare(Declare<AfterNEXT>& d) {
+    d.global("isAfterNext", &AfterNEXT::isAfterNext)
+        .working("canvasPosi", &AfterNEXT::canvasPosi)
+        .working("RT", &AfterNEXT::RT);
+}
+
+void AfterNEXT::start() {
+    RT = &transform().rect;
+    canvasPosi = &transform().root().rect;
+    if (isAfterNext) {
+        RT->anchoredPosition = canvasPosi->anchoredPosition;
+        isAfterNext = false;
+    }
+}
+
+// --- FadeIn ----------------------------------------------------------------------------------
+
+void FadeIn::declare(Declare<FadeIn>& d) {
+    d.working("text", &FadeIn::text)
+        .working("timeRange", &FadeIn::timeRange)
+        .working("endTime", &FadeIn::endTime)
+        .working("passedTime", &FadeIn::passedTime)
+        .field("startColor", &FadeIn::startColor)
+        .field("endColor", &FadeIn::endColor);
+}
+
+void FadeIn::start() {
+    text = getComponent<Text>();
+    passedTime = static_cast<float>(Time::realtimeSinceStartup());
+    endTime = passedTime + timeRange;
+    if (text) text->color = startColor;
+}
+
+void FadeIn::update() {
+    if (!(endTime > passedTime)) return;
+    passedTime = static_cast<float>(Time::realtimeSinceStartup());
+    const float w = std::clamp(1 - (endTime - passedTime) / timeRange, 0.0f, 1.0f);
+    if (text) text->color = blend(startColor, endColor, w);
+}
+
+// --- ThanksFade ------------------------------------------------------------------------------
+
+void ThanksFade::declare(Declare<ThanksFade>& d) {
+    d.working("text", &ThanksFade::text).working("time", &ThanksFade::time);
+}
+
+void ThanksFade::onEnable() {
+    text = getComponent<Text>();
+    time = 0;
+}
+
+void ThanksFade::update() {
+    time += Time::deltaTime();
+    if (text) {
+        text->color = blend({1, 1, 1, 1}, {1, 1, 1, 0}, std::clamp(time - 1, 0.0f, 1.0f));
+    }
+    if (time > 2) gameObject().setActive(false);
+}
+
+// --- SleepText -------------------------------------------------------------------------------
+
+void SleepText::declare(Declare<SleepText>& d) {
+    d.field("speed", &SleepText::speed)
+        .working("text", &SleepText::text)
+        .working("sleep", &SleepText::sleep)
+        .working("n", &SleepText::n)
+        .routine("ChangeColor", &SleepText::ChangeColor);
+}
+
+void SleepText::validate(Validator& v) const {
+    if (speed <= 0 || 90 % speed != 0) {
+        v.error("speed", "must be a divisor of 90, or the title never moves on");
+    }
+}
+
+std::string SleepText::nextScene(int prologue) {
+    return prologue <= 2 ? "prologue" : "StageSelect";
+}
+
+void SleepText::start() {
+    if (!DevelopperMode::isDevelopperMode) ads::mobileAds().initialize(ads::settings().appId);
+    // The desktop build's window is always 500 × 888 and windowed: the runner opens it so.
+    text = getComponent<Text>();
+    if (Store* store = engine().store()) {
+        if (store->getInt(storekeys::kLang, storekeys::kLangFirstLaunch) ==
+            storekeys::kLangFirstLaunch) {
+            store->setInt(storekeys::kLang, systemLanguage() == "ja" ? 1 : 0);
+        }
+        store->save();
+    }
+}
+
+void SleepText::fixedUpdate() {
+    if (Input::getMouseButton() && sleep == 0) {
+        sleep = 1;
+        startRoutine("ChangeColor");
+    }
+}
+
+Routine SleepText::ChangeColor() {
+    while (sleep == 1) {
+        const float g = std::cos(static_cast<float>(n) * kDegree);
+        if (text) text->color = {g, g, g, 1};
+        n -= speed;
+        if (n == 0) sleep = 2;
+        co_await nextFrame();
+    }
+    co_await waitSeconds(1);
+    for (;;) {
+        if (n > 90) {
+            engine().loadScene(
+                nextScene(storedInt(engine(), storekeys::kPrologue, storekeys::kPrologueDefault)));
+            co_return;
+        }
+        const float g = std::cos(static_cast<float>(n) * kDegree);
+        if (text) text->color = {g, g, g, 1};
+        n += speed;
+        co_await nextFrame();
+    }
+}
+
+// --- Sleep -----------------------------------------------------------------------------------
+
+void Sleep::declare(Declare<Sleep>& d) {
+    d.field("speed", &Sleep::speed)
+        .working("sleep", &Sleep::sleep)
+        .working("n", &Sleep::n)
+        .working("SR", &Sleep::SR)
+        .routine("Change", &Sleep::Change);
+}
+
+void Sleep::validate(Validator& v) const {
+    // The routine ends only when the angle lands on 0 exactly; step it as the routine does.
+    float angle = 90;
+    for (int i = 0; speed > 0 && angle > 0 && i < 100000; ++i) angle -= speed;
+    if (angle != 0) v.error("speed", "must step 90 down to exactly 0, or the picture never ends");
+}
+
+void Sleep::start() {
+    sleep = 0;
+    SR = getComponent<SpriteRenderer>();
+}
+
+void Sleep::fixedUpdate() {
+    if (Input::getMouseButton() && sleep == 0) {
+        sleep = 1;
+        startRoutine("Change");
+    }
+}
+
+Routine Sleep::Change() {
+    for (;;) {
+        const float s = std::sin(n * kDegree);
+        if (SR) SR->color = {s, s, s, 1};
+        n -= speed;
+        if (n == 0) {
+            sleep = 2;
+            co_return;
+        }
+        co_await nextFrame();
+    }
+}
+
+// --- ActiveSwitch ----------------------------------------------------------------------------
+
+void ActiveSwitch::declare(Declare<ActiveSwitch>& d) {
+    d.method("Show", &ActiveSwitch::Show).method("Hide", &ActiveSwitch::Hide);
+}
+
+void ActiveSwitch::Show() { gameObject().setActive(true); }
+
+void ActiveSwitch::Hide() { gameObject().setActive(false); }
+
+}  // namespace cf
