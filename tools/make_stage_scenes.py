@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Writes the stage scenes from one layout, so that play, view mode and the tutorial never drift
-apart: SampleScene and ViewModeStage differ only in their name, the Tutorial in its name and in
-its enemies (every slot plays the tutorial pattern, whatever stage index is selected).
+apart: SampleScene and ViewModeStage differ only in their name; the Tutorial also in its enemies
+(every slot plays the tutorial pattern, whatever stage index is selected), in its captions on how
+to play, and in its buttons (the clear view's one button goes on with the story).
 
 Run from the repository root: tools/make_stage_scenes.py"""
 import json
 import pathlib
 import re
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from scene_parts import button, centred, fade, scene_button, text  # noqa: E402
 
 STAGES = 25
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
@@ -30,24 +35,6 @@ def built_stages():
     return built
 
 
-def button(name, label, y):
-    return {
-        "name": name,
-        "rect": {"anchor": [0.5, 0.5], "position": [0, y], "size": [420, 110]},
-        "components": [
-            {"type": "Image", "sprite": {"sprite": "button"}},
-            # Wired by the menus.
-            {"type": "Button", "onClick": []},
-        ],
-        "children": [{
-            "name": "Label",
-            "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-            "components": [{"type": "Text", "text": label, "fontSize": 44,
-                            "color": [0.1, 0.12, 0.2, 1]}],
-        }],
-    }
-
-
 def hit_effect():
     return {
         "name": "HitEffect",
@@ -62,22 +49,24 @@ def hit_effect():
     }
 
 
-def game_over():
+def game_over(scene, tutorial):
     """The stopped-game panel: revealed by the cover, child 1 is the continue (hard mode only)
     and its child 0 the label that the continue greys out."""
-    continue_button = button("ContinueButton", "Continue", -20)
-    continue_button["components"][1]["onClick"] = [
-        {"object": "RewardAds", "call": "RewardAdsSC.ShowRewardAd"}]
-    continue_button["children"].append({
-        "name": "Note",
-        "rect": {"anchor": [0.5, 0], "position": [0, -30], "size": [520, 40]},
-        "components": [{"type": "Text", "text": "Watch an advert to play on", "fontSize": 28,
-                        "color": [0.62, 0.72, 0.92, 1]}],
-    })
-    buttons = [continue_button, button("RetryButton", "Retry", -190),
-               button("SelectButton", "Stage select", -330)]
-    for b in buttons:
-        b["children"][0]["components"][0]["color"] = [1, 1, 1, 1]
+    panel = "Canvas/GameOver/"
+    continue_button = button("ContinueButton", "Continue", -20, "コンティニュー", on_click=[
+        {"object": "RewardAds", "call": "RewardAdsSC.ShowRewardAd"}])
+    continue_button["children"].append(text(
+        "Note", "Watch an advert to play on", "広告を見ると続きから遊べます",
+        {"anchor": [0.5, 0], "position": [0, -30], "size": [520, 40]}, 28,
+        color=[0.62, 0.72, 0.92, 1]))
+    buttons = [continue_button,
+               scene_button(panel + "RetryButton", "Retry", -190, scene, "リトライ")]
+    if tutorial:
+        buttons.append(scene_button(panel + "TitleButton", "Title", -330, "StartMenu",
+                                    "タイトルへ"))
+    else:
+        buttons.append(scene_button(panel + "SelectButton", "Stage select", -330,
+                                    "StageSelect", "ステージ選択"))
     return {
         "name": "GameOver", "active": False,
         "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
@@ -86,14 +75,62 @@ def game_over():
                         "AdButton": {"object": "Canvas/GameOver/ContinueButton"},
                         "backCover": {"object": "Cover"}}],
         "children": [
-            {"name": "Caption",
-             "rect": {"anchor": [0.5, 0.5], "position": [0, 260], "size": [640, 140]},
-             "components": [{"type": "Text", "text": "Game over", "fontSize": 88}]},
+            text("Caption", "Game over", "ゲームオーバー", centred(0, 260, 640, 140), 88),
         ] + buttons,
     }
 
 
-def stage_scene(name, enemies):
+def clear_view(scene, tutorial):
+    """Shown when the countdown ends; plays the clear sound as it opens."""
+    view = "Canvas/ClearView/"
+    if tutorial:
+        # Storing the progress at the press: the story's second part comes next.
+        buttons = [scene_button(view + "FinishButton", "On with the story", 40, "prologue",
+                                "物語の続きへ", flags=["isTutorial"])]
+    else:
+        buttons = [
+            scene_button(view + "NextButton", "Next stage", 40, scene, "次のステージ",
+                         flags=["isNextStage"]),
+            scene_button(view + "RetryButton", "Retry", -100, scene, "リトライ"),
+            scene_button(view + "SelectButton", "Stage select", -240, "StageSelect",
+                         "ステージ選択"),
+        ]
+    return {"name": "ClearView", "active": False,
+            "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+            "components": [{"type": "Image", "sprite": {"sprite": "panel"},
+                            "color": [0, 0, 0, 0.6]},
+                           {"type": "AudioSource", "clip": "se_clear", "playOnAwake": True}],
+            "children": [
+                text("Caption", "Stage clear", "ステージクリア", centred(0, 260, 640, 140), 80),
+            ] + buttons}
+
+
+def after_next():
+    """Waits off screen; after the next-stage button it starts on screen, names the stage and
+    fades out."""
+    return {"name": "AfterNext", "rect": centred(2000, 120, 640, 140),
+            "components": [{"type": "Text", "text": "", "fontSize": 80},
+                           {"type": "StageSelectText", "additionalText": ""},
+                           {"type": "AfterNEXT"}, {"type": "ThanksFade"}]}
+
+
+def tutorial_captions():
+    """How to play, in short lines under the countdown."""
+    lines = [
+        ("Drag anywhere: the ship keeps its distance from your finger.",
+         "どこでもドラッグ。船は指から一定の距離を保って動く。"),
+        ("Survive until the countdown reaches 0.", "カウントが0になるまで生き残ろう。"),
+        ("Five hits end a stage. In hard mode, one does.",
+         "5回当たると終わり。ハードモードでは1回で終わり。"),
+    ]
+    return {"name": "HowToPlay", "rect": {"anchor": [0.5, 1], "position": [0, -300],
+                                          "size": [660, 240]},
+            "children": [text(f"Line{i}", en, ja, centred(0, 80 - 80 * i, 660, 76), 30,
+                              color=[0.85, 0.9, 1, 0.9])
+                         for i, (en, ja) in enumerate(lines)]}
+
+
+def stage_scene(name, enemies, tutorial=False):
     return {
         "name": name,
         "objects": [
@@ -140,20 +177,9 @@ def stage_scene(name, enemies):
                      {"type": "Image", "color": [1, 1, 1, 0.8]},
                      {"type": "TimerBar", "timerObj": {"object": "Canvas/Countdown"}},
                  ]},
-                {"name": "ClearView", "active": False,
-                 "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-                 "components": [{"type": "Image", "sprite": {"sprite": "panel"},
-                                 "color": [0, 0, 0, 0.6]}],
-                 "children": [
-                     {"name": "Caption",
-                      "rect": {"anchor": [0.5, 0.5], "position": [0, 260], "size": [640, 140]},
-                      "components": [{"type": "Text", "text": "Stage clear", "fontSize": 80}]},
-                     button("NextButton", "Next stage", 40),
-                     button("RetryButton", "Retry", -100),
-                     button("SelectButton", "Stage select", -240),
-                 ]},
-                game_over(),
-            ]},
+                clear_view(name, tutorial),
+                game_over(name, tutorial),
+            ] + ([tutorial_captions()] if tutorial else [after_next()]) + [fade()]},
             {"name": "EnemyManager",
              "components": [{"type": "EnemyManager", "enemies": enemies}]},
         ],
@@ -172,7 +198,7 @@ def main():
         stages[index] = {"prefab": "stages/" + prefab}
     write(stage_scene("SampleScene", stages))
     write(stage_scene("ViewModeStage", stages))
-    write(stage_scene("Tutorial", [{"prefab": "stages/tutorial"}] * STAGES))
+    write(stage_scene("Tutorial", [{"prefab": "stages/tutorial"}] * STAGES, tutorial=True))
 
 
 if __name__ == "__main__":
