@@ -46,15 +46,6 @@ void typeInto(const SDL_Event& e) {
     }
 }
 
-std::string firstScene(const Engine& engine, const RunOptions& options) {
-    if (options.sceneFile || options.scene != "StartMenu") return options.scene;
-    if (std::filesystem::exists(engine.assetDir() / "scenes" / "StartMenu.json")) {
-        return options.scene;
-    }
-    Log::info("StartMenu.json is missing in this build; opening the Gallery");
-    return "Gallery";
-}
-
 }  // namespace
 
 int runWindow(const RunOptions& options) {
@@ -113,7 +104,7 @@ int runWindow(const RunOptions& options) {
             scene.draw(engine, {box.viewport.x, box.viewport.y, box.viewport.w, box.viewport.h});
         });
 
-        openFirstScene(engine, options, firstScene(engine, options));
+        openFirstScene(engine, options, options.scene);
 
         const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
