@@ -1,8 +1,10 @@
 // The game's window runner with two test-only behaviours, for the end-to-end test under Xvfb:
 // a draggable object that follows the pointer in world units, and a button target that rewrites a
-// text. Each writes a log line when it acts, which the test script waits for.
+// text. Each writes a log line when it acts, which the test script waits for; so does every
+// change of scene.
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/window_runner.h"
@@ -80,6 +82,12 @@ public:
 int main(int argc, char** argv) {
     cf::TypeRegistry::instance().add<cf::DragProbe>("DragProbe");
     cf::TypeRegistry::instance().add<cf::TextProbe>("TextProbe");
+    std::string shown;
+    cf::Engine::addFrameStartHook([&shown] {
+        const std::string& now = cf::Engine::current().activeSceneName();
+        if (now != shown) cf::Log::info("e2e: scene " + now);
+        shown = now;
+    });
     try {
         return cf::runWindow(cf::parseCommandLine({argv + 1, argv + argc}));
     } catch (const cf::UsageError& e) {

@@ -4,6 +4,8 @@ set -euo pipefail
 bin=$1
 fixtures=$2
 work=$3
+shots=$4
+mkdir -p "$shots"
 log=$work/data/curvefire.log
 pid=
 
@@ -76,3 +78,42 @@ pid=
 grep -q '"pressed 1"' "$work/dump.json" || fail "the dump on exit lacks the changed text"
 grep -q "window closed" "$log" || fail "no clean close in the log"
 echo "e2e: close ok"
+
+# The game from its title, in English: a held click starts it, clicks go through the opening's
+# lines until the tutorial opens. A screenshot of each scene goes to the shots folder.
+log=$work/game/curvefire.log
+shot() {
+  import -window "$wid" "$shots/$1.png" || fail "import could not take the $1 screenshot"
+  spread=$(convert "$shots/$1.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the $1 screenshot is blank"
+  echo "e2e: $1 screenshot ok"
+}
+LC_ALL=en_US.UTF-8 LANGUAGE= "$bin" --data-dir "$work/game" 2>"$work/stderr" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
+wait_for "e2e: scene StartMenu" >/dev/null
+wait_for "window: first frame shown" >/dev/null
+shot title
+xdotool mousemove --window "$wid" 250 600 mousedown 1
+sleep 0.2  # the title starts on a held touch
+xdotool mouseup 1
+wait_for "e2e: scene prologue" >/dev/null
+sleep 0.5  # the story's fade has nothing to wait for; let the first line settle
+shot story
+for _ in $(seq 1 60); do
+  grep -q "e2e: scene Tutorial" "$log" && break
+  xdotool mousedown 1
+  sleep 0.05
+  xdotool mouseup 1
+  sleep 0.1
+done
+wait_for "e2e: scene Tutorial" >/dev/null
+sleep 0.5
+shot tutorial
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit code $code after closing the game"
+grep -qx 'prologue=1' "$work/game/store.txt" || fail "the opening was not stored"
+echo "e2e: title to tutorial ok"
