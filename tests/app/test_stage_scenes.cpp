@@ -86,14 +86,35 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
     json tutorial = readScene("Tutorial");
     EXPECT_EQ(play["name"], "SampleScene");
     EXPECT_EQ(view["name"], "ViewModeStage");
-    view["name"] = play["name"];
-    EXPECT_EQ(play, view);
+    // View mode differs only in its name, which its own retry and next-stage buttons load.
+    std::string viewText = view.dump();
+    for (size_t at; (at = viewText.find("\"ViewModeStage\"")) != std::string::npos;) {
+        viewText.replace(at, 15, "\"SampleScene\"");
+    }
+    EXPECT_EQ(play, json::parse(viewText));
+    // The tutorial: its enemies, its own clear view and stopped-game panel, and its captions in
+    // place of the next stage's panel.
     tutorial["name"] = play["name"];
     json& enemies = tutorial["objects"].back()["components"][0]["enemies"];
     ASSERT_EQ(enemies.size(), 25u);
     for (const json& e : enemies) EXPECT_EQ(e, json({{"prefab", "stages/tutorial"}}));
     enemies = play["objects"].back()["components"][0]["enemies"];
-    EXPECT_EQ(play, tutorial);
+    auto withoutOwnParts = [](json scene) {
+        for (json& o : scene["objects"]) {
+            if (o["name"] != "Canvas") continue;
+            json kept = json::array();
+            for (const json& c : o["children"]) {
+                const std::string name = c["name"];
+                if (name != "ClearView" && name != "GameOver" && name != "AfterNext" &&
+                    name != "HowToPlay") {
+                    kept.push_back(c);
+                }
+            }
+            o["children"] = kept;
+        }
+        return scene;
+    };
+    EXPECT_EQ(withoutOwnParts(play), withoutOwnParts(tutorial));
 }
 
 // The scenes are made from the prefab folder: a stage's slot holds its prefab exactly when the
