@@ -140,6 +140,9 @@ def stage_select():
         {"name": "Decoration"},  # the background motion comes later
         # Ends the selection signal two frames after a tap; it makes no enemy here.
         {"name": "EnemyManager", "components": [{"type": "EnemyManager", "enemies": []}]},
+        {"name": "Marker", "components": [
+            {"type": "SpriteRenderer", "sprite": {"sprite": "select_ring"}, "sortingOrder": 4},
+            {"type": "StageMarker"}]},
     ] + [stage_item(k) for k in range(ITEMS)] + [
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             # The formula and hint display of the selected stage comes later.

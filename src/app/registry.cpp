@@ -75,6 +75,7 @@ void registerAllTypes() {
     r.add<Translator>("Translator");
     r.add<StageChange>("StageChange");
     r.add<StageNumber>("StageNumber");
+    r.add<StageMarker>("StageMarker");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
     r.add<stageSelectTutorials>("stageSelectTutorials");

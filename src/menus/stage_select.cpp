@@ -161,6 +161,23 @@ void StageNumber::show(int number) {
     ones->transform.setLocalPosition({two ? spacing / 2 : 0, 0, 0});
 }
 
+// --- StageMarker ----------------------------------------------------------------------------
+
+void StageMarker::declare(Declare<StageMarker>& d) { d.working("SR", &StageMarker::SR); }
+
+void StageMarker::start() { SR = getComponent<SpriteRenderer>(); }
+
+void StageMarker::lateUpdate() {
+    const GameObject* shown = nullptr;
+    engine().forEach<StageChange>([&](StageChange& item) {
+        if (item.isActiveAndEnabled() && item.stageNum == EnemyManager::enemyNumber) {
+            shown = &item.gameObject();
+        }
+    });
+    if (shown) transform().setPosition(shown->transform.position());
+    if (SR) SR->color.a = shown ? 1 : 0;
+}
+
 // --- CameraMove ------------------------------------------------------------------------------
 
 void CameraMove::declare(Declare<CameraMove>& d) {

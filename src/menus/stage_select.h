@@ -67,6 +67,17 @@ private:
     int shown = -1;
 };
 
+// The marker around the item that shows the selected stage; hidden while no item shows it.
+class StageMarker : public Behaviour {
+public:
+    static void declare(Declare<StageMarker>& d);
+    void start() override;
+    void lateUpdate();
+
+private:
+    SpriteRenderer* SR = nullptr;
+};
+
 class CameraMove : public Behaviour {
 public:
     static inline float lastPosiY = -1.3f;

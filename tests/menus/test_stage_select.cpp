@@ -172,6 +172,20 @@ TEST_F(StageSelect, ATapSelectsAndADragOnlyScrolls) {
     EXPECT_NEAR(engine->find("Main Camera")->transform.position().y, -1.3f + 60 / 88.8f, 1e-4);
 }
 
+TEST_F(StageSelect, MarkerRingsTheSelectedStageWhileAnItemShowsIt) {
+    const std::string marker = R"({"name": "Marker",
+        "components": [{"type": "SpriteRenderer"}, {"type": "StageMarker"}]},)";
+    EnemyManager::enemyNumber = 4;
+    openScene("StageSelect", selectScene(marker + twelveItems()));
+    frames(1);
+    GameObject* ring = engine->find("Marker");
+    EXPECT_EQ(ring->transform.position(), engine->find("Item4")->transform.position());
+    EXPECT_EQ(ring->getComponent<SpriteRenderer>()->color.a, 1);
+    EnemyManager::ChangeEnemyNum(20);  // on no item until the path is scrolled there
+    frames(1);
+    EXPECT_EQ(ring->getComponent<SpriteRenderer>()->color.a, 0);
+}
+
 TEST_F(StageSelect, CameraFollowsTheFingerWithinItsRangeAndIsRestoredOnTheNextVisit) {
     EXPECT_FLOAT_EQ(CameraMove::lastPosiY, -1.3f);
     CameraMove::lastPosiY = 7.5f;
