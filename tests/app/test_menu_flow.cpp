@@ -151,11 +151,12 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
     EXPECT_FALSE(active(d, "Canvas/Guide"));
     EXPECT_EQ(d["globals"]["enemyNumber"], 0);
 
-    d = fresh(s, 4940);
+    d = fresh(s, 4900);
     EXPECT_EQ(d["scene"], "SampleScene");
     EXPECT_EQ(d["globals"]["gameState"], 2);
     EXPECT_EQ(stored(d, "ClearedStage"), 0);
     EXPECT_TRUE(active(d, "Canvas/ClearView"));
+    EXPECT_EQ(field(d, "Canvas/ClearView", "AudioSource", "isPlaying"), true);  // the clear sound
 
     d = fresh(s, 4990);  // stage 1, its panel on screen from the first frame
     EXPECT_EQ(d["scene"], "SampleScene");
