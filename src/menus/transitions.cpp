@@ -94,7 +94,7 @@ void SceneMoveButton::declare(Declare<SceneMoveButton>& d) {
 }
 
 void SceneMoveButton::validate(Validator& v) const {
-    if (sceneName.empty() && !isNextStage) v.error("sceneName", "names no scene");
+    if (sceneName.empty()) v.error("sceneName", "names no scene");
     if (!sme) v.error("sme", "needs the object that carries the scene's SceneMoveEffect");
 }
 
@@ -155,7 +155,6 @@ void FadeIn::start() {
     text = getComponent<Text>();
     passedTime = static_cast<float>(Time::realtimeSinceStartup());
     endTime = passedTime + timeRange;
-    if (text) text->color = startColor;
 }
 
 void FadeIn::update() {
