@@ -115,17 +115,18 @@ def after_next():
 
 
 def tutorial_captions():
-    """How to play, in short lines under the countdown."""
+    """How to play, in short lines at the bottom, clear of the rings and of the panels' buttons;
+    drawn before the panels, which dim them."""
     lines = [
-        ("Drag anywhere: the ship keeps its distance from your finger.",
-         "どこでもドラッグ。船は指から一定の距離を保って動く。"),
+        ("Drag anywhere: the ship keeps its distance.",
+         "どこでもドラッグ。船は指との距離を保って動く。"),
         ("Survive until the countdown reaches 0.", "カウントが0になるまで生き残ろう。"),
         ("Five hits end a stage. In hard mode, one does.",
-         "5回当たると終わり。ハードモードでは1回で終わり。"),
+         "5回当たると終了。ハードモードは1回で終了。"),
     ]
-    return {"name": "HowToPlay", "rect": {"anchor": [0.5, 1], "position": [0, -300],
-                                          "size": [660, 240]},
-            "children": [text(f"Line{i}", en, ja, centred(0, 80 - 80 * i, 660, 76), 30,
+    return {"name": "HowToPlay", "rect": {"anchor": [0.5, 0], "position": [0, 130],
+                                          "size": [700, 210]},
+            "children": [text(f"Line{i}", en, ja, centred(0, 65 - 65 * i, 700, 60), 30,
                               color=[0.85, 0.9, 1, 0.9])
                          for i, (en, ja) in enumerate(lines)]}
 
@@ -177,9 +178,10 @@ def stage_scene(name, enemies, tutorial=False):
                      {"type": "Image", "color": [1, 1, 1, 0.8]},
                      {"type": "TimerBar", "timerObj": {"object": "Canvas/Countdown"}},
                  ]},
+            ] + ([tutorial_captions()] if tutorial else []) + [
                 clear_view(name, tutorial),
                 game_over(name, tutorial),
-            ] + ([tutorial_captions()] if tutorial else [after_next()]) + [fade()]},
+            ] + ([] if tutorial else [after_next()]) + [fade()]},
             {"name": "EnemyManager",
              "components": [{"type": "EnemyManager", "enemies": enemies}]},
         ],
