@@ -1,7 +1,6 @@
 #include "menus/language.h"
 
-#include "menus/store_keys.h"
-#include "platform/base/store.h"
+#include "menus/stored.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
@@ -20,11 +19,6 @@ void Translator::declare(Declare<Translator>& d) {
         .method("TextureChange", &Translator::TextureChange);
 }
 
-bool Translator::japanese() const {
-    Store* store = engine().store();
-    return store && store->getInt(storekeys::kLang, storekeys::kLangDefault) == 1;
-}
-
 void Translator::start() {
     if (isTexture) {
         TextureChange();
@@ -35,12 +29,13 @@ void Translator::start() {
 
 void Translator::TextChange() {
     GameObject& target = text ? *text : gameObject();
-    if (Text* t = target.getComponent<Text>()) t->text = japanese() ? JText : EText;
+    if (Text* t = target.getComponent<Text>()) t->text = stored::japanese(engine()) ? JText : EText;
 }
 
 void Translator::TextureChange() {
     GameObject& target = image ? *image : gameObject();
-    if (Image* i = target.getComponent<Image>()) i->sprite = japanese() ? JTexture : ETexture;
+    if (Image* i = target.getComponent<Image>())
+        i->sprite = stored::japanese(engine()) ? JTexture : ETexture;
 }
 
 }  // namespace cf

@@ -27,9 +27,6 @@ public:
 
     void TextChange();
     void TextureChange();
-
-private:
-    bool japanese() const;
 };
 
 }  // namespace cf

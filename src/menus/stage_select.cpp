@@ -5,7 +5,7 @@
 #include <string>
 
 #include "menus/store_keys.h"
-#include "platform/base/store.h"
+#include "menus/stored.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -23,11 +23,6 @@ namespace {
 // One page of the path in world units, and the items on it.
 constexpr float kPage = 10.8f;
 constexpr int kItems = 12;
-
-int stored(Engine& engine, const std::string& key, int fallback) {
-    Store* store = engine.store();
-    return store ? store->getInt(key, fallback) : fallback;
-}
 
 }  // namespace
 
@@ -69,7 +64,8 @@ void StageChange::start() {
     SR = getComponent<SpriteRenderer>();
     camObj = engine().findWithTag("MainCamera");
     cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-    clearedStage = stored(engine(), storekeys::kClearedStage, storekeys::kClearedStageDefault);
+    clearedStage =
+        stored::read(engine(), storekeys::kClearedStage, storekeys::kClearedStageDefault);
     SpriteChange();
 }
 
@@ -263,19 +259,14 @@ void stageSelectTutorials::validate(Validator& v) const {
 }
 
 void stageSelectTutorials::awake() {
-    if (stored(engine(), dataName, 0) > 0) {
+    if (stored::read(engine(), dataName, 0) > 0) {
         // Hidden at once, so that it is never drawn before the deferred destruction.
         gameObject().setActive(false);
         engine().destroy(&gameObject());
     }
 }
 
-void stageSelectTutorials::Onclick() {
-    if (Store* store = engine().store()) {
-        store->setInt(dataName, 1);
-        store->save();
-    }
-}
+void stageSelectTutorials::Onclick() { stored::write(engine(), dataName, 1); }
 
 // --- SwitchButtonSC --------------------------------------------------------------------------
 
@@ -284,7 +275,7 @@ void SwitchButtonSC::declare(Declare<SwitchButtonSC>& d) {
 }
 
 void SwitchButtonSC::start() {
-    if (stored(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) <= 3) {
+    if (stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) <= 3) {
         gameObject().setActive(false);
     }
 }
@@ -308,7 +299,7 @@ void ModeLabel::declare(Declare<ModeLabel>& d) {
 
 void ModeLabel::start() {
     text = getComponent<Text>();
-    japanese = stored(engine(), storekeys::kLang, storekeys::kLangDefault) == 1;
+    japanese = stored::japanese(engine());
 }
 
 void ModeLabel::update() {

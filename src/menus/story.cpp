@@ -4,9 +4,9 @@
 #include <string>
 
 #include "menus/store_keys.h"
+#include "menus/stored.h"
 #include "menus/transitions.h"
 #include "platform/base/log.h"
-#include "platform/base/store.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/core/time.h"
@@ -89,11 +89,9 @@ ScenarioDisplayer::Finish ScenarioDisplayer::finishFor(int prologue) const {
 
 void ScenarioDisplayer::start() {
     HJ = text ? text->getComponent<LineBreakText>() : nullptr;
-    Store* store = engine().store();
-    prologueProgression =
-        store ? store->getInt(storekeys::kPrologue, storekeys::kPrologueDefault) : 0;
+    prologueProgression = stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault);
     SME = sme ? sme->getComponent<SceneMoveEffect>() : nullptr;
-    const bool japanese = store && store->getInt(storekeys::kLang, storekeys::kLangDefault) == 1;
+    const bool japanese = stored::japanese(engine());
     switch (partFor(prologueProgression)) {
         case 2:
             TextsArrayChanger(japanese ? texts3 : ETexts3);
@@ -153,10 +151,7 @@ bool ScenarioDisplayer::IsCompleteDisplayText() const {
 
 void ScenarioDisplayer::finish() {
     const Finish f = finishFor(prologueProgression);
-    if (Store* store = engine().store()) {
-        store->setInt(storekeys::kPrologue, f.prologue);
-        store->save();
-    }
+    stored::write(engine(), storekeys::kPrologue, f.prologue);
     if (SME) {
         SME->LoadScene(f.scene);
     } else {

@@ -6,6 +6,7 @@
 
 #include "menus/developer.h"
 #include "menus/store_keys.h"
+#include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
 #include "platform/base/store.h"
@@ -30,18 +31,6 @@ constexpr float kDegree = 0.017453292f;
 Color blend(const Color& a, const Color& b, float w) {
     return {a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w,
             a.a + (b.a - a.a) * w};
-}
-
-int storedInt(Engine& engine, const std::string& key, int fallback) {
-    Store* store = engine.store();
-    return store ? store->getInt(key, fallback) : fallback;
-}
-
-void storeInt(Engine& engine, const std::string& key, int value) {
-    if (Store* store = engine.store()) {
-        store->setInt(key, value);
-        store->save();
-    }
 }
 
 }  // namespace
@@ -106,13 +95,14 @@ void SceneMoveButton::start() {
 void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
     Time::setTimeScale(1);
-    if (isTutorial) storeInt(engine(), storekeys::kPrologue, 2);
+    if (isTutorial) stored::write(engine(), storekeys::kPrologue, 2);
     if (isStart) Timer::gameState = 0;
     if (isNextStage) {
         if (EnemyManager::enemyNumber == storekeys::kStages - 1) {
-            sceneName = storedInt(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) == 3
-                            ? "prologue"
-                            : "StageSelect";
+            sceneName =
+                stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) == 3
+                    ? "prologue"
+                    : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
@@ -234,8 +224,8 @@ Routine SleepText::ChangeColor() {
     co_await waitSeconds(1);
     for (;;) {
         if (n > 90) {
-            engine().loadScene(
-                nextScene(storedInt(engine(), storekeys::kPrologue, storekeys::kPrologueDefault)));
+            engine().loadScene(nextScene(
+                stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault)));
             co_return;
         }
         const float g = std::cos(static_cast<float>(n) * kDegree);
