@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "menus/store_keys.h"
 #include "menus/stored.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/camera.h"
@@ -13,7 +12,7 @@
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -44,7 +43,7 @@ void StageChange::declare(Declare<StageChange>& d) {
 }
 
 void StageChange::validate(Validator& v) const {
-    if (stageNum < 0 || stageNum >= storekeys::kStages) {
+    if (stageNum < 0 || stageNum >= progress::kStages) {
         v.error("stageNum", std::to_string(stageNum) + " is not a stage (0 to 24)");
     }
     if (Locked.empty()) v.error("Locked", "needs a picture");
@@ -54,8 +53,8 @@ void StageChange::validate(Validator& v) const {
 }
 
 StageChange::Look StageChange::lookOf(int stage, bool hard, int s) {
-    const int c = storekeys::stageCode(stage, hard);
-    if (storekeys::isCleared(c, s)) return Look::Cleared;
+    const int c = progress::stageCode(stage, hard);
+    if (progress::isCleared(c, s)) return Look::Cleared;
     if (c == s + 1) return Look::NotCleared;
     return Look::Locked;
 }
@@ -64,8 +63,7 @@ void StageChange::start() {
     SR = getComponent<SpriteRenderer>();
     camObj = engine().findWithTag("MainCamera");
     cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-    clearedStage =
-        stored::read(engine(), storekeys::kClearedStage, storekeys::kClearedStageDefault);
+    clearedStage = stored::read(engine(), progress::kClearedStage);
     SpriteChange();
 }
 
@@ -105,7 +103,7 @@ void StageChange::fixedUpdate() {
 
 void StageChange::ChangePosi(int i, Vec3 posi) {
     const int n = stageNum + kItems * i;
-    if (n < 0 || n >= storekeys::kStages) return;
+    if (n < 0 || n >= progress::kStages) return;
     stageNum = n;
     transform().setPosition({-posi.x, posi.y + kPage * static_cast<float>(i), 0});
     SpriteChange();
@@ -251,10 +249,12 @@ void stageSelectTutorials::declare(Declare<stageSelectTutorials>& d) {
 }
 
 void stageSelectTutorials::validate(Validator& v) const {
-    using namespace storekeys;
+    using namespace progress;
     if (dataName.empty()) v.error("dataName", "names no stored key");
-    for (const std::string& k : {kClearedStage, kHint, kLang, kPrologue, kVolume}) {
-        if (dataName == k) v.error("dataName", "\"" + k + "\" is one of the game's own keys");
+    for (const StoredInt& k : {kClearedStage, kHint, kLang, kPrologue, kVolume}) {
+        if (dataName == k.key) {
+            v.error("dataName", "\"" + dataName + "\" is one of the game's own keys");
+        }
     }
 }
 
@@ -275,7 +275,7 @@ void SwitchButtonSC::declare(Declare<SwitchButtonSC>& d) {
 }
 
 void SwitchButtonSC::start() {
-    if (stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) <= 3) {
+    if (stored::read(engine(), progress::kPrologue) <= 3) {
         gameObject().setActive(false);
     }
 }

@@ -1,10 +1,13 @@
 #include "menus/stored.h"
 
-#include "menus/store_keys.h"
 #include "platform/base/store.h"
 #include "platform/core/engine.h"
 
 namespace cf::stored {
+
+int read(const Engine& engine, const progress::StoredInt& entry) {
+    return progress::read(engine.store(), entry);
+}
 
 int read(const Engine& engine, const std::string& key, int fallback) {
     const Store* store = engine.store();
@@ -18,8 +21,6 @@ void write(const Engine& engine, const std::string& key, int value) {
     }
 }
 
-bool japanese(const Engine& engine) {
-    return read(engine, storekeys::kLang, storekeys::kLangDefault) == 1;
-}
+bool japanese(const Engine& engine) { return read(engine, progress::kLang) == 1; }
 
 }  // namespace cf::stored

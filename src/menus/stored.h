@@ -1,8 +1,10 @@
 #pragma once
-// The menus' reads and writes of the stored integers: a read names its default (also when the
-// engine has no store), and every write is saved at once.
+// The menus' reads and writes of stored integers: the game's keys with their defaults
+// (stage/progress.h), and the overlays' own keys; every write is saved at once.
 
 #include <string>
+
+#include "stage/progress.h"
 
 namespace cf {
 
@@ -10,6 +12,7 @@ class Engine;
 
 namespace stored {
 
+int read(const Engine& engine, const progress::StoredInt& entry);
 int read(const Engine& engine, const std::string& key, int fallback);
 void write(const Engine& engine, const std::string& key, int value);
 // "Lang" reads 1 for Japanese; anything else is English.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "menus/store_keys.h"
 #include "menus/stored.h"
 #include "menus/transitions.h"
 #include "platform/base/log.h"
@@ -12,7 +11,7 @@
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/line_break_text.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 
@@ -89,7 +88,7 @@ ScenarioDisplayer::Finish ScenarioDisplayer::finishFor(int prologue) const {
 
 void ScenarioDisplayer::start() {
     HJ = text ? text->getComponent<LineBreakText>() : nullptr;
-    prologueProgression = stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault);
+    prologueProgression = stored::read(engine(), progress::kPrologue);
     SME = sme ? sme->getComponent<SceneMoveEffect>() : nullptr;
     const bool japanese = stored::japanese(engine());
     switch (partFor(prologueProgression)) {
@@ -151,7 +150,7 @@ bool ScenarioDisplayer::IsCompleteDisplayText() const {
 
 void ScenarioDisplayer::finish() {
     const Finish f = finishFor(prologueProgression);
-    stored::write(engine(), storekeys::kPrologue, f.prologue);
+    stored::write(engine(), progress::kPrologue.key, f.prologue);
     if (SME) {
         SME->LoadScene(f.scene);
     } else {

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "menus/developer.h"
-#include "menus/store_keys.h"
+#include "stage/globals.h"
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
@@ -18,7 +17,7 @@
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
-#include "stage/refs.h"
+#include "platform/core/refs.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -95,14 +94,12 @@ void SceneMoveButton::start() {
 void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
     Time::setTimeScale(1);
-    if (isTutorial) stored::write(engine(), storekeys::kPrologue, 2);
+    if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
     if (isStart) Timer::gameState = 0;
     if (isNextStage) {
-        if (EnemyManager::enemyNumber == storekeys::kStages - 1) {
+        if (EnemyManager::enemyNumber == progress::kStages - 1) {
             sceneName =
-                stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault) == 3
-                    ? "prologue"
-                    : "StageSelect";
+                stored::read(engine(), progress::kPrologue) == 3 ? "prologue" : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
@@ -194,13 +191,13 @@ std::string SleepText::nextScene(int prologue) {
 }
 
 void SleepText::start() {
-    if (!DevelopperMode::isDevelopperMode) ads::mobileAds().initialize(ads::settings().appId);
+    if (!globals::isDevelopperMode) ads::mobileAds().initialize(ads::settings().appId);
     // The desktop build's window is always 500 × 888 and windowed: the runner opens it so.
     text = getComponent<Text>();
     if (Store* store = engine().store()) {
-        if (store->getInt(storekeys::kLang, storekeys::kLangFirstLaunch) ==
-            storekeys::kLangFirstLaunch) {
-            store->setInt(storekeys::kLang, systemLanguage() == "ja" ? 1 : 0);
+        if (store->getInt(progress::kLang.key, progress::kLangFirstLaunch) ==
+            progress::kLangFirstLaunch) {
+            store->setInt(progress::kLang.key, systemLanguage() == "ja" ? 1 : 0);
         }
         store->save();
     }
@@ -224,8 +221,7 @@ Routine SleepText::ChangeColor() {
     co_await waitSeconds(1);
     for (;;) {
         if (n > 90) {
-            engine().loadScene(nextScene(
-                stored::read(engine(), storekeys::kPrologue, storekeys::kPrologueDefault)));
+            engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue)));
             co_return;
         }
         const float g = std::cos(static_cast<float>(n) * kDegree);
