@@ -9,10 +9,10 @@
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/refs.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
-#include "platform/core/refs.h"
 #include "stage/timer.h"
 
 namespace cf {

@@ -8,10 +8,10 @@
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/refs.h"
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/line_break_text.h"
-#include "platform/core/refs.h"
 
 namespace cf {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "stage/globals.h"
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
@@ -12,12 +11,13 @@
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/refs.h"
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
-#include "platform/core/refs.h"
+#include "stage/globals.h"
 #include "stage/timer.h"
 
 namespace cf {
