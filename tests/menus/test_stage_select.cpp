@@ -105,6 +105,8 @@ TEST_F(StageSelect, ItemsShowTheStoredProgressAndRepaintWithinAStepOfTheModeSwit
     store->setInt("ClearedStage", 5);
     openScene("StageSelect", selectScene(twelveItems()));
     frames(1);
+    // The index itself, not the index plus one.
+    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage0 - pick one");
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(picture(k), k <= 5   ? "badge_cleared"
                               : k == 6 ? "badge_playable"
