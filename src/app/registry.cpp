@@ -11,8 +11,12 @@
 #include "menus/story.h"
 #include "menus/transitions.h"
 #include "patterns/coefficients.h"
+#include "patterns/ellipse.h"
+#include "patterns/parabola.h"
 #include "patterns/rose.h"
 #include "patterns/sine.h"
+#include "patterns/spiral.h"
+#include "patterns/trochoid.h"
 #include "patterns/tutorial.h"
 #include "platform/engine_types.h"
 #include "platform/core/type_registry.h"
@@ -53,6 +57,18 @@ void registerAllTypes() {
     r.add<SinWall>("SinWall");
     r.add<SinAim>("SinAim");
     r.add<SinCrossDnmk>("SinCrossDnmk");
+    // The movers step before the patterns that read where they stand.
+    r.add<TrochoidMove>("TrochoidMove");
+    r.add<Trochoid3Dnmk>("Trochoid3Dnmk");
+    r.add<TrochoidBorder>("TrochoidBorder");
+    r.add<StarAimer>("StarAimer");
+    r.add<Parabola>("Parabola");
+    r.add<ParabolaEvolute>("ParabolaEvolute");
+    r.add<ParabolaVol>("ParabolaVol");
+    r.add<FermatVortex>("FermatVortex");
+    r.add<logarithmicVortex>("logarithmicVortex");
+    r.add<DaenMove>("DaenMove");
+    r.add<DaenEvolute>("DaenEvolute");
     // The cover, the stopped-game panel, the hit reaction and its particles, the adverts.
     r.add<Back>("Back");
     r.add<GameStateLimitter>("GameStateLimitter");

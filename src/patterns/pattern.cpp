@@ -1,5 +1,7 @@
 #include "patterns/pattern.h"
 
+#include "platform/core/camera.h"
+
 namespace cf::pattern {
 
 void needTemplate(Validator& v, const GameObject* bullet) {
@@ -28,6 +30,14 @@ void needDelay(Validator& v, const std::string& field, float seconds, Delay rule
     } else if (!(seconds >= 0)) {
         v.error(field, "must be 0 or more");
     }
+}
+
+Camera* cameraOf(GameObject* camObj) { return camObj ? camObj->getComponent<Camera>() : nullptr; }
+
+bool inView(const Camera* cam, const Vec3& posi) {
+    if (!cam) return false;
+    const Vec3 v = cam->worldToViewportPoint(posi);
+    return v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
 }
 
 }  // namespace cf::pattern

@@ -26,6 +26,7 @@
 namespace cf {
 
 class BulletPool;
+class Camera;
 
 namespace pattern {
 
@@ -48,6 +49,12 @@ inline void needTemplates(Validator& v, const std::vector<GameObject*>& bullet, 
 enum class Delay { AtLeastZero, AboveZero };
 void needDelay(Validator& v, const std::string& field, float seconds,
                Delay rule = Delay::AtLeastZero);
+
+// The camera on the object tagged "MainCamera", or null.
+Camera* cameraOf(GameObject* camObj);
+// In view when both viewport coordinates lie in 0 to 1, the edges included; never without a
+// camera.
+bool inView(const Camera* cam, const Vec3& posi);
 
 }  // namespace pattern
 

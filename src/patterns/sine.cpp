@@ -27,15 +27,6 @@ void checkSweep(float speed, float shotDelay, float shotBlank, Validator& v) {
     pattern::needDelay(v, "shotBlank", shotBlank);
 }
 
-Camera* cameraOf(GameObject* camObj) { return camObj ? camObj->getComponent<Camera>() : nullptr; }
-
-// In view when both viewport coordinates lie in 0 to 1, the edges included.
-bool inView(const Camera* cam, const Vec3& posi) {
-    if (!cam) return false;
-    const Vec3 v = cam->worldToViewportPoint(posi);
-    return v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
-}
-
 }  // namespace
 
 // --- SinMove ---------------------------------------------------------------------------------
@@ -150,7 +141,7 @@ void SinAim::validate(Validator& v) const {
 
 void SinAim::prepare() {
     camObj = engine().findWithTag("MainCamera");
-    cam = cameraOf(camObj);
+    cam = pattern::cameraOf(camObj);
     player = engine().findWithTag("Player");
     if (isVertical) {
         // The screen is 16/9 as tall as wide: same spacing along the row, same crossing time.
@@ -164,7 +155,7 @@ void SinAim::fixedUpdate() {
     transform().setPosition(isVertical ? p + Vec3{0, speed, 0} : p + Vec3{speed, 0, 0});
 }
 
-bool SinAim::IsVisible(const Vec3& posi) const { return inView(cam, posi); }
+bool SinAim::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
 
 Routine SinAim::Shot() {
     co_await waitSeconds(1);
@@ -212,7 +203,7 @@ void SinCrossDnmk::validate(Validator& v) const {
 void SinCrossDnmk::prepare() {
     player = engine().findWithTag("Player");
     camObj = engine().findWithTag("MainCamera");
-    cam = cameraOf(camObj);
+    cam = pattern::cameraOf(camObj);
     if (isVertical) {
         speed = speed * 16 / 9;
         shotDelay = shotDelay * 0.0625f * 9;
@@ -223,7 +214,7 @@ void SinCrossDnmk::fixedUpdate() {
     transform().setPosition(PlusPositon(transform().position(), speed, isVertical));
 }
 
-bool SinCrossDnmk::IsVisible(const Vec3& posi) const { return inView(cam, posi); }
+bool SinCrossDnmk::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
 
 Vec3 SinCrossDnmk::PlusPositon(const Vec3& originalPosi, float plusValue, bool isPlusY) {
     return isPlusY ? originalPosi + Vec3{0, plusValue, 0} : originalPosi + Vec3{plusValue, 0, 0};

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "patterns/curve_helpers.h"
 #include "platform/base/math.h"
 
 namespace cf::curve {
@@ -11,13 +12,8 @@ namespace cf::curve {
 inline float sineSwing(float n) { return std::sin(n * kDegToRad * 100); }
 
 // A breathing amplitude: a triangle wave of height `peak` over a period of 2 · peak, 0 at
-// nn = 0 and peak at nn = peak. A peak of 0 is no breath at all (and no division by zero).
-inline float breath(float peak, float nn) {
-    if (peak == 0) return 0;
-    const float period = 2 * peak;
-    const float r = nn - period * std::floor(nn / period);
-    return peak - std::fabs(r - peak);
-}
+// nn = 0 and peak at nn = peak.
+inline float breath(float peak, float nn) { return pingPong(nn, peak); }
 
 // A sine fixed in the world: the offset across a line at coordinate `along` on it, with
 // `degPerUnit` degrees of phase per world unit.

@@ -17,7 +17,8 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
     static Json save(T* const& v) {
         if (!v) return nullptr;
         Json j = referenceToJson(&v->gameObject());
-        j["component"] = v->type().name;
+        // Qualified: a behaviour may have a tuning field of its own named `type`.
+        j["component"] = v->Behaviour::type().name;
         return j;
     }
     static void copy(T*& dst, T* const&, const CopyContext&) { dst = nullptr; }

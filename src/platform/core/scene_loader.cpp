@@ -261,28 +261,52 @@ private:
             fail("unknown component type");
         }
         Behaviour* b = engine_.newBehaviour(o, *type);
+        std::set<std::string> given;
         for (const auto& [key, value] : c.items()) {
             if (key == "type") continue;
-            std::string label = typeName + "." + key;
-            if (key == "enabled") {
-                bool enabled = true;
-                readValue(value, label.c_str(), enabled);
-                b->enabled_ = enabled;
+            if (key != "fields") {
+                readField(*b, *type, key, value, false, given);
                 continue;
             }
-            const FieldDesc* f = type->field(key);
-            if (!f || !f->loadable) {
-                field_ = label;
-                fail(f ? "is set by code, not by data" : "unknown field");
+            // The dump's shape, and the way to write a field that is itself named "type".
+            if (!value.is_object()) {
+                field_ = typeName + ".fields";
+                fail("expected an object of fields");
             }
-            field_ = label;
-            try {
-                f->load(*b, value, *this);
-            } catch (const FieldError& e) {
-                fail(e.what());
+            for (const auto& [name, fieldValue] : value.items()) {
+                readField(*b, *type, name, fieldValue, true, given);
             }
-            field_.clear();
         }
+    }
+
+    // `fromDump`: under "fields" the working values a dump records are passed over, so that a
+    // component copied from a dump loads as it is; code sets them again.
+    void readField(Behaviour& b, const TypeInfo& type, const std::string& key, const Json& value,
+                   bool fromDump, std::set<std::string>& given) {
+        std::string label = type.name + "." + key;
+        if (!given.insert(key).second) {
+            field_ = label;
+            fail("is given twice (beside \"fields\" and in it)");
+        }
+        if (key == "enabled" && !fromDump) {
+            bool enabled = true;
+            readValue(value, label.c_str(), enabled);
+            b.enabled_ = enabled;
+            return;
+        }
+        const FieldDesc* f = type.field(key);
+        if (f && !f->loadable && fromDump) return;
+        if (!f || !f->loadable) {
+            field_ = label;
+            fail(f ? "is set by code, not by data" : "unknown field");
+        }
+        field_ = label;
+        try {
+            f->load(b, value, *this);
+        } catch (const FieldError& e) {
+            fail(e.what());
+        }
+        field_.clear();
     }
 
     GameObject* resolve(const std::string& path) const { return findByPath(roots, path); }

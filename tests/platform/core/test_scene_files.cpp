@@ -180,6 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
                   withComponent(R"({"type": "Gun", "bullet": {"prefab":
                       {"name": "Shot", "components": [{"type": "Gun", "speed": 0}]}}})"),
                   {"Bad.json", "Shot: Gun.speed", "must be positive"}},
+        ErrorCase{"GivenTwice",
+                  withComponent(R"({"type": "Gun", "speed": 2, "fields": {"speed": 3}})"),
+                  {kTurret + "Gun.speed", "twice"}},
+        ErrorCase{"FieldsNotAnObject",
+                  withComponent(R"({"type": "Gun", "fields": [1]})"),
+                  {kTurret + "Gun.fields"}},
+        ErrorCase{"UnknownFieldUnderFields",
+                  withComponent(R"({"type": "Gun", "fields": {"sped": 2}})"),
+                  {kTurret + "Gun.sped", "unknown field"}},
         ErrorCase{"UnknownObjectKey",
                   R"({"name": "Bad", "objects": [{"name": "Stage", "colour": 1}]})",
                   {"Bad.json: Stage: colour"}},
@@ -331,6 +340,36 @@ TEST_F(SceneFiles, FieldsLoadCopyAndDumpThroughOneDeclaration) {
     EXPECT_EQ(copied->home, copy);
     EXPECT_EQ(dump(*copied), expected);  // same paths: the copy is a top-level "Full" too
     EXPECT_FALSE(copy->find("Muzzle")->activeSelf());
+}
+
+// A behaviour whose own tuning field is named like the component's class key.
+struct Arc : Behaviour {
+    int type = 0;
+    float reach = 1;
+    static void declare(Declare<Arc>& d) { d.field("type", &Arc::type).field("reach", &Arc::reach); }
+};
+
+TEST_F(SceneFiles, ComponentFieldsMayComeUnderFieldsAsTheDumpWritesThem) {
+    TypeRegistry::instance().add<Arc>("Arc");
+    // The dump's own shape: class and enabled flag outside, every field inside, working ones
+    // (Gun.hits) included and passed over.
+    writeAsset("scenes/Dumped.json", R"({"name": "Dumped", "objects": [{"name": "Turret",
+        "components": [
+            {"type": "Arc", "fields": {"type": 2, "reach": 0.5}},
+            {"type": "Gun", "enabled": false, "fields": {"speed": 3, "hits": 9}, "count": 4}]}]})");
+    engine->openScene("Dumped");
+    GameObject* turret = engine->find("Turret");
+    ASSERT_NE(turret, nullptr);
+    const Arc* arc = turret->getComponent<Arc>();
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->type, 2);
+    EXPECT_EQ(arc->reach, 0.5f);
+    EXPECT_EQ(arc->Behaviour::type().name, "Arc");
+    Gun* gun = gunAt("Turret");
+    EXPECT_EQ(gun->speed, 3.0f);
+    EXPECT_EQ(gun->count, 4);
+    EXPECT_EQ(gun->hits, 0) << "set by code";
+    EXPECT_FALSE(gun->enabled());
 }
 
 TEST_F(SceneFiles, TemplateErrorDoesNotPoisonTheNextLoad) {

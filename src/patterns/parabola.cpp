@@ -1,0 +1,176 @@
+#include "patterns/parabola.h"
+
+#include <cmath>
+
+#include "bullets/bullet_pool.h"
+#include "patterns/parabola_curve.h"
+#include "platform/base/random.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+
+namespace cf {
+
+namespace {
+
+void needParabola(const Behaviour& pattern, Validator& v) {
+    if (!pattern.getComponent<Parabola>()) {
+        v.error("para", "needs a Parabola on the same object");
+    }
+}
+
+}  // namespace
+
+// --- Parabola --------------------------------------------------------------------------------
+
+void Parabola::declare(Declare<Parabola>& d) {
+    d.field("choten", &Parabola::choten)
+        .field("katamuki", &Parabola::katamuki)
+        .field("speed", &Parabola::speed)
+        .field("XRange", &Parabola::XRange)
+        .field("chotenMin", &Parabola::chotenMin)
+        .field("chotenMax", &Parabola::chotenMax)
+        .field("ARange", &Parabola::ARange)
+        .field("type", &Parabola::type)
+        .working("n", &Parabola::n)
+        .working("count", &Parabola::count);
+}
+
+void Parabola::validate(Validator& v) const {
+    if (XRange < 0) v.error("XRange", "must be 0 or more: n runs from -XRange to XRange");
+}
+
+// The first pass begins 3 to the left of the vertex, whatever the range.
+void Parabola::start() { n = -3; }
+
+// One step a physics step, not scaled by time.
+void Parabola::fixedUpdate() {
+    transform().setPosition(curve::parabola(n, katamuki, choten));
+    n = n + speed;
+    if (n < -XRange || n > XRange) {
+        if (type == 2) {
+            TypeII();
+        } else if (type == 1) {
+            TypeI();
+        } else {
+            n = -XRange;
+        }
+    }
+}
+
+// Back along the point reflection through the origin.
+void Parabola::TypeI() {
+    n = curve::reversalStart(count, XRange);
+    speed = -speed;
+    choten = -choten;
+    katamuki = -katamuki;
+    count = count + 1;
+}
+
+// Back along a fresh parabola: the vertex's x, then its y, then the opening.
+void Parabola::TypeII() {
+    n = curve::reversalStart(count, XRange);
+    speed = -speed;
+    Random& r = Random::gameplay();
+    choten.x = r.range(chotenMin.x, chotenMax.x);
+    choten.y = r.range(chotenMin.y, chotenMax.y);
+    katamuki = r.range(-ARange, ARange);
+    count = count + 1;
+}
+
+// --- ParabolaEvolute -------------------------------------------------------------------------
+
+void ParabolaEvolute::declare(Declare<ParabolaEvolute>& d) {
+    declarePattern(d.field("bullet", &ParabolaEvolute::bullet)
+                       .field("shotDelay", &ParabolaEvolute::shotDelay)
+                       .working("para", &ParabolaEvolute::para)
+                       .working("choten", &ParabolaEvolute::choten))
+        .working("camObj", &ParabolaEvolute::camObj)
+        .working("cam", &ParabolaEvolute::cam)
+        .working("enemy", &ParabolaEvolute::enemy);
+}
+
+void ParabolaEvolute::validate(Validator& v) const {
+    pattern::needTemplate(v, bullet);
+    // Each pair already waits 0.02 s for its chord: no wait at all is still a finite pace.
+    pattern::needDelay(v, "shotDelay", shotDelay);
+    needParabola(*this, v);
+}
+
+void ParabolaEvolute::prepare() {
+    enemy = getComponent<Enemy>();
+    camObj = engine().findWithTag("MainCamera");
+    cam = pattern::cameraOf(camObj);
+    para = getComponent<Parabola>();
+}
+
+bool ParabolaEvolute::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
+
+Routine ParabolaEvolute::Shot() {
+    co_await nextFrame();
+    while (true) {
+        choten = para->choten;
+        while (IsVisible(transform().position())) {
+            const Vec3 m = transform().position();
+            co_await waitSeconds(0.02);
+            const Vec3 now = transform().position();
+            const Vec3 d = m - now;  // back along the path
+            const float a = std::atan2(d.y, d.x) * kRadToDeg;
+            const Vec3 c = (now + m) / 2.0f;
+            // Turned by a, a bullet heads along d turned a quarter counter-clockwise: the normal.
+            BP->GetObject(0, c, quatFromZ(a - 180));
+            BP->GetObject(0, c, quatFromZ(a));
+            co_await waitSeconds(shotDelay);
+        }
+        if (playEnded()) co_return;
+        co_await nextFrame();
+    }
+}
+
+// --- ParabolaVol -----------------------------------------------------------------------------
+
+void ParabolaVol::declare(Declare<ParabolaVol>& d) {
+    declarePattern(d.field("bullet", &ParabolaVol::bullet)
+                       .field("shotDelay", &ParabolaVol::shotDelay)
+                       .field("angleSpeed", &ParabolaVol::angleSpeed))
+        .working("camObj", &ParabolaVol::camObj)
+        .working("cam", &ParabolaVol::cam)
+        .working("para", &ParabolaVol::para)
+        .working("angle", &ParabolaVol::angle)
+        .working("enemy", &ParabolaVol::enemy);
+}
+
+void ParabolaVol::validate(Validator& v) const {
+    pattern::needTemplate(v, bullet);
+    pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
+    needParabola(*this, v);
+}
+
+void ParabolaVol::prepare() {
+    enemy = getComponent<Enemy>();
+    camObj = engine().findWithTag("MainCamera");
+    cam = pattern::cameraOf(camObj);
+    para = getComponent<Parabola>();
+}
+
+bool ParabolaVol::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
+
+Routine ParabolaVol::Shot() {
+    co_await nextFrame();
+    co_await nextFrame();
+    while (true) {
+        if (IsVisible(transform().position())) {
+            for (int i = 0; i < 3; ++i) {
+                BP->GetObject(0, transform().position(),
+                              quatFromZ(angle + 120 * static_cast<float>(i)));
+            }
+            // Never wrapped: the three streams turn like a wheel's arms for the object's life.
+            angle = angle + angleSpeed;
+            co_await waitSeconds(shotDelay);
+        } else {
+            if (playEnded()) co_return;
+            co_await nextFrame();
+        }
+    }
+}
+
+}  // namespace cf
