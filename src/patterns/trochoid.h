@@ -15,10 +15,10 @@ namespace cf {
 
 class TrochoidMove : public Behaviour {
 public:
-    float teien = 0;     // R, the fixed circle
-    float douen = 0;     // r, the rolling circle; never 0
-    float drawRadi = 0;  // d, the drawing point's distance from the rolling centre
-    float speed = 0;     // degrees of parameter angle per physics step
+    float teien = 0;      // R, the fixed circle
+    float douen = 0;      // r, the rolling circle; never 0
+    float drawRadi = 0;   // d, the drawing point's distance from the rolling centre
+    float speed = 0;      // degrees of parameter angle per physics step
     bool gaiTro = false;  // true: rolls outside (epitrochoid)
 
     static void declare(Declare<TrochoidMove>& d);

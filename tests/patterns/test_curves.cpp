@@ -71,18 +71,18 @@ TEST(Curves, SineOffsetIsFixedInTheWorld) {
 }
 
 TEST(Curves, PingPongAndTheAimingTurn) {
-    const float waves[][3] = {{0, 2, 0},  {1, 2, 1},  {2, 2, 2}, {3, 2, 1}, {4, 2, 0},
-                              {6, 2, 2},  {-1, 2, 1}, {20, 15, 10}, {30, 15, 0}, {3, 0, 0}};
+    const float waves[][3] = {{0, 2, 0}, {1, 2, 1},  {2, 2, 2},    {3, 2, 1},   {4, 2, 0},
+                              {6, 2, 2}, {-1, 2, 1}, {20, 15, 10}, {30, 15, 0}, {3, 0, 0}};
     for (const auto& w : waves) EXPECT_NEAR(pingPong(w[0], w[1]), w[2], 1e-5) << w[0];
     struct Aim {
         Vec3 from, to;
         float turn;
     };
     const Aim aims[] = {
-        {{0, 1, 0}, {0, 0, 0}, 180},  // straight down
-        {{1, 0, 0}, {0, 0, 0}, 90},   // left
+        {{0, 1, 0}, {0, 0, 0}, 180},   // straight down
+        {{1, 0, 0}, {0, 0, 0}, 90},    // left
         {{-1, 0, 0}, {0, 0, 0}, 270},  // right
-        {{0, 0, 0}, {0, 0, 0}, 90},   // atan2(0, 0) = 0
+        {{0, 0, 0}, {0, 0, 0}, 90},    // atan2(0, 0) = 0
     };
     for (const Aim& a : aims) EXPECT_NEAR(aimTurn(a.from, a.to), a.turn, 1e-4);
 }
@@ -94,10 +94,10 @@ TEST(Curves, TrochoidCoefficientsAndPoints) {
         float f, s;
     };
     const Case coefficients[] = {
-        {3, 1, 1, 4, 4},       // epi: R + r, (R + r) / r
-        {3, 1, -1, 2, 2},      // hypo: R − r, (R − r) / r
+        {3, 1, 1, 4, 4},   // epi: R + r, (R + r) / r
+        {3, 1, -1, 2, 2},  // hypo: R − r, (R − r) / r
         {2, 0.5f, -1, 1.5f, 3},
-        {1, 1, -1, 0, 0},      // r = R inside: both 0
+        {1, 1, -1, 0, 0},  // r = R inside: both 0
     };
     for (const Case& c : coefficients) {
         const TrochoidCoefficients k = trochoidCoefficients(c.teien, c.douen, c.n);
@@ -167,11 +167,11 @@ TEST(Curves, EllipseItsNormalsAndTheSwirl) {
         float turn;
     };
     const Normal normals[] = {
-        {{2, 0, 0}, 90},             // heads left, into the ellipse
-        {{-2, 0, 0}, 90},            // heads left, out of it
-        {{0.001f, 1, 0}, 179.9857f}, // heads down, in
-        {{-0.001f, 1, 0}, 0.0143f},  // heads up, out
-        {{0, 0, 0}, 90},             // no normal on the origin: left, never a NaN
+        {{2, 0, 0}, 90},              // heads left, into the ellipse
+        {{-2, 0, 0}, 90},             // heads left, out of it
+        {{0.001f, 1, 0}, 179.9857f},  // heads down, in
+        {{-0.001f, 1, 0}, 0.0143f},   // heads up, out
+        {{0, 0, 0}, 90},              // no normal on the origin: left, never a NaN
     };
     for (const Normal& n : normals) EXPECT_NEAR(normalTurn(n.p), n.turn, 1e-3) << n.p.x;
     // The direction (p.x, 4 p.y) is the outward normal of x² / 4 + y² = 1 at p: the heading is

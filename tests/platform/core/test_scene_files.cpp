@@ -346,7 +346,9 @@ TEST_F(SceneFiles, FieldsLoadCopyAndDumpThroughOneDeclaration) {
 struct Arc : Behaviour {
     int type = 0;
     float reach = 1;
-    static void declare(Declare<Arc>& d) { d.field("type", &Arc::type).field("reach", &Arc::reach); }
+    static void declare(Declare<Arc>& d) {
+        d.field("type", &Arc::type).field("reach", &Arc::reach);
+    }
 };
 
 TEST_F(SceneFiles, ComponentFieldsMayComeUnderFieldsAsTheDumpWritesThem) {
