@@ -11,9 +11,15 @@
 #include "bullets/bullet_pool.h"
 #include "bullets/modifiers.h"
 #include "game_support.h"
+#include "patterns/ellipse.h"
+#include "patterns/parabola.h"
 #include "patterns/rose.h"
 #include "patterns/sine.h"
+#include "patterns/spiral.h"
+#include "patterns/trochoid.h"
 #include "patterns/tutorial.h"
+#include "platform/components/trail_renderer.h"
+#include "platform/core/scene_loader.h"
 #include "stage/enemy.h"
 
 namespace cf {
@@ -26,6 +32,11 @@ public:
         GameObject* t = makeTemplate("shot");
         if (bends) addTo<SinAimBullet>(*t)->isVertical = vertical;
         return t;
+    }
+    // A sibling behaviour on the pattern's object.
+    template <class S>
+    S* beside(Behaviour& pattern) {
+        return addTo<S>(pattern.gameObject());
     }
 
 protected:
@@ -233,6 +244,275 @@ TEST_F(Validators, TutorialDnmk) {
          },
          {"num"}},
     });
+}
+
+TEST_F(Validators, TrochoidMove) {
+    check<TrochoidMove>({
+        {"fine", [](TrochoidMove& p, Validators&) { p.douen = 0.5f; }, {}},
+        {"no rolling radius", [](TrochoidMove& p, Validators&) { p.douen = 0; }, {"douen"}},
+    });
+}
+
+TEST_F(Validators, Trochoid3Dnmk) {
+    auto fine = [](Trochoid3Dnmk& p, Validators& t) {
+        p.bullet = t.shot();
+        p.shotDelay = 0.1f;
+    };
+    check<Trochoid3Dnmk>({
+        {"fine", fine, {}},
+        {"no template",
+         [&](Trochoid3Dnmk& p, Validators& t) {
+             fine(p, t);
+             p.bullet = nullptr;
+         },
+         {"bullet"}},
+        {"no wait",
+         [&](Trochoid3Dnmk& p, Validators& t) {
+             fine(p, t);
+             p.shotDelay = 0;
+         },
+         {"shotDelay"}},
+    });
+}
+
+TEST_F(Validators, TrochoidBorder) {
+    auto fine = [](TrochoidBorder& p, Validators& t) {
+        t.beside<TrochoidMove>(p)->setEnabled(false);
+        p.bullet = {t.shot(), t.shot()};
+        p.outShotDelay = 0.1f;
+        p.inShotDelay = 0.05f;
+        p.inShotBlank = 0.5f;
+        p.shotTime = 3;
+    };
+    auto with = [&](std::function<void(TrochoidBorder&)> change) {
+        return [=](TrochoidBorder& p, Validators& t) {
+            fine(p, t);
+            change(p);
+        };
+    };
+    check<TrochoidBorder>({
+        {"fine", fine, {}},
+        {"fine: empty bursts with a pause", with([](TrochoidBorder& p) { p.shotTime = 0; }), {}},
+        {"one template", with([](TrochoidBorder& p) { p.bullet.pop_back(); }), {"bullet"}},
+        {"no outward wait", with([](TrochoidBorder& p) { p.outShotDelay = 0; }), {"outShotDelay"}},
+        {"empty bursts, no pause",
+         with([](TrochoidBorder& p) {
+             p.shotTime = 0;
+             p.inShotBlank = 0;
+         }),
+         {"inShotBlank"}},
+        {"instant bursts, no pause",
+         with([](TrochoidBorder& p) {
+             p.inShotDelay = 0;
+             p.inShotBlank = 0;
+         }),
+         {"inShotBlank"}},
+        {"negative burst", with([](TrochoidBorder& p) { p.shotTime = -1; }), {"shotTime"}},
+        {"its mover enabled in the data",
+         with([](TrochoidBorder& p) { p.getComponent<TrochoidMove>()->setEnabled(true); }),
+         {"TrochoidMove"}},
+        {"no mover",
+         [](TrochoidBorder& p, Validators& t) {
+             p.bullet = {t.shot(), t.shot()};
+             p.outShotDelay = p.inShotBlank = 0.1f;
+         },
+         {"TrochoidMove"}},
+    });
+}
+
+TEST_F(Validators, StarAimer) {
+    auto fine = [](StarAimer& p, Validators& t) {
+        t.beside<TrochoidMove>(p);
+        p.bullet = t.shot();
+        p.shotDelay = 0.1f;
+    };
+    check<StarAimer>({
+        {"fine", fine, {}},
+        {"no wait",
+         [&](StarAimer& p, Validators& t) {
+             fine(p, t);
+             p.shotDelay = -0.1f;
+         },
+         {"shotDelay"}},
+        {"no mover",
+         [](StarAimer& p, Validators& t) {
+             p.bullet = t.shot();
+             p.shotDelay = 0.1f;
+         },
+         {"TM"}},
+    });
+}
+
+TEST_F(Validators, Parabolas) {
+    check<Parabola>({
+        {"fine", [](Parabola& p, Validators&) { p.XRange = 3; }, {}},
+        {"an empty range", [](Parabola& p, Validators&) { p.XRange = -1; }, {"XRange"}},
+    });
+    check<ParabolaEvolute>({
+        {"fine, no wait beyond the chord's",
+         [](ParabolaEvolute& p, Validators& t) {
+             t.beside<Parabola>(p);
+             p.bullet = t.shot();
+         },
+         {}},
+        {"negative wait",
+         [](ParabolaEvolute& p, Validators& t) {
+             t.beside<Parabola>(p);
+             p.bullet = t.shot();
+             p.shotDelay = -1;
+         },
+         {"shotDelay"}},
+        {"no parabola", [](ParabolaEvolute& p, Validators& t) { p.bullet = t.shot(); }, {"para"}},
+    });
+    check<ParabolaVol>({
+        {"fine",
+         [](ParabolaVol& p, Validators& t) {
+             t.beside<Parabola>(p);
+             p.bullet = t.shot();
+             p.shotDelay = 0.1f;
+         },
+         {}},
+        {"no wait: every frame while in view",
+         [](ParabolaVol& p, Validators& t) {
+             t.beside<Parabola>(p);
+             p.bullet = t.shot();
+         },
+         {"shotDelay"}},
+    });
+}
+
+TEST_F(Validators, Spirals) {
+    auto fermat = [](FermatVortex& p, Validators& t) {
+        t.beside<TrailRenderer>(p);
+        p.bullet = t.shot();
+        p.shotDelay = 0.1f;
+        p.angleKeisu = 2;
+    };
+    check<FermatVortex>({
+        {"fine", fermat, {}},
+        {"negative angle rate",
+         [&](FermatVortex& p, Validators& t) {
+             fermat(p, t);
+             p.angleKeisu = -1;
+         },
+         {"angleKeisu"}},
+        {"no wait",
+         [&](FermatVortex& p, Validators& t) {
+             fermat(p, t);
+             p.shotDelay = 0;
+         },
+         {"shotDelay"}},
+        {"no trail",
+         [](FermatVortex& p, Validators& t) {
+             p.bullet = t.shot();
+             p.shotDelay = 0.1f;
+         },
+         {"TR"}},
+    });
+    check<logarithmicVortex>({
+        {"fine",
+         [](logarithmicVortex& p, Validators& t) {
+             p.bullet = t.shot();
+             p.shotDelay = 0.1f;
+         },
+         {}},
+        {"no wait",
+         [](logarithmicVortex& p, Validators& t) { p.bullet = t.shot(); },
+         {"shotDelay"}},
+    });
+}
+
+TEST_F(Validators, DaenEvolute) {
+    auto fine = [](DaenEvolute& p, Validators& t) {
+        t.beside<DaenMove>(p)->speed = 2;
+        p.bullet = {t.shot()};
+        p.shotDelay = std::vector<float>(7, 0.1f);
+    };
+    auto with = [&](std::function<void(DaenEvolute&, Validators&)> change) {
+        return [=](DaenEvolute& p, Validators& t) {
+            fine(p, t);
+            change(p, t);
+        };
+    };
+    check<DaenEvolute>({
+        {"fine", fine, {}},
+        {"fine, two routines",
+         with([](DaenEvolute& p, Validators& t) {
+             p.isShotBulet = true;
+             p.bullet.push_back(t.shot());
+             p.shotDelay2 = 0.5f;
+         }),
+         {}},
+        {"six laps",
+         with([](DaenEvolute& p, Validators&) { p.shotDelay.pop_back(); }),
+         {"shotDelay"}},
+        {"a lap with no wait",
+         with([](DaenEvolute& p, Validators&) { p.shotDelay[3] = 0; }),
+         {"shotDelay"}},
+        {"two routines, one template",
+         with([](DaenEvolute& p, Validators&) {
+             p.isShotBulet = true;
+             p.shotDelay2 = 0.5f;
+         }),
+         {"bullet"}},
+        {"rings with no wait",
+         with([](DaenEvolute& p, Validators& t) {
+             p.isShotBulet = true;
+             p.bullet.push_back(t.shot());
+         }),
+         {"shotDelay2"}},
+        {"an ellipse that never comes round",
+         with([](DaenEvolute& p, Validators&) { p.getComponent<DaenMove>()->speed = 0; }),
+         {"DM"}},
+        {"no ellipse",
+         [](DaenEvolute& p, Validators& t) {
+             p.bullet = {t.shot()};
+             p.shotDelay = std::vector<float>(7, 0.1f);
+         },
+         {"DM"}},
+    });
+}
+
+// Through the loader: the message names the file, the object and the field.
+TEST_F(Validators, CurveTuningThatBreaksItsRulesFailsTheSceneLoad) {
+    writeAsset("prefabs/bullets/dot.json", R"({"name": "dot", "components": [
+        {"type": "BulletMove"}]})");
+    struct Case {
+        const char* components;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"({"type": "TrochoidMove", "teien": 1, "douen": 0},
+            {"type": "StarAimer", "bullet": {"prefab": "bullets/dot"}, "shotDelay": 0.1})",
+         "TrochoidMove.douen"},
+        {R"({"type": "TrailRenderer"}, {"type": "FermatVortex", "angleKeisu": -1,
+            "bullet": {"prefab": "bullets/dot"}, "shotDelay": 0.1})",
+         "FermatVortex.angleKeisu"},
+        {R"({"type": "DaenMove", "speed": 2}, {"type": "DaenEvolute",
+            "bullet": [{"prefab": "bullets/dot"}], "shotDelay": [0.1, 0.1, 0.1, 0.1, 0.1, 0.1]})",
+         "DaenEvolute.shotDelay"},
+        {R"({"type": "DaenMove", "speed": 2}, {"type": "DaenEvolute", "isShotBulet": true,
+            "bullet": [{"prefab": "bullets/dot"}], "shotDelay2": 1,
+            "shotDelay": [0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]})",
+         "DaenEvolute.bullet"},
+        {R"({"type": "logarithmicVortex", "bullet": {"prefab": "bullets/dot"}, "shotDelay": 0})",
+         "logarithmicVortex.shotDelay"},
+        {R"({"type": "Parabola", "fields": {"type": 1}, "XRange": -2})", "Parabola.XRange"},
+    };
+    for (const Case& c : cases) {
+        writeAsset("scenes/Bad.json", std::string(R"({"name": "Bad", "objects": [{"name": "Stage",
+            "children": [{"name": "Emitter", "components": [{"type": "Enemy"},
+            {"type": "BulletPool"}, )") + c.components +
+                                          "]}]}]}");
+        try {
+            engine->openScene("Bad");
+            ADD_FAILURE() << c.field << " loaded without an error";
+        } catch (const DataError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("Bad.json: Stage/Emitter: " + std::string(c.field)), std::string::npos)
+                << m;
+        }
+    }
 }
 
 }  // namespace
