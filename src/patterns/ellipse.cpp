@@ -38,8 +38,7 @@ void DaenEvolute::declare(Declare<DaenEvolute>& d) {
                        .field("isShotBulet", &DaenEvolute::isShotBulet))
         .working("DM", &DaenEvolute::DM)
         .working("n", &DaenEvolute::n)
-        .working("boo", &DaenEvolute::boo)
-        .working("enemy", &DaenEvolute::enemy);
+        .working("boo", &DaenEvolute::boo);
 }
 
 void DaenEvolute::validate(Validator& v) const {
@@ -64,7 +63,6 @@ void DaenEvolute::validate(Validator& v) const {
 }
 
 pattern::Firing DaenEvolute::firing() {
-    enemy = getComponent<Enemy>();
     if (isShotBulet) return {Shot1(), Shot2(), true};
     return {Shot(), {}, false};
 }

@@ -56,7 +56,6 @@ private:
     DaenMove* DM = nullptr;
     float n = 0;  // the parameter when the current lap began
     bool boo = false;
-    Enemy* enemy = nullptr;
 };
 
 }  // namespace cf

@@ -14,7 +14,7 @@ namespace {
 
 void needParabola(const Behaviour& pattern, Validator& v) {
     if (!pattern.getComponent<Parabola>()) {
-        v.error("para", "needs a Parabola on the same object");
+        v.error("Parabola", "needs a Parabola on the same object: it moves the emitter");
     }
 }
 
@@ -80,13 +80,10 @@ void Parabola::TypeII() {
 // --- ParabolaEvolute -------------------------------------------------------------------------
 
 void ParabolaEvolute::declare(Declare<ParabolaEvolute>& d) {
-    declarePattern(d.field("bullet", &ParabolaEvolute::bullet)
-                       .field("shotDelay", &ParabolaEvolute::shotDelay)
-                       .working("para", &ParabolaEvolute::para)
-                       .working("choten", &ParabolaEvolute::choten))
+    declarePattern(
+        d.field("bullet", &ParabolaEvolute::bullet).field("shotDelay", &ParabolaEvolute::shotDelay))
         .working("camObj", &ParabolaEvolute::camObj)
-        .working("cam", &ParabolaEvolute::cam)
-        .working("enemy", &ParabolaEvolute::enemy);
+        .working("cam", &ParabolaEvolute::cam);
 }
 
 void ParabolaEvolute::validate(Validator& v) const {
@@ -97,10 +94,8 @@ void ParabolaEvolute::validate(Validator& v) const {
 }
 
 void ParabolaEvolute::prepare() {
-    enemy = getComponent<Enemy>();
     camObj = engine().findWithTag("MainCamera");
     cam = pattern::cameraOf(camObj);
-    para = getComponent<Parabola>();
 }
 
 bool ParabolaEvolute::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
@@ -108,7 +103,6 @@ bool ParabolaEvolute::IsVisible(const Vec3& posi) const { return pattern::inView
 Routine ParabolaEvolute::Shot() {
     co_await nextFrame();
     while (true) {
-        choten = para->choten;
         while (IsVisible(transform().position())) {
             const Vec3 m = transform().position();
             co_await waitSeconds(0.02);
@@ -134,9 +128,7 @@ void ParabolaVol::declare(Declare<ParabolaVol>& d) {
                        .field("angleSpeed", &ParabolaVol::angleSpeed))
         .working("camObj", &ParabolaVol::camObj)
         .working("cam", &ParabolaVol::cam)
-        .working("para", &ParabolaVol::para)
-        .working("angle", &ParabolaVol::angle)
-        .working("enemy", &ParabolaVol::enemy);
+        .working("angle", &ParabolaVol::angle);
 }
 
 void ParabolaVol::validate(Validator& v) const {
@@ -146,10 +138,8 @@ void ParabolaVol::validate(Validator& v) const {
 }
 
 void ParabolaVol::prepare() {
-    enemy = getComponent<Enemy>();
     camObj = engine().findWithTag("MainCamera");
     cam = pattern::cameraOf(camObj);
-    para = getComponent<Parabola>();
 }
 
 bool ParabolaVol::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }

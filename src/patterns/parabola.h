@@ -51,11 +51,8 @@ public:
     Routine Shot();
 
 private:
-    Parabola* para = nullptr;
-    Vec3 choten{0, 0, 0};
     GameObject* camObj = nullptr;
     Camera* cam = nullptr;
-    Enemy* enemy = nullptr;
 };
 
 // Volleys of three bullets 120 degrees apart, each volley turned `angleSpeed` further.
@@ -74,9 +71,7 @@ public:
 private:
     GameObject* camObj = nullptr;
     Camera* cam = nullptr;
-    Parabola* para = nullptr;
     float angle = 0;
-    Enemy* enemy = nullptr;
 };
 
 }  // namespace cf

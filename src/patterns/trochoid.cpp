@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bullets/bullet_pool.h"
+#include "patterns/curve_helpers.h"
 #include "patterns/coefficients.h"
 
 namespace cf {
@@ -99,8 +100,7 @@ void TrochoidBorder::declare(Declare<TrochoidBorder>& d) {
                        .field("inShotBlank", &TrochoidBorder::inShotBlank)
                        .field("shotTime", &TrochoidBorder::shotTime))
         .working("coefficienntA", &TrochoidBorder::coefficienntA)
-        .working("coefficienntB", &TrochoidBorder::coefficienntB)
-        .working("enemy", &TrochoidBorder::enemy);
+        .working("coefficienntB", &TrochoidBorder::coefficienntB);
 }
 
 void TrochoidBorder::validate(Validator& v) const {
@@ -122,10 +122,7 @@ void TrochoidBorder::validate(Validator& v) const {
     }
 }
 
-pattern::Firing TrochoidBorder::firing() {
-    enemy = getComponent<Enemy>();
-    return {OutShot(), InShot(), true};
-}
+pattern::Firing TrochoidBorder::firing() { return {OutShot(), InShot(), true}; }
 
 void TrochoidBorder::prepare() {
     coefficienntA = Keisu::KeisuA;
@@ -168,8 +165,7 @@ void StarAimer::declare(Declare<StarAimer>& d) {
     declarePattern(d.field("bullet", &StarAimer::bullet)
                        .field("shotDelay", &StarAimer::shotDelay)
                        .field("shotAngle", &StarAimer::shotAngle))
-        .working("TM", &StarAimer::TM)
-        .working("enemy", &StarAimer::enemy);
+        .working("TM", &StarAimer::TM);
 }
 
 void StarAimer::validate(Validator& v) const {
@@ -180,10 +176,7 @@ void StarAimer::validate(Validator& v) const {
     }
 }
 
-void StarAimer::prepare() {
-    enemy = getComponent<Enemy>();
-    TM = getComponent<TrochoidMove>();
-}
+void StarAimer::prepare() { TM = getComponent<TrochoidMove>(); }
 
 Routine StarAimer::Shot() {
     while (true) {

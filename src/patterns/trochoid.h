@@ -4,9 +4,9 @@
 // towards the world origin with bullets leaving a ring about it, and bullets turned by the
 // curve's own parameter angle.
 
+#include <cmath>
 #include <vector>
 
-#include "patterns/curve_helpers.h"
 #include "patterns/pattern.h"
 #include "patterns/trochoid_curve.h"
 #include "platform/base/math.h"
@@ -84,7 +84,6 @@ public:
 private:
     int coefficienntA = 0;
     int coefficienntB = 0;
-    Enemy* enemy = nullptr;
     bool ended = false;  // InShot found the play over: OutShot ends at its next wake
 };
 
@@ -102,7 +101,6 @@ public:
 
 private:
     TrochoidMove* TM = nullptr;
-    Enemy* enemy = nullptr;
 };
 
 }  // namespace cf

@@ -362,7 +362,9 @@ TEST_F(Validators, Parabolas) {
              p.shotDelay = -1;
          },
          {"shotDelay"}},
-        {"no parabola", [](ParabolaEvolute& p, Validators& t) { p.bullet = t.shot(); }, {"para"}},
+        {"no parabola",
+         [](ParabolaEvolute& p, Validators& t) { p.bullet = t.shot(); },
+         {"Parabola"}},
     });
     check<ParabolaVol>({
         {"fine",
