@@ -73,10 +73,12 @@ void openFirstScene(Engine& engine, const RunOptions& options, const std::string
     }
 }
 
-void writeDump(Engine& engine, const std::filesystem::path& file) {
+void writeDump(Engine& engine, const std::filesystem::path& file, const Json& stats) {
     std::ofstream out(file);
     if (!out) throw UsageError("--dump: cannot write " + file.string());
-    out << dumpState(engine).dump(1) << '\n';
+    Json state = dumpState(engine);
+    if (!stats.is_null()) state["stats"] = stats;
+    out << state.dump(1) << '\n';
 }
 
 }  // namespace cf

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line.h"
 
 namespace cf {
@@ -32,7 +34,9 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
 // Opens --scene-file or --scene (through Engine::openScene...); throws DataError on a bad file.
 void openFirstScene(Engine& engine, const RunOptions& options, const std::string& scene);
 
-// Writes the dump of --dump; throws UsageError when the file cannot be written.
-void writeDump(Engine& engine, const std::filesystem::path& file);
+// Writes the dump of --dump, with the run's statistics under "stats" when given; throws
+// UsageError when the file cannot be written.
+void writeDump(Engine& engine, const std::filesystem::path& file,
+               const nlohmann::json& stats = nullptr);
 
 }  // namespace cf
