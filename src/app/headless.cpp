@@ -86,25 +86,6 @@ private:
     bool saved_ = false;
 };
 
-// A scratch data folder for a replay, so that it never touches the player's store.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "curvefire-replay-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder for the replay");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Plays a replay headless; with `options.verify` stops at the first check that differs.
 int replayHeadless(const RunOptions& options) {
     const Replay replay = Replay::readFile(*options.replay);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "app/dump.h"
@@ -30,6 +31,18 @@ void setGlobal(const std::string& name, const Json& value, const std::string& fl
 }
 
 }  // namespace
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "curvefire-replay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder for the replay");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
 
 Session::Session() = default;
 

@@ -28,6 +28,20 @@ struct Session {
     Session& operator=(const Session&) = delete;
 };
 
+// A scratch data folder for a replay, so that it never touches the player's store; removed
+// with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Throws UsageError for bad flag values.
 std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice);
 
