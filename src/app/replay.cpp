@@ -239,6 +239,10 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
         in.fail("replay format " + std::to_string(format) + "; this build reads format " +
                 std::to_string(kFormat));
     }
+    // The last line is written last: without it the file was cut short.
+    if (text.size() < 5 || text.compare(text.size() - 5, 5, "\nend\n") != 0) {
+        throw ReplayError(origin + ": ends early (truncated?): the closing \"end\" is missing");
+    }
     auto rest = [&](const char* key) {
         in.need(key);
         if (in.words().empty() || in.words()[0] != key) {
