@@ -13,8 +13,11 @@ namespace cf {
 
 namespace {
 
-// A quick finger: the ship crosses the screen's width in under a second.
-constexpr float kSpeed = 7.0f;
+// A careful player's finger: the ship crosses the screen's width in about a second.
+constexpr float kSpeed = 5.0f;
+// It acts on what it saw this many frames ago (a quarter of a second is a quick human
+// reaction; this is a well-practised one), carried forward along the motion it saw then.
+constexpr size_t kReactionFrames = 9;
 // Look-ahead instants (seconds): dense at first, where a hit is decided step by step.
 constexpr std::array<float, 14> kAhead{0.02f, 0.04f, 0.06f, 0.08f, 0.10f, 0.12f, 0.16f,
                                        0.20f, 0.24f, 0.30f, 0.36f, 0.44f, 0.52f, 0.60f};
@@ -46,7 +49,7 @@ const std::vector<Vec2>& candidateVelocities() {
 
 }  // namespace
 
-Autopilot::Autopilot(Engine& engine) : engine_(engine) {}
+Autopilot::Autopilot(Engine& engine) : engine_(engine), memory_(kReactionFrames + 1) {}
 
 void Autopilot::look(std::vector<Threat>& out) {
     out.clear();
@@ -161,7 +164,14 @@ PointerState Autopilot::poll(uint64_t, const PointerState& previous) {
     }
     float dt = engine_.unscaledDeltaTime();
     if (!(dt > 0)) dt = 1.0f / 60;
-    const Vec2 target = clampTo(ship + chooseMove(ship, threats_, low, high) * dt, low, high);
+    // The oldest of the remembered sights, carried forward along the motion it showed then:
+    // what a bullet did since (turned, sped up) is not seen yet.
+    memory_[memoryAt_] = threats_;
+    memoryAt_ = (memoryAt_ + 1) % memory_.size();
+    stale_ = memory_[memoryAt_];
+    const float late = static_cast<float>(kReactionFrames) * dt;
+    for (Threat& t : stale_) t.position = t.position + t.velocity * late;
+    const Vec2 target = clampTo(ship + chooseMove(ship, stale_, low, high) * dt, low, high);
     s.position = toScreen(target);
     s.held = true;
     expectedShip_ = target;

@@ -3,8 +3,10 @@
 // down on the ship and drags it, so the ship's relative drag and its clamp to the screen are
 // what moves it. Each frame it looks at what a player sees — the threats on screen now, where
 // they are and how they move — and picks, among a fan of candidate moves held for a short look
-// ahead, the one that keeps the largest clearance. It never reads a pattern's routine or the
-// random draws, so what it knows of the future is only what the present motion implies.
+// ahead, the one that keeps the largest clearance. It reacts late and moves at a finger's pace,
+// as a careful player does, so that its hits measure how hard a stage is. It never reads a
+// pattern's routine or the random draws: what it knows of the future is only what the present
+// motion implies.
 
 #include <cstdint>
 #include <vector>
@@ -54,7 +56,10 @@ private:
     Vec2 pressScreen_{0, 0};
     Vec2 pressShip_{0, 0};
     Vec2 expectedShip_{0, 0};
-    PointerState last_;
+    // What it saw over the last frames: it acts on the oldest, as a player reacts late.
+    std::vector<std::vector<Threat>> memory_;
+    size_t memoryAt_ = 0;
+    std::vector<Threat> stale_;
     float minClearance_ = 1e9f;
 };
 
