@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/run_stats.h"
 #include "bullets/bullet_move.h"
 #include "platform/base/random.h"
 #include "platform/base/store.h"
@@ -272,8 +271,12 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
         if (!w.empty() && w[0] == "global" && w.size() >= 3) {
             const size_t at = in.line().find(' ', in.line().find(' ') + 1);
             r.globals.emplace_back(w[1], in.line().substr(at + 1));
-        } else if (!w.empty() && w[0] == "store" && w.size() == 3) {
-            r.store.emplace_back(w[1], in.number<int>(2));
+        } else if (!w.empty() && w[0] == "store" && w.size() >= 3) {
+            // The value is the last word; a key may hold spaces.
+            const std::string& l = in.line();
+            const size_t from = l.find(' ') + 1;
+            const size_t to = l.rfind(' ');
+            r.store.emplace_back(l.substr(from, to - from), in.number<int>(w.size() - 1));
         } else {
             in.expectWord("frames", 2);
             frameCount = in.number<size_t>(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "app/allocation_count.h"
 #include "bullets/bullet_move.h"

@@ -5,7 +5,6 @@
 // routine frames are still being made).
 
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include <nlohmann/json.hpp>
