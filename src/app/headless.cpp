@@ -108,18 +108,9 @@ int replayHeadless(const RunOptions& options) {
         stats.frameBegins();
         engine.frame(replay.frames[i].dt);
         stats.frameEnds();
-        if (nextCheck >= replay.checks.size() || replay.checks[nextCheck].frame != i + 1) continue;
-        const StateCheck& recorded = replay.checks[nextCheck++];
-        const std::string differs = recorded.differences(checkState(engine, i + 1));
+        const std::string differs = compareCheck(replay, nextCheck, i + 1, engine);
         if (differs.empty()) continue;
-        std::string message = options.replay->string() + ": frame " + std::to_string(i + 1) +
-                              " differs from the recording: " + differs;
-        if (replay.gameVersion != gameVersion() ||
-            replay.dataHash != stageDataHash(engine.assetDir())) {
-            message += " (recorded by version " + replay.gameVersion + " with stage data " +
-                       replay.dataHash + "; this is version " + gameVersion() +
-                       " with stage data " + stageDataHash(engine.assetDir()) + ")";
-        }
+        const std::string message = options.replay->string() + ": " + differs;
         if (options.verify) {
             std::cerr << "curvefire: " << message << '\n';
             return 1;

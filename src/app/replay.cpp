@@ -171,6 +171,21 @@ StateCheck checkState(Engine& engine, uint64_t frame) {
     return c;
 }
 
+std::string compareCheck(const Replay& replay, size_t& nextCheck, uint64_t frame, Engine& engine) {
+    if (nextCheck >= replay.checks.size() || replay.checks[nextCheck].frame != frame) return {};
+    const std::string differs = replay.checks[nextCheck++].differences(checkState(engine, frame));
+    if (differs.empty()) return {};
+    std::string message =
+        "frame " + std::to_string(frame) + " differs from the recording: " + differs;
+    const std::string data = stageDataHash(engine.assetDir());
+    if (replay.gameVersion != gameVersion() || replay.dataHash != data) {
+        message += " (recorded by version " + replay.gameVersion + " with stage data " +
+                   replay.dataHash + "; this is version " + gameVersion() + " with stage data " +
+                   data + ")";
+    }
+    return message;
+}
+
 std::string gameVersion() { return CURVEFIRE_VERSION; }
 
 std::string stageDataHash(const fs::path& assetDir) {

@@ -67,6 +67,11 @@ struct Replay {
 // The check value of the game as it stands after a frame.
 StateCheck checkState(Engine& engine, uint64_t frame);
 
+// After frame `frame` of a replay played back: empty when the recording has no check there or
+// the game matches it; otherwise what differs, naming the frame (and the versions and stage data
+// when they are not this build's). Moves `nextCheck` past the check it compared.
+std::string compareCheck(const Replay& replay, size_t& nextCheck, uint64_t frame, Engine& engine);
+
 // Version of this build and a hash of its shipped stage data (scenes and prefabs).
 std::string gameVersion();
 std::string stageDataHash(const std::filesystem::path& assetDir);

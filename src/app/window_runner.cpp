@@ -210,6 +210,7 @@ int runWindow(const RunOptions& options) {
             openFirstScene(engine, options, options.scene);
         }
         size_t replayed = 0;
+        size_t nextCheck = 0;
 
         const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
@@ -249,6 +250,10 @@ int runWindow(const RunOptions& options) {
             if (recordings) recordings->beforeFrame(dt);
             engine.frame(dt);
             if (recordings) recordings->afterFrame();
+            if (replay) {
+                const std::string differs = compareCheck(*replay, nextCheck, replayed, engine);
+                if (!differs.empty()) Log::warning("replay: " + differs);
+            }
             SDL_RenderPresent(w.renderer);
             if (!announced) {
                 Log::info("window: first frame shown");
