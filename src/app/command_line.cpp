@@ -122,11 +122,11 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     if (o.record && o.sceneFile)
         throw UsageError("--record needs a shipped scene, not --scene-file");
     if (o.replay && (o.bot || o.input || o.record || o.sceneFile || o.stage || o.hard || o.view ||
-                     o.frames || o.seconds || !o.sets.empty())) {
+                     o.frames || o.seconds || !o.sets.empty() || o.screenshot || o.trace)) {
         throw UsageError(
             "a replay brings its own scene, stage, settings, input and length: "
             "--replay and --verify-replay take none of --bot, --input, --record, --scene-file, "
-            "--stage, --hard, --view, --set, --frames, --seconds");
+            "--stage, --hard, --view, --set, --frames, --seconds, --screenshot, --trace");
     }
     return o;
 }

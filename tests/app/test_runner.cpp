@@ -103,6 +103,9 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
              (dir_ / "bad_input.jsonl").string(),
          "bad_input.jsonl:1: missing \"y\""},
         {"--trace x.csv", "--trace and --trace-object go together"},
+        {"--bot --input " + (dir_ / "bad_input.jsonl").string(), "--bot and --input both steer"},
+        {"--verify-replay r.replay --stage 3", "a replay brings its own scene"},
+        {"--verify-replay " + (dir_ / "none.replay").string(), "none.replay: cannot be read"},
     };
     for (const Case& c : cases) {
         cf::testing::RunResult r = run(c.args);
