@@ -88,6 +88,17 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
         } else if (flag == "--at-frame") {
             o.atFrame = parseNumber<uint64_t>(flag, value());
             if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
+        } else if (flag == "--bot") {
+            o.bot = true;
+        } else if (flag == "--record") {
+            o.record = value();
+        } else if (flag == "--replay" || flag == "--verify-replay") {
+            if (o.replay) throw UsageError("give one replay");
+            o.replay = value();
+            o.verify = flag == "--verify-replay";
+            if (o.verify) o.headless = true;
+        } else if (flag == "--version") {
+            o.version = true;
         } else {
             throw UsageError("unknown flag \"" + flag + "\"");
         }
@@ -103,6 +114,19 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     }
     if (!o.headless && (o.frames || o.seconds || o.trace || o.input || o.screenshot)) {
         throw UsageError("--frames, --seconds, --input, --trace and --screenshot need --headless");
+    }
+    if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
+    if (o.record && !o.headless) {
+        throw UsageError("--record needs --headless (the window keeps its own replays)");
+    }
+    if (o.record && o.sceneFile)
+        throw UsageError("--record needs a shipped scene, not --scene-file");
+    if (o.replay && (o.bot || o.input || o.record || o.sceneFile || o.stage || o.hard || o.view ||
+                     o.frames || o.seconds || !o.sets.empty() || o.screenshot || o.trace)) {
+        throw UsageError(
+            "a replay brings its own scene, stage, settings, input and length: "
+            "--replay and --verify-replay take none of --bot, --input, --record, --scene-file, "
+            "--stage, --hard, --view, --set, --frames, --seconds, --screenshot, --trace");
     }
     return o;
 }
@@ -121,6 +145,12 @@ std::string usageText() {
   --trace FILE --trace-object NAME   CSV of an object's position every frame (headless)
   --screenshot FILE --at-frame N     PNG of frame N (default the last), drawn by the same
                                      software path as the window (headless)
+  --bot                              the autopilot steers the ship
+  --record FILE                      record the run as a replay (headless)
+  --replay FILE                      play a replay back (window, or headless with --headless)
+  --verify-replay FILE               replay headless: exit 0 when every check value matches,
+                                     1 at the first mismatch, 2 for a damaged or foreign file
+  --version                          the game's version
 )";
 }
 

@@ -34,6 +34,11 @@ struct RunOptions {
     std::vector<std::string> traceObjects;
     std::optional<std::filesystem::path> screenshot;
     std::optional<uint64_t> atFrame;  // the frame to save; default the last one
+    bool bot = false;                 // the autopilot steers the ship
+    std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> replay;
+    bool verify = false;  // --verify-replay: replay headless and compare every check value
+    bool version = false;
 
     // Frames to run: --frames, or --seconds at --dt, or one second.
     uint64_t frameCount() const;

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/autopilot.h"
+#include "app/replay.h"
+#include "app/run_stats.h"
 #include "app/startup.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
@@ -83,17 +86,69 @@ private:
     bool saved_ = false;
 };
 
+// Plays a replay headless; with `options.verify` stops at the first check that differs.
+int replayHeadless(const RunOptions& options) {
+    const Replay replay = Replay::readFile(*options.replay);
+    std::optional<ScratchFolder> scratch;
+    RunOptions run = options;
+    run.seed = replay.seed;
+    if (!run.dataDir) {
+        scratch.emplace();
+        run.dataDir = scratch->path();
+    }
+    std::unique_ptr<Session> session = startSession(run, false);
+    Engine& engine = *session->engine;
+    prepareReplay(engine, replay);
+    engine.setInputSource(
+        std::make_unique<PointerRouter>(engine, std::make_unique<ReplayInput>(replay)));
+    RunStats stats(engine);
+    engine.openScene(replay.scene);
+    size_t nextCheck = 0;
+    for (size_t i = 0; i < replay.frames.size(); ++i) {
+        stats.frameBegins();
+        engine.frame(replay.frames[i].dt);
+        stats.frameEnds();
+        const std::string differs = compareCheck(replay, nextCheck, i + 1, engine);
+        if (differs.empty()) continue;
+        const std::string message = options.replay->string() + ": " + differs;
+        if (options.verify) {
+            std::cerr << "curvefire: " << message << '\n';
+            return 1;
+        }
+        Log::warning("replay: " + message);
+    }
+    if (options.dump) writeDump(engine, *options.dump, stats.toJson());
+    if (options.verify) {
+        std::cout << options.replay->string() << ": " << replay.frames.size() << " frames, "
+                  << replay.checks.size() << " check values, all match\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runHeadless(const RunOptions& options) {
     // The same pixels on every machine: no GPU path, whatever the environment offers.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     try {
+        if (options.replay) return replayHeadless(options);
         std::unique_ptr<Session> session = startSession(options, false);
         Engine& engine = *session->engine;
         std::unique_ptr<InputSource> input;
+        Autopilot* bot = nullptr;
         if (options.input) {
             input = ScriptedInput::fromFile(options.input->string(), engine.screenSize().y);
+        } else if (options.bot) {
+            auto pilot = std::make_unique<Autopilot>(engine);
+            bot = pilot.get();
+            input = std::move(pilot);
+        }
+        std::optional<ReplayRecorder> recorder;
+        if (options.record) {
+            recorder.emplace(engine, options.seed, options.scene);
+            auto recording = std::make_unique<RecordingInput>(std::move(input));
+            recording->setRecorder(&*recorder);
+            input = std::move(recording);
         }
         // Scripted taps reach buttons as the window's do.
         engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(input)));
@@ -106,18 +161,28 @@ int runHeadless(const RunOptions& options) {
                          engine.assetDir() / "art");
             engine.setRenderHook([&] { shot->onFrame(engine); });
         }
+        RunStats stats(engine);
 
         openFirstScene(engine, options, options.scene);
         for (uint64_t i = 0; i < frames; ++i) {
+            if (recorder) recorder->beforeFrame(options.dt);
+            stats.frameBegins();
             engine.frame(options.dt);
+            stats.frameEnds();
+            if (recorder) recorder->afterFrame();
             if (tracer) tracer->record(engine);
         }
         engine.setRenderHook(nullptr);
         if (shot) shot->check();
-        if (options.dump) writeDump(engine, *options.dump);
+        if (recorder) recorder->replay().writeFile(*options.record);
+        if (options.dump) {
+            Json extra = stats.toJson();
+            if (bot) extra["bot"] = {{"minClearance", bot->minimumClearance()}};
+            writeDump(engine, *options.dump, extra);
+        }
         return 0;
     } catch (const std::runtime_error& e) {
-        // Bad flags, data files and input scripts all end here with their own message.
+        // Bad flags, data files, input scripts and replays all end here with their own message.
         std::cerr << "curvefire: " << e.what() << '\n';
     }
     return 2;

@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/replay.h"
 #include "app/window_runner.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     } catch (const cf::UsageError& e) {
         std::cerr << "curvefire: " << e.what() << "\n\n" << cf::usageText();
         return 2;
+    }
+    if (options.version) {
+        std::cout << "curvefire " << cf::gameVersion() << '\n';
+        return 0;
     }
     return options.headless ? cf::runHeadless(options) : cf::runWindow(options);
 }

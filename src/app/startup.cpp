@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "app/dump.h"
@@ -30,6 +31,18 @@ void setGlobal(const std::string& name, const Json& value, const std::string& fl
 }
 
 }  // namespace
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "curvefire-replay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder for the replay");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
 
 Session::Session() = default;
 
@@ -73,10 +86,12 @@ void openFirstScene(Engine& engine, const RunOptions& options, const std::string
     }
 }
 
-void writeDump(Engine& engine, const std::filesystem::path& file) {
+void writeDump(Engine& engine, const std::filesystem::path& file, const Json& stats) {
     std::ofstream out(file);
     if (!out) throw UsageError("--dump: cannot write " + file.string());
-    out << dumpState(engine).dump(1) << '\n';
+    Json state = dumpState(engine);
+    if (!stats.is_null()) state["stats"] = stats;
+    out << state.dump(1) << '\n';
 }
 
 }  // namespace cf

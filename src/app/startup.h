@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line.h"
 
 namespace cf {
@@ -26,13 +28,29 @@ struct Session {
     Session& operator=(const Session&) = delete;
 };
 
+// A scratch data folder for a replay, so that it never touches the player's store; removed
+// with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Throws UsageError for bad flag values.
 std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice);
 
 // Opens --scene-file or --scene (through Engine::openScene...); throws DataError on a bad file.
 void openFirstScene(Engine& engine, const RunOptions& options, const std::string& scene);
 
-// Writes the dump of --dump; throws UsageError when the file cannot be written.
-void writeDump(Engine& engine, const std::filesystem::path& file);
+// Writes the dump of --dump, with the run's statistics under "stats" when given; throws
+// UsageError when the file cannot be written.
+void writeDump(Engine& engine, const std::filesystem::path& file,
+               const nlohmann::json& stats = nullptr);
 
 }  // namespace cf

@@ -3,11 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/headless.h"
+#include "app/replay.h"
 #include "app/startup.h"
+#include "platform/base/random.h"
 #include "platform/core/engine.h"
 #include "platform/ui/input_field.h"
 #include "platform/base/log.h"
@@ -46,6 +52,77 @@ void typeInto(const SDL_Event& e) {
     }
 }
 
+// Every stage played in the window leaves a replay in the data folder, the newest 50 kept. Each
+// stage begins from a seed of its own, so that its replay can start from that seed.
+class StageRecordings {
+public:
+    StageRecordings(Engine& engine, const std::filesystem::path& dataDir, uint64_t seed,
+                    RecordingInput& tap)
+        : engine_(engine), folder_(replayFolder(dataDir)), seed_(seed), tap_(tap) {}
+    ~StageRecordings() { finish(); }
+
+    void sceneEntering(const std::string& scene) {
+        finish();
+        if (scene != "SampleScene" && scene != "ViewModeStage" && scene != "Tutorial") return;
+        const uint64_t seed = seed_ + 0x9E3779B97F4A7C15ULL * entries_++;
+        Random::gameplay().seed(seed);
+        current_.emplace(engine_, seed, scene);
+        tap_.setRecorder(&*current_);
+    }
+    void beforeFrame(double dt) {
+        if (current_) current_->beforeFrame(dt);
+    }
+    void afterFrame() {
+        if (current_) current_->afterFrame();
+    }
+
+    void finish() {
+        tap_.setRecorder(nullptr);
+        if (!current_) return;
+        const Replay& r = current_->replay();
+        if (!r.frames.empty()) {
+            const std::filesystem::path file = folder_ / fileName(r);
+            try {
+                r.writeFile(file);
+                keepNewestReplays(folder_);
+                Log::info("replay: wrote " + file.string());
+            } catch (const ReplayError& e) {
+                Log::warning(std::string("replay: ") + e.what());
+            }
+        }
+        current_.reset();
+    }
+
+private:
+    // The time first, so that name order is age order.
+    std::string fileName(const Replay& r) const {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t t = std::chrono::system_clock::to_time_t(now);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+            1000;
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-%03d", utc.tm_year + 1900,
+                      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                      static_cast<int>(ms));
+        std::string name = std::string(stamp) + "-" + r.scene;
+        for (const auto& [key, value] : r.globals) {
+            if (key == "enemyNumber" && r.scene != "Tutorial") name += "-stage" + value;
+            if (key == "isHardMode" && value == "true") name += "-hard";
+        }
+        return name + ".replay";
+    }
+
+    Engine& engine_;
+    std::filesystem::path folder_;
+    uint64_t seed_;
+    RecordingInput& tap_;
+    std::optional<ReplayRecorder> current_;
+    uint64_t entries_ = 0;
+};
+
 }  // namespace
 
 int runWindow(const RunOptions& options) {
@@ -58,8 +135,21 @@ int runWindow(const RunOptions& options) {
         return runHeadless(headless);
     }
     try {
-        std::unique_ptr<Session> session = startSession(options, true);
+        // A replay plays on a scratch store from its own seed; it records nothing.
+        std::optional<Replay> replay;
+        std::optional<ScratchFolder> scratch;
+        RunOptions run = options;
+        if (options.replay) {
+            replay = Replay::readFile(*options.replay);
+            run.seed = replay->seed;
+            if (!run.dataDir) {
+                scratch.emplace();
+                run.dataDir = scratch->path();
+            }
+        }
+        std::unique_ptr<Session> session = startSession(run, true);
         Engine& engine = *session->engine;
+        if (replay) prepareReplay(engine, *replay);
 
         Window w;
         w.window =
@@ -87,7 +177,17 @@ int runWindow(const RunOptions& options) {
 
         auto pointerInput = std::make_unique<SdlPointerInput>();
         SdlPointerInput* pointer = pointerInput.get();
-        engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(pointerInput)));
+        std::optional<StageRecordings> recordings;
+        if (replay) {
+            engine.setInputSource(
+                std::make_unique<PointerRouter>(engine, std::make_unique<ReplayInput>(*replay)));
+        } else {
+            auto tap = std::make_unique<RecordingInput>(std::move(pointerInput));
+            recordings.emplace(engine, session->dataDir, run.seed, *tap);
+            engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(tap)));
+            engine.setSceneEnteringHook(
+                [&](const std::string& scene) { recordings->sceneEntering(scene); });
+        }
 
         SceneRenderer scene(w.renderer, engine.assetDir() / "art");
         Letterbox box;
@@ -104,7 +204,13 @@ int runWindow(const RunOptions& options) {
             scene.draw(engine, {box.viewport.x, box.viewport.y, box.viewport.w, box.viewport.h});
         });
 
-        openFirstScene(engine, options, options.scene);
+        if (replay) {
+            engine.openScene(replay->scene);
+        } else {
+            openFirstScene(engine, options, options.scene);
+        }
+        size_t replayed = 0;
+        size_t nextCheck = 0;
 
         const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
@@ -137,7 +243,17 @@ int runWindow(const RunOptions& options) {
             Uint64 now = SDL_GetPerformanceCounter();
             double dt = std::clamp(static_cast<double>(now - last) / ticks, 0.0, 0.25);
             last = now;
+            if (replay) {
+                if (replayed == replay->frames.size()) break;
+                dt = replay->frames[replayed++].dt;
+            }
+            if (recordings) recordings->beforeFrame(dt);
             engine.frame(dt);
+            if (recordings) recordings->afterFrame();
+            if (replay) {
+                const std::string differs = compareCheck(*replay, nextCheck, replayed, engine);
+                if (!differs.empty()) Log::warning("replay: " + differs);
+            }
             SDL_RenderPresent(w.renderer);
             if (!announced) {
                 Log::info("window: first frame shown");
@@ -151,6 +267,9 @@ int runWindow(const RunOptions& options) {
             }
         }
         engine.setRenderHook(nullptr);
+        engine.setSceneEnteringHook(nullptr);
+        if (recordings) recordings->finish();
+        if (replay) Log::info("replay: " + std::to_string(replayed) + " frames played");
         // Everything saved was saved at once, whole; closing only has to stop cleanly.
         if (options.dump) writeDump(engine, *options.dump);
         Log::info("window closed");

@@ -3,6 +3,7 @@
 // test against the ship. It steps once per physics step; leaving its bounds or ending its last
 // phase deactivates it, which hands it back to its pool.
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -79,6 +80,15 @@ public:
     }
     void ShikakuHantei(float xsa, float ysa, const Vec3& plaPosi);
     static float Distance(const Vec3& point, const Vec3& posi, const Vec3& plaPosi);
+    // How near the ship's centre must come before a hit is possible: the bullet's size as a
+    // player judges it by eye (a box reaches its corners).
+    float reach() const {
+        const Vec3 s = transform().localScale();
+        if (!shikaku) return colliderY * s.x + kMargin;
+        const float h = colliderY * s.y + kMargin;
+        const float w = colliderX * s.x + kMargin;
+        return std::min(h * 1.4142136f, std::hypot(w, h));
+    }
 
     Routine shott();
 

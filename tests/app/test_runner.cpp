@@ -52,8 +52,17 @@ TEST_F(RunnerTest, TwoRunsWithTheSameInputsGiveTheSameDump) {
                          (dir_ / "input.jsonl").string();
     ASSERT_EQ(run(common + " --dump " + (dir_ / "a.json").string()).code, 0);
     ASSERT_EQ(run(common + " --dump " + (dir_ / "b.json").string()).code, 0);
-    auto a = readJson(dir_ / "a.json");
-    EXPECT_EQ(a, readJson(dir_ / "b.json"));
+    // Everything but the measured CPU times and allocations repeats.
+    auto unmeasured = [](nlohmann::json d) {
+        for (const char* measured : {"stepMicros", "frameMicros", "allocationsAfterWarmUp"}) {
+            EXPECT_TRUE(d["stats"].contains(measured)) << measured;
+            d["stats"].erase(measured);
+        }
+        return d;
+    };
+    auto a = unmeasured(readJson(dir_ / "a.json"));
+    EXPECT_EQ(a, unmeasured(readJson(dir_ / "b.json")));
+    EXPECT_EQ(a["stats"]["frames"], 180);
     EXPECT_EQ(a["store"]["Volume"], 1);
     EXPECT_EQ(a["frame"], 180);
 }
@@ -94,6 +103,9 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
              (dir_ / "bad_input.jsonl").string(),
          "bad_input.jsonl:1: missing \"y\""},
         {"--trace x.csv", "--trace and --trace-object go together"},
+        {"--bot --input " + (dir_ / "bad_input.jsonl").string(), "--bot and --input both steer"},
+        {"--verify-replay r.replay --stage 3", "a replay brings its own scene"},
+        {"--verify-replay " + (dir_ / "none.replay").string(), "none.replay: cannot be read"},
     };
     for (const Case& c : cases) {
         cf::testing::RunResult r = run(c.args);

@@ -110,6 +110,7 @@ done
 wait_for "e2e: scene Tutorial" >/dev/null
 sleep 0.5
 shot tutorial
+sleep 1.5  # over a second of the tutorial, so that its replay holds a check value
 kill -TERM "$pid"
 code=0
 wait "$pid" || code=$?
@@ -117,3 +118,19 @@ pid=
 [ "$code" -eq 0 ] || fail "exit code $code after closing the game"
 grep -qx 'prologue=1' "$work/game/store.txt" || fail "the opening was not stored"
 echo "e2e: title to tutorial ok"
+
+# The tutorial, entered mid-session, left a replay; played back in the window from a fresh
+# start it meets every check value it recorded.
+replay=$(ls "$work/game/replays/"*-Tutorial.replay 2>/dev/null | head -1)
+[ -n "$replay" ] || fail "the tutorial left no replay in replays/"
+grep -q '^checks [1-9]' "$replay" || fail "the tutorial's replay holds no check value"
+log=$work/replay/curvefire.log
+"$bin" --replay "$replay" --data-dir "$work/replay" 2>"$work/stderr" &
+pid=$!
+wait_for "replay: [0-9]* frames played" >/dev/null
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit code $code after the replay"
+if grep -q "differs from the recording" "$log"; then fail "the replay went its own way"; fi
+echo "e2e: window replay ok"

@@ -301,33 +301,43 @@ bool Store::save() {
         content.append(encodeKey(key)).append("=").append(std::to_string(value)).append("\n");
     }
 
-    // Unique per process and save, so two saves never share a temporary file.
+    std::string error;
+    if (!writeFileAtomically(path_, content, error)) {
+        Log::error("store: cannot save " + path_.string() + " (" + error +
+                   "); the values are kept in memory");
+        return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const fs::path& file, std::string_view content, std::string& error) {
+    // Unique per process and write, so two writes never share a temporary file.
     static unsigned counter = 0;
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir_ /
-               ("store.txt.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        temp = dir / (file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter++));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             break;
         }
     }
-    auto fail = [&](int error) {
+    auto fail = [&](int code) {
         if (fd >= 0) {
             ::close(fd);
         }
         if (!temp.empty()) {
             ::unlink(temp.c_str());
         }
-        Log::error("store: cannot save " + path_.string() + " (" + std::strerror(error) +
-                   "); the values are kept in memory");
+        error = std::strerror(code);
         return false;
     };
     if (fd < 0) {
-        const int error = errno;
+        const int code = errno;
         temp.clear();
-        return fail(error);
+        return fail(code);
     }
     if (!writeAll(fd, content) || ::fsync(fd) != 0) {
         return fail(errno);
@@ -337,10 +347,10 @@ bool Store::save() {
     if (closed != 0) {
         return fail(errno);
     }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
         return fail(errno);
     }
-    syncDirectory(dir_);
+    syncDirectory(dir);
     return true;
 }
 

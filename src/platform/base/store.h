@@ -3,8 +3,14 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace cf {
+
+// Replaces `file` whole or not at all: a temporary file in the same folder, flush, fsync, rename
+// over the old one. On failure returns false with the reason in `error`; the old file stays.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view content,
+                         std::string& error);
 
 // The integer key–value store: the player's saved progress and settings, in dir/"store.txt".
 class Store {

@@ -485,6 +485,7 @@ void Engine::frame(double realDelta) {
     // 3. fixed steps; the fixed clock is counted in whole steps so that it never drifts
     while (time_ - static_cast<double>(fixedSteps_) * Time::kFixedStep >=
            Time::kFixedStep - kStepSlack) {
+        if (stepObserver_) stepObserver_->stepBegins();
         runPendingStarts();
         inFixedStep_ = true;
         for (auto& s : stores_) {
@@ -492,6 +493,7 @@ void Engine::frame(double realDelta) {
         }
         inFixedStep_ = false;
         ++fixedSteps_;
+        if (stepObserver_) stepObserver_->stepEnds();
     }
 
     // 4. update
@@ -514,6 +516,19 @@ void Engine::frame(double realDelta) {
     // 8. destruction and scene changes
     flushDestroyed();
     loadPending();
+}
+
+EngineClock Engine::clock() const {
+    return {frameCount_, fixedSteps_, time_, unscaledTime_, realtime_};
+}
+
+void Engine::restoreClock(const EngineClock& clock) {
+    frameCount_ = clock.frame;
+    fixedSteps_ = clock.fixedSteps;
+    time_ = clock.time;
+    unscaledTime_ = clock.unscaledTime;
+    realtime_ = clock.realtime;
+    scheduler_.resumeAt(time_, frameCount_);
 }
 
 // --- scenes --------------------------------------------------------------------------------
@@ -557,6 +572,7 @@ void Engine::switchScene(const std::string& name, const std::filesystem::path& f
     }
     flushDestroyed();
     activeScene_ = name.empty() ? scene.name : name;
+    if (sceneEntering_) sceneEntering_(activeScene_);
     adopt(scene.roots);
     auto listeners = sceneListeners_;
     for (auto& [id, listener] : listeners) listener(activeScene_);

@@ -31,6 +31,24 @@ namespace cf {
 class SceneLoader;
 class Store;
 
+// Told around every physics step: the runner times the steps and counts what they allocate.
+class StepObserver {
+public:
+    virtual ~StepObserver() = default;
+    virtual void stepBegins() = 0;
+    virtual void stepEnds() = 0;
+};
+
+// Where the frame clocks stand. A replay that begins in a scene entered mid-run starts its
+// engine from the clocks the recording began at, so that waits and fixed steps fall alike.
+struct EngineClock {
+    uint64_t frame = 0;
+    uint64_t fixedSteps = 0;
+    double time = 0;
+    double unscaledTime = 0;
+    double realtime = 0;
+};
+
 class Engine {
 public:
     struct Options {
@@ -98,6 +116,10 @@ public:
     bool inFixedStep() const { return inFixedStep_; }
     // Headless runs keep real time equal to the sum of frame times, so that runs repeat exactly.
     void setRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
+    EngineClock clock() const;
+    // Before the first frame only (the scheduler measures from it).
+    void restoreClock(const EngineClock& clock);
+    void setStepObserver(StepObserver* observer) { stepObserver_ = observer; }
 
     // --- scenes ---
     // Takes effect at the end of the frame.
@@ -110,6 +132,10 @@ public:
     using SceneListener = std::function<void(const std::string& sceneName)>;
     int addSceneLoadedListener(SceneListener listener);
     void removeSceneLoadedListener(int id);
+    // Called once the old scene's objects are gone and before the new ones wake (the active
+    // scene name already changed): the moment a recording of the new scene begins.
+    using SceneEnteringHook = std::function<void(const std::string& sceneName)>;
+    void setSceneEnteringHook(SceneEnteringHook hook) { sceneEntering_ = std::move(hook); }
     SceneLoader& loader() { return *loader_; }
     const std::filesystem::path& assetDir() const { return options_.assetDir; }
 
@@ -173,6 +199,8 @@ private:
     Store* store_ = nullptr;
     std::function<void()> renderHook_;
     std::function<double()> realClock_;
+    StepObserver* stepObserver_ = nullptr;
+    SceneEnteringHook sceneEntering_;
 
     uint64_t frameCount_ = 0;
     uint64_t fixedSteps_ = 0;

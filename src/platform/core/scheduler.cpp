@@ -61,6 +61,12 @@ void Scheduler::setClock(double gameTime, uint64_t frame) {
     frame_ = frame;
 }
 
+void Scheduler::resumeAt(double gameTime, uint64_t frame) {
+    assert(waiting_ == 0 && "only an idle scheduler can move its clock");
+    setClock(gameTime, frame);
+    nextBucket_ = bucketOf(gameTime + kEpsilon);
+}
+
 int64_t Scheduler::bucketOf(double t) {
     // Game time is never negative, so truncation is the floor.
     return static_cast<int64_t>(t * kBucketsPerSecond);

@@ -23,6 +23,9 @@ public:
 
     // Game time and frame number that new waits are measured from.
     void setClock(double gameTime, uint64_t frame);
+    // Moves an idle scheduler (nothing waits yet) to a clock that has run before, as if it had
+    // served every frame up to it.
+    void resumeAt(double gameTime, uint64_t frame);
     double now() const { return now_; }
     uint64_t frame() const { return frame_; }
 

@@ -1,0 +1,15 @@
+#pragma once
+// Counts the heap allocations of the whole program through a replaced global operator new, so
+// the runner can show what the engine allocates while it steps. Sanitizer builds keep their own
+// allocator and count nothing.
+
+#include <cstdint>
+
+namespace cf {
+
+// False when this build does not count (the sanitizers replace operator new themselves).
+bool countingAllocations();
+// Allocations made so far by this program.
+uint64_t allocationsSoFar();
+
+}  // namespace cf

@@ -1,0 +1,181 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "bullets/bullet_move.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "stage/timer.h"
+
+namespace cf {
+
+namespace {
+
+// A careful player's finger: the ship crosses the screen's width in about a second.
+constexpr float kSpeed = 5.0f;
+// It acts on what it saw this many frames ago (a quarter of a second is a quick human
+// reaction; this is a well-practised one), carried forward along the motion it saw then.
+constexpr size_t kReactionFrames = 9;
+// Look-ahead instants (seconds): dense at first, where a hit is decided step by step.
+constexpr std::array<float, 14> kAhead{0.02f, 0.04f, 0.06f, 0.08f, 0.10f, 0.12f, 0.16f,
+                                       0.20f, 0.24f, 0.30f, 0.36f, 0.44f, 0.52f, 0.60f};
+// Clearance beyond this is plenty: past it the ship drifts home and away from the walls.
+constexpr float kEnough = 1.0f;
+// A threat further in the future counts for less (there will be time to answer it later).
+constexpr float kLeanPerSecond = 0.8f;
+
+float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+Vec2 clampTo(Vec2 p, Vec2 low, Vec2 high) {
+    return {std::clamp(p.x, low.x, high.x), std::clamp(p.y, low.y, high.y)};
+}
+
+// Standing still first, so that a tie keeps the ship where it is; then two rings of 16.
+const std::vector<Vec2>& candidateVelocities() {
+    static const std::vector<Vec2> all = [] {
+        std::vector<Vec2> v{{0, 0}};
+        for (float ring : {1.0f, 0.4f}) {
+            for (int i = 0; i < 16; ++i) {
+                const float a = static_cast<float>(i) * (2 * 3.14159265f / 16);
+                v.push_back({std::cos(a) * kSpeed * ring, std::sin(a) * kSpeed * ring});
+            }
+        }
+        return v;
+    }();
+    return all;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(Engine& engine) : engine_(engine), memory_(kReactionFrames + 1) {}
+
+void Autopilot::look(std::vector<Threat>& out) {
+    out.clear();
+    seen_.clear();
+    const float dt = engine_.deltaTime();
+    engine_.forEach<BulletMove>([&](BulletMove& b) {
+        if (!b.gameObject().activeInHierarchy()) return;
+        const Vec3 p3 = b.transform().position();
+        const Vec2 p{p3.x, p3.y};
+        Vec2 v;
+        auto before = std::lower_bound(
+            seenBefore_.begin(), seenBefore_.end(), static_cast<const void*>(&b),
+            [](const Seen& s, const void* key) { return std::less<const void*>()(s.bullet, key); });
+        const bool tracked = before != seenBefore_.end() && before->bullet == &b && dt > 0 &&
+                             length(p - before->position) < 1.0f;
+        if (tracked) {
+            v = (p - before->position) * (1.0f / dt);
+        } else {
+            // Just appeared (or the clock stands): its heading and speed show where it goes.
+            const Vec3 up = b.transform().up();
+            v = Vec2{up.x, up.y} * b.element[0];
+        }
+        out.push_back({p, v, b.reach()});
+        seen_.push_back({&b, p});
+    });
+    std::sort(seen_.begin(), seen_.end(), [](const Seen& a, const Seen& b) {
+        return std::less<const void*>()(a.bullet, b.bullet);
+    });
+    std::swap(seen_, seenBefore_);
+}
+
+Vec2 Autopilot::chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 low,
+                           Vec2 high) const {
+    // Only threats that could come within kEnough of any candidate inside the look-ahead.
+    const float horizon = kAhead.back();
+    std::vector<const Threat*> near;
+    near.reserve(threats.size());
+    for (const Threat& t : threats) {
+        const float gap = length(t.position - ship) - t.reach;
+        if (gap - (length(t.velocity) + kSpeed) * horizon < kEnough) near.push_back(&t);
+    }
+    const Vec2 home{0.5f * (low.x + high.x), low.y + 0.3f * (high.y - low.y)};
+    float bestScore = -1e9f;
+    Vec2 best{0, 0};
+    for (const Vec2& u : candidateVelocities()) {
+        float clearance = kEnough;
+        for (float t : kAhead) {
+            const Vec2 s = clampTo(ship + u * t, low, high);
+            for (const Threat* th : near) {
+                const Vec2 b = th->position + th->velocity * t;
+                clearance = std::min(clearance, length(s - b) - th->reach + kLeanPerSecond * t);
+            }
+            if (clearance < bestScore - 0.5f) break;  // cannot win any more
+        }
+        const Vec2 end = clampTo(ship + u * horizon, low, high);
+        const float wall =
+            std::min({end.x - low.x, high.x - end.x, end.y - low.y, high.y - end.y, 1.0f});
+        const float score = clearance + 0.15f * wall - 0.03f * length(end - home);
+        if (score > bestScore) {
+            bestScore = score;
+            best = u;
+        }
+    }
+    return best;
+}
+
+PointerState Autopilot::poll(uint64_t, const PointerState& previous) {
+    PointerState s = previous;
+    s.wentDown = s.released = false;
+    s.isTouch = false;
+    Camera* camera = Camera::main();
+    GameObject* shipObject = engine_.findWithTag("Player");
+    if (!camera || !shipObject) {
+        if (holding_) {
+            s.held = false;
+            s.released = true;
+            holding_ = false;
+        }
+        return s;
+    }
+    const Vec3 ship3 = shipObject->transform.position();
+    const Vec2 ship{ship3.x, ship3.y};
+    const Vec3 low3 = camera->viewportToWorldPoint({0, 0, 0});
+    const Vec3 high3 = camera->viewportToWorldPoint({1, 1, 0});
+    const Vec2 low{low3.x, low3.y}, high{high3.x, high3.y};
+    auto toScreen = [&](Vec2 w) {
+        const Vec3 p = camera->worldToScreenPoint({w.x, w.y, ship3.z});
+        return Vec2{p.x, p.y};
+    };
+
+    look(threats_);
+    if (Timer::gameState == 0) {
+        for (const Threat& t : threats_) {
+            minClearance_ = std::min(minClearance_, length(t.position - ship) - t.reach);
+        }
+    }
+
+    // Something else moved the ship (a new scene): lift the finger and put it down again.
+    if (holding_ && length(ship - expectedShip_) > 0.02f) regrip_ = true;
+    if (holding_ && regrip_) {
+        s.held = false;
+        s.released = true;
+        holding_ = regrip_ = false;
+        return s;
+    }
+    if (!holding_) {
+        s.position = toScreen(ship);
+        s.held = s.wentDown = true;
+        holding_ = true;
+        expectedShip_ = ship;
+        return s;
+    }
+    float dt = engine_.unscaledDeltaTime();
+    if (!(dt > 0)) dt = 1.0f / 60;
+    // The oldest of the remembered sights, carried forward along the motion it showed then:
+    // what a bullet did since (turned, sped up) is not seen yet.
+    memory_[memoryAt_] = threats_;
+    memoryAt_ = (memoryAt_ + 1) % memory_.size();
+    stale_ = memory_[memoryAt_];
+    const float late = static_cast<float>(kReactionFrames) * dt;
+    for (Threat& t : stale_) t.position = t.position + t.velocity * late;
+    const Vec2 target = clampTo(ship + chooseMove(ship, stale_, low, high) * dt, low, high);
+    s.position = toScreen(target);
+    s.held = true;
+    expectedShip_ = target;
+    return s;
+}
+
+}  // namespace cf

@@ -1,0 +1,66 @@
+#pragma once
+// The autopilot: steers the ship through the same pointer a player uses. It holds the pointer
+// down on the ship and drags it, so the ship's relative drag and its clamp to the screen are
+// what moves it. Each frame it looks at what a player sees — the threats on screen now, where
+// they are and how they move — and picks, among a fan of candidate moves held for a short look
+// ahead, the one that keeps the largest clearance. It reacts late and moves at a finger's pace,
+// as a careful player does, so that its hits measure how hard a stage is. It never reads a
+// pattern's routine or the random draws: what it knows of the future is only what the present
+// motion implies.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/math.h"
+#include "platform/core/input.h"
+
+namespace cf {
+
+class Engine;
+
+// Something that can hit the ship, as a player sees it this frame.
+struct Threat {
+    Vec2 position;
+    Vec2 velocity;  // world units per second of game time
+    float reach;    // the ship's centre closer than this may be hit
+};
+
+class Autopilot final : public InputSource {
+public:
+    explicit Autopilot(Engine& engine);
+    PointerState poll(uint64_t frame, const PointerState& previous) override;
+
+    // The smallest gap between the ship and a threat's reach seen at any frame of play (world
+    // units; negative when a threat overlapped the ship).
+    float minimumClearance() const { return minClearance_; }
+
+    // The threats on screen now. Bullets today; lasers (their warning and live states) are to
+    // join here, as long thin threats, once they exist.
+    void look(std::vector<Threat>& out);
+
+    // The move to make from `ship` in the coming frame, among the candidates (exposed for tests).
+    Vec2 chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 low, Vec2 high) const;
+
+private:
+    struct Seen {
+        const void* bullet;
+        Vec2 position;
+    };
+
+    Engine& engine_;
+    std::vector<Threat> threats_;
+    std::vector<Seen> seen_, seenBefore_;
+    // The drag: where the pointer went down and where the ship stood then.
+    bool holding_ = false;
+    bool regrip_ = false;
+    Vec2 pressScreen_{0, 0};
+    Vec2 pressShip_{0, 0};
+    Vec2 expectedShip_{0, 0};
+    // What it saw over the last frames: it acts on the oldest, as a player reacts late.
+    std::vector<std::vector<Threat>> memory_;
+    size_t memoryAt_ = 0;
+    std::vector<Threat> stale_;
+    float minClearance_ = 1e9f;
+};
+
+}  // namespace cf

@@ -1,0 +1,90 @@
+#include "app/run_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "app/allocation_count.h"
+#include "bullets/bullet_move.h"
+
+namespace cf {
+
+namespace {
+
+Json summary(std::vector<float> micros) {
+    if (micros.empty()) return nullptr;
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        auto i = static_cast<size_t>(std::ceil(q * static_cast<double>(micros.size())));
+        return micros[std::min(micros.size() - 1, i == 0 ? 0 : i - 1)];
+    };
+    return {
+        {"min", micros.front()}, {"median", at(0.5)}, {"p99", at(0.99)}, {"max", micros.back()}};
+}
+
+}  // namespace
+
+uint32_t countActiveBullets(Engine& engine) {
+    uint32_t n = 0;
+    engine.forEach<BulletMove>([&](BulletMove& b) {
+        if (b.gameObject().activeInHierarchy()) ++n;
+    });
+    return n;
+}
+
+RunStats::RunStats(Engine& engine) : engine_(engine) {
+    // Room for a long run up front, so recording a step does not allocate while it is counted.
+    stepMicros_.reserve(1 << 16);
+    frameMicros_.reserve(1 << 16);
+    engine_.setStepObserver(this);
+}
+
+RunStats::~RunStats() { engine_.setStepObserver(nullptr); }
+
+double RunStats::cpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+void RunStats::stepBegins() {
+    allocationsAtStep_ = allocationsSoFar();
+    stepStart_ = cpuMicros();
+}
+
+void RunStats::stepEnds() {
+    const double spent = cpuMicros() - stepStart_;
+    const uint64_t made = allocationsSoFar() - allocationsAtStep_;
+    if (engine_.time() > kWarmUpSeconds) {
+        ++warmSteps_;
+        warmAllocations_ += made;
+        warmMaxInOneStep_ = std::max(warmMaxInOneStep_, made);
+    }
+    stepMicros_.push_back(static_cast<float>(spent));
+}
+
+void RunStats::frameBegins() { frameStart_ = cpuMicros(); }
+
+void RunStats::frameEnds() {
+    frameMicros_.push_back(static_cast<float>(cpuMicros() - frameStart_));
+    peakBullets_ = std::max(peakBullets_, countActiveBullets(engine_));
+    peakRoutines_ = std::max(peakRoutines_, engine_.scheduler().waitingCount());
+}
+
+Json RunStats::toJson() const {
+    Json allocations = nullptr;
+    if (countingAllocations()) {
+        allocations = {{"steps", warmSteps_},
+                       {"total", warmAllocations_},
+                       {"perStep", warmSteps_ ? static_cast<double>(warmAllocations_) /
+                                                    static_cast<double>(warmSteps_)
+                                              : 0.0},
+                       {"maxInOneStep", warmMaxInOneStep_}};
+    }
+    return {{"frames", frameMicros_.size()},        {"physicsSteps", stepMicros_.size()},
+            {"stepMicros", summary(stepMicros_)},   {"frameMicros", summary(frameMicros_)},
+            {"peakBullets", peakBullets_},          {"peakRoutines", peakRoutines_},
+            {"allocationsAfterWarmUp", allocations}};
+}
+
+}  // namespace cf

@@ -1,0 +1,139 @@
+// Replays through the real binary: a recorded run verifies, a changed input fails at the frame
+// where it shows, and damaged or foreign files are refused with a clear message and exit 2.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/binary_run.h"
+#include "app/replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class ReplayRun : public cf::testing::BinaryRun<> {
+protected:
+    // A Tutorial run flown by the autopilot, 5 seconds, recorded once per test.
+    fs::path recordTutorial() {
+        const fs::path file = dir_ / "tutorial.replay";
+        cf::testing::RunResult r =
+            run("--scene Tutorial --seconds 5 --seed 11 --bot --record " + file.string());
+        EXPECT_EQ(r.code, 0) << r.err;
+        return file;
+    }
+    cf::testing::RunResult verify(const fs::path& file) {
+        return run("--verify-replay " + file.string());
+    }
+};
+
+TEST_F(ReplayRun, ARecordedRunVerifies) {
+    const fs::path file = recordTutorial();
+    const cf::Replay replay = cf::Replay::readFile(file);
+    EXPECT_EQ(replay.frames.size(), 300u);
+    EXPECT_EQ(replay.checks.size(), 5u);
+    cf::testing::RunResult r = verify(file);
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// One value changed in the input: verification fails at the first check where it shows, and
+// says what differs there.
+TEST_F(ReplayRun, AChangedInputFailsAtTheFrameWhereItShows) {
+    const fs::path file = recordTutorial();
+    const std::string good = readText(file);
+    struct Case {
+        const char* what;
+        std::string frame;
+        int field;  // 1 the time step, 3 the pointer's x
+        std::string value;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A longer frame moves the clock on for good: the next check sees the countdown.
+        {"one time step", "70", 1, "0.026666666666666666", "frame 120 differs"},
+        // The drag follows the pointer at once, so a pointer moved on a check frame shows there.
+        {"the pointer on a check frame", "180", 3, "", "frame 180 differs"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        const size_t line = text.find("\n" + c.frame + " ");
+        ASSERT_NE(line, std::string::npos);
+        const size_t eol = text.find('\n', line + 1);
+        std::istringstream in(text.substr(line + 1, eol - line - 1));
+        std::vector<std::string> words(5);
+        for (std::string& w : words) in >> w;
+        ASSERT_EQ(words[2], "1") << "held, neither pressed nor released";
+        words[c.field] =
+            c.value.empty() ? std::to_string(std::stof(words[3]) < 250 ? 400 : 100) : c.value;
+        text.replace(line + 1, eol - line - 1,
+                     words[0] + ' ' + words[1] + ' ' + words[2] + ' ' + words[3] + ' ' + words[4]);
+        writeText(file, text);
+        cf::testing::RunResult r = verify(file);
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
+    const fs::path file = recordTutorial();
+    const std::string good = readText(file);
+    auto edit = [](std::string t, const std::string& from, const std::string& to) {
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return t.replace(at, from.size(), to);
+    };
+    auto withLine = [&](const std::string& from, const std::string& to) {
+        return edit(good, from, to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "ends early (truncated?)"},
+        {"no end line", good.substr(0, good.rfind("end")), "the closing \"end\" is missing"},
+        {"another format", withLine("curvefire replay 1", "curvefire replay 9"),
+         "replay format 9; this build reads format 1"},
+        {"not a replay", "hello\n", "not a replay file"},
+        {"a frame missing", withLine("\n7 ", "\n8 "), "expected frame 7"},
+        {"a damaged number", withLine("\n9 0.016666666666666666 ", "\n9 0.01x "),
+         "is not a valid number"},
+        {"a scene this build lacks", withLine("scene Tutorial", "scene Nowhere"),
+         "scene \"Nowhere\" does not exist"},
+        {"a stage this build lacks",
+         edit(withLine("scene Tutorial", "scene SampleScene"), "global enemyNumber 0",
+              "global enemyNumber 24"),
+         "stage 24 does not exist"},
+    };
+    for (const Case& c : cases) {
+        writeText(file, c.text);
+        cf::testing::RunResult r = verify(file);
+        EXPECT_EQ(r.code, 2) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+// Without --data-dir a replay runs on a scratch store: the player's folder is never made.
+TEST_F(ReplayRun, AReplayLeavesThePlayersFolderAlone) {
+    const fs::path file = recordTutorial();
+    const fs::path home = dir_ / "xdg";
+    const std::string cmd = "XDG_DATA_HOME=" + home.string() + " " + CURVEFIRE_BINARY +
+                            " --verify-replay " + file.string() + " >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    EXPECT_FALSE(fs::exists(home / "curvefire"));
+}
+
+}  // namespace
