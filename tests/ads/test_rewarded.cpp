@@ -47,7 +47,7 @@ protected:
     RewardAdsSC* sc = nullptr;
 };
 
-TEST_F(Rewarded, AdvertPausesTheGameAndGrantsTheRewardOnceOnTheNextFrame) {
+TEST_F(Rewarded, AdvertStopsTheGameAndGrantsTheRewardOnceWhenDismissed) {
     open();
     frames(30);  // 0.6 s: loaded
     ASSERT_TRUE(sc->advert() && sc->advert()->isLoaded());
@@ -57,21 +57,22 @@ TEST_F(Rewarded, AdvertPausesTheGameAndGrantsTheRewardOnceOnTheNextFrame) {
     EXPECT_EQ(Time::timeScale(), 1);
     frames(1);
     EXPECT_TRUE(local->panelShown());
-    frames(1);  // the opening report was delivered at the start of this frame
-    EXPECT_EQ(Time::timeScale(), 0);
-    // One second of real time; the reward is reported in the frame the countdown runs out,
-    // delivered at the start of the next and handed on by that frame's reaction.
+    EXPECT_EQ(Time::timeScale(), 0);  // the opening report went out as the panel went up
+    const double time = engine->time();
+    const uint64_t steps = engine->fixedSteps();
+    // The countdown runs on real time; the reward it reports waits, like the game, for the
+    // panel to go.
     while (local->countdownLeft() > 0) frames(1);
-    EXPECT_EQ(Prize::granted, 0);
-    frames(1);
-    EXPECT_EQ(Prize::granted, 1);
-    EXPECT_EQ(Time::timeScale(), 1);
     frames(30);
-    EXPECT_EQ(Prize::granted, 1);
+    EXPECT_EQ(Prize::granted, 0);
+    EXPECT_EQ(engine->time(), time);
+    EXPECT_EQ(engine->fixedSteps(), steps);
     EXPECT_TRUE(local->panelShown());  // until closed
     local->closePanel();
     frames(1);
     EXPECT_FALSE(local->panelShown());
+    EXPECT_EQ(Prize::granted, 1);
+    EXPECT_EQ(Time::timeScale(), 1);
     frames(30);  // closing asks for the next advert
     EXPECT_TRUE(sc->advert()->isLoaded());
     EXPECT_EQ(Prize::granted, 1);

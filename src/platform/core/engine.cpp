@@ -429,6 +429,7 @@ void Engine::destroyNow(GameObject* object) {
 
 void Engine::freeObject(GameObject* object) {
     if (object->destroyPending_) std::erase(destroyQueue_, object);
+    if (object == cover_) cover_ = nullptr;
     for (GameObject* c : object->children_) {
         c->parent_ = nullptr;
         freeObject(c);
@@ -467,19 +468,26 @@ void Engine::frame(double realDelta) {
     } else {
         pointer_.wentDown = pointer_.released = false;
     }
+    // Decided after input, so that the tap that dismisses the cover lets this frame run.
+    const bool covered = cover_ != nullptr;
 
-    // 2. time
+    // 2. time; under a cover only real time goes on
     unscaledDeltaTime_ = static_cast<float>(realDelta);
     unscaledTime_ += realDelta;
     realtime_ = realClock_ ? realClock_() : realtime_ + realDelta;
-    double scaled = std::min(realDelta, Time::kMaxDelta) * timeScale_;
+    double scaled = covered ? 0.0 : std::min(realDelta, Time::kMaxDelta) * timeScale_;
     deltaTime_ = static_cast<float>(scaled);
     time_ += scaled;
-    scheduler_.setClock(time_, frameCount_);
+    if (!covered) scheduler_.setClock(time_, frameCount_);
     // A hook may add or remove hooks: run a copy.
     if (!frameStartHooks().empty()) {
         auto hooks = frameStartHooks();
         for (auto& [id, hook] : hooks) hook();
+    }
+    if (covered) {
+        if (renderHook_) renderHook_();
+        flushDestroyed();
+        return;
     }
 
     // 3. fixed steps; the fixed clock is counted in whole steps so that it never drifts

@@ -154,6 +154,12 @@ public:
     // any reaction: outside services (the adverts) deliver their queued events here.
     static int addFrameStartHook(std::function<void()> hook);
     static void removeFrameStartHook(int id);
+    // While an object covers the screen (a full-screen advert), the game stands still as an app
+    // does under one: from the next frame on, frames poll input, run the frame-start hooks and
+    // draw, but game time, physics steps, updates and routines wait, and only the cover's own
+    // elements take taps. Null uncovers; the frame in which that happens runs in full.
+    void setCover(GameObject* cover) { cover_ = cover; }
+    GameObject* cover() const { return cover_; }
 
     // --- used by GameObject, Behaviour and the loader ---
     void setActive(GameObject& object, bool active);
@@ -201,6 +207,7 @@ private:
     std::function<double()> realClock_;
     StepObserver* stepObserver_ = nullptr;
     SceneEnteringHook sceneEntering_;
+    GameObject* cover_ = nullptr;
 
     uint64_t frameCount_ = 0;
     uint64_t fixedSteps_ = 0;

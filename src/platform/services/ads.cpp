@@ -355,6 +355,7 @@ void LocalAds::Impl::buildPanel(Engine& e) {
     const bool reward = kind == Kind::Rewarded;
 
     panel = instanceOf(e, settings().panelPrefab, "AdvertPanel");
+    e.setCover(panel);
     words = panel->getComponent<AdPanel>();
     views.push_back(words);
     AdPanel* v = words;
@@ -425,6 +426,7 @@ void LocalAds::Impl::endPanel(bool tellService) {
             v->onGone = nullptr;
             forget(v);
         }
+        if (p->engine().cover() == p) p->engine().setCover(nullptr);
         p->engine().destroy(p);
     }
     words = nullptr;
@@ -551,13 +553,16 @@ void LocalAds::tick() {
     Impl& impl = *impl_;
     const double dt = engine->unscaledDeltaTime();
 
-    // 1. A panel asked for during the last frame is put up.
-    if (impl.kind != Impl::Kind::None && !impl.built) impl.buildPanel(*engine);
+    // 1. What was reported during the last frame is delivered now, outside every reaction;
+    // under the panel the game is not running, so its reports wait until it is dismissed.
+    if (!impl.panel) {
+        std::vector<std::function<void()>> due;
+        due.swap(impl.queue);
+        for (auto& f : due) f();
+    }
 
-    // 2. What was reported during the last frame is delivered now, outside every reaction.
-    std::vector<std::function<void()>> due;
-    due.swap(impl.queue);
-    for (auto& f : due) f();
+    // 2. A panel asked for during the last frame is put up, and the game stops beneath it.
+    if (impl.kind != Impl::Kind::None && !impl.built) impl.buildPanel(*engine);
 
     // 3. The clocks: loads answer, the countdown runs.
     tickLoads(impl.rewarded, dt, [&](const std::shared_ptr<RewardedState>& s) {

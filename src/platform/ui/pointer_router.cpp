@@ -48,10 +48,22 @@ PointerRouter::PointerRouter(Engine& engine, std::unique_ptr<InputSource> inner,
 
 const Behaviour* PointerRouter::pressedElement() { return g_pressed; }
 
+namespace {
+bool within(const GameObject& o, const GameObject* root) {
+    for (const GameObject* p = &o; p; p = p->parent()) {
+        if (p == root) return true;
+    }
+    return false;
+}
+}  // namespace
+
 Behaviour* PointerRouter::hit(Vec2 screen) const {
     Behaviour* top = nullptr;
     Vec2 screenSize = engine_.screenSize();
+    // Under a cover nothing beneath it can be reached.
+    const GameObject* cover = engine_.cover();
     forEachUiObject(engine_, [&](GameObject& o, Vec2 reference) {
+        if (cover && !within(o, cover)) return;
         Behaviour* element = nullptr;
         if (auto* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) element = b;
         if (auto* f = o.getComponent<InputField>(); f && f->isActiveAndEnabled()) element = f;
@@ -60,7 +72,7 @@ Behaviour* PointerRouter::hit(Vec2 screen) const {
             top = element;  // later in drawing order is on top
         }
     });
-    if (top) return top;
+    if (top || cover) return top;
     Camera* camera = Camera::main();
     if (!camera) return nullptr;
     Vec3 world = camera->screenToWorldPoint({screen.x, screen.y, 0});
