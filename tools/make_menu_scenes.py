@@ -31,6 +31,147 @@ def read_story(language):
     return parts
 
 
+def read_table(name, language):
+    """assets/text/NAME.LANG.txt: {stage index: [its |-separated parts]}."""
+    rows = {}
+    for line in (ASSETS / "text" / f"{name}.{language}.txt").read_text().splitlines():
+        if line.startswith("#") or not line.strip():
+            continue
+        index, *parts = [p.strip() for p in line.split("|")]
+        rows[int(index)] = parts
+    return rows
+
+
+STAGES = 25
+# The stages with a hint (H in the content plan): a stage's position here numbers its stored bit.
+HINT_STAGES = [9, 13, 14, 16, 17, 18, 20, 22, 23, 24]
+COEFFICIENT_STAGES = [9, 16]
+# Bottom strip kept free for the banner (the banner template's band is this tall).
+BANNER_HEIGHT = 110
+# Opaque: the badges pass behind the top column.
+PANEL = [0.03, 0.045, 0.12, 1]
+# The stage select's bottom row, just above the banner.
+BAR_Y = BANNER_HEIGHT + 64
+
+
+def per_stage(table):
+    return [table.get(k, [""]) for k in range(STAGES)]
+
+
+def formula_texts(language):
+    """Each stage's formula with its plain words on the line under it."""
+    return ["\n".join(parts) for parts in per_stage(read_table("formulas", language))]
+
+
+def top_left(y, h, w=280):
+    """A box of the left column under the top edge, clear of the path's middle."""
+    return {"anchor": [0.5, 1], "position": [-350 + w / 2, -y - h / 2], "size": [w, h]}
+
+
+def formula_area():
+    """The formula of the selected stage, its hint under a cover that an advert lifts, and the
+    coefficient panel of the stages that use A and B; the left column of the top."""
+    hints_en, hints_ja = read_table("hints", "en"), read_table("hints", "ja")
+    cover_label = text("Label", "Hint: watch an advert to see it",
+                       "ヒント: 広告を見ると開きます", FULL, 28)
+    field = {"type": "InputField", "digitsOnly": True, "characterLimit": 3, "fontSize": 40,
+             "alignment": "middleCenter"}
+    coefficients = "Canvas/Coefficients"
+    captions = {9: ("Petal ratio k = A / B", "花びらの比 k = A / B"),
+                16: ("Rolling radius from A and B", "A と B で転がる円の半径")}
+
+    def input_box(name, x, call):
+        return {"name": name, "rect": centred(x, -25, 100, 84),
+                "components": [{"type": "Image", "sprite": {"sprite": "button"}},
+                               dict(field, onValueChanged=[{"object": coefficients,
+                                                            "call": call}])]}
+    return [
+        {"name": "FormulaArea", "rect": top_left(10, 240),
+         "components": [{"type": "Image", "color": PANEL}],
+         "children": [
+             {"name": "Formula", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                          "size": [-28, -24]},
+              "components": [{"type": "LineBreakText", "fontSize": 28, "lineSpacing": 1.1},
+                             {"type": "FormulaController", "formulas": formula_texts("ja"),
+                              "EFormulas": formula_texts("en"),
+                              "activatedObj": {"object": "Canvas/HintBox"},
+                              "ActivatorNum": HINT_STAGES}]}]},
+        {"name": "HintBox", "rect": top_left(260, 170),
+         "components": [{"type": "Image", "color": PANEL}],
+         "children": [
+             {"name": "HintText", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                           "size": [-28, -24]},
+              "components": [{"type": "LineBreakText", "fontSize": 26, "lineSpacing": 1.1,
+                              "color": [1, 0.86, 0.45, 1]},
+                             {"type": "FormulaController",
+                              "formulas": [h[0] for h in per_stage(hints_ja)],
+                              "EFormulas": [h[0] for h in per_stage(hints_en)],
+                              "ActivatorNum": HINT_STAGES}]},
+             # Opaque, so a covered hint cannot be read through it.
+             {"name": "HintCover", "rect": FULL,
+              "components": [{"type": "Image", "color": [0.09, 0.13, 0.32, 1]},
+                             {"type": "Button", "onClick": [
+                                 {"object": "Canvas/Hints", "call": "RewardAdsSC.ShowRewardAd"}]}],
+              "children": [cover_label]}]},
+        {"name": "Hints", "components": [
+            {"type": "hintController", "hintText": {"object": "Canvas/HintBox/HintText"},
+             "hintCover": {"object": "Canvas/HintBox/HintCover"}},
+            {"type": "RewardAdsSC",
+             "rewardEvent": [{"object": "Canvas/Hints", "call": "hintController.Reward"}]}]},
+        # The two fields are the first two children: the coefficient reads them by position.
+        {"name": "Coefficients", "rect": top_left(440, 160),
+         "components": [{"type": "Image", "color": PANEL}, {"type": "ChangeableCoefficient"}],
+         "children": [
+             input_box("InputA", -50, "ChangeableCoefficient.ChangeKeisuA"),
+             input_box("InputB", 90, "ChangeableCoefficient.ChangeKeisuB"),
+             text("LabelA", "A", None, centred(-120, -25, 36, 60), 40),
+             text("LabelB", "B", None, centred(20, -25, 36, 60), 40)]},
+        # Over the panel's top, and shown alone on the stages that use A and B.
+        {"name": "CoefficientCaption", "rect": top_left(445, 50),
+         "components": [{"type": "Text", "fontSize": 28, "color": [0.62, 0.72, 0.92, 1]},
+                        {"type": "FormulaController",
+                         "formulas": [captions.get(k, ("", ""))[1] for k in range(STAGES)],
+                         "EFormulas": [captions.get(k, ("", ""))[0] for k in range(STAGES)],
+                         "activatedObj": {"object": coefficients},
+                         "ActivatorNum": COEFFICIENT_STAGES}]},
+    ]
+
+
+def curve_plot():
+    """The selected stage's curve under its formula's right, carried by the camera so that it
+    stays put while the path scrolls; a dark square keeps the badges behind it out of the way."""
+    return {"name": "CurvePlot", "position": [1.68, 3.05, 10],
+            "components": [{"type": "CurvePlot", "segments": 360, "size": 0.72}],
+            "children": [{"name": "Backdrop", "scale": [20, 20],
+                          "components": [{"type": "SpriteRenderer", "sprite": {"sprite": "white"},
+                                          "color": [0.02, 0.03, 0.09, 0.92],
+                                          "sortingOrder": 7}]}]}
+
+
+def banner():
+    """The banner advert's strip along the bottom edge; the layouts keep it free of buttons."""
+    return {"name": "Banner", "rect": {"anchor": [0.5, 0], "position": [0, BANNER_HEIGHT / 2],
+                                       "size": [720, BANNER_HEIGHT]},
+            "components": [{"type": "BannerAdController"}]}
+
+
+def language_buttons():
+    """English and Japanese; the title's own texts follow at once, every other scene at its next
+    load."""
+    row = "Canvas/LanguageButtons"
+    refresh = [{"object": f"Canvas/{name}", "call": "Translator.TextChange"}
+               for name in ("Subtitle", "TouchToStart")]
+    return {"name": "LanguageButtons", "rect": centred(0, -130, 600, 110),
+            "components": [{"type": "LanguageChanger"}],
+            "children": [
+                button("English", "English", 0, x=-150, size=(270, 100), font=40,
+                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 0}]
+                       + refresh),
+                button("Japanese", "日本語", 0, x=150, size=(270, 100), font=40,
+                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 1}]
+                       + refresh)]}
+
+
 def start_menu():
     return {"name": "StartMenu", "objects": [
         camera(),
@@ -51,9 +192,10 @@ def start_menu():
             text("TouchToStart", "Touch to start", "タッチしてスタート",
                  centred(0, -260, 680, 90), 52, color=[0, 0, 0, 1],
                  extra=[{"type": "SleepText", "speed": 1}]),
-            reserved("LanguageButtons", centred(0, -420, 600, 110)),
-            reserved("MenuButtons", centred(0, -540, 600, 110)),  # mute, data, link
-            reserved("Banner", {"anchor": [0.5, 0], "position": [0, 60], "size": [720, 120]}),
+            language_buttons(),
+            # Mute, data, link; above the banner.
+            reserved("MenuButtons", centred(0, -400, 600, 110)),
+            banner(),
         ]},
     ]}
 
@@ -117,11 +259,12 @@ def stage_item(k):
 
 def stage_select():
     leave = {"object": "Main Camera", "call": "CameraMove.OnSceneChange"}
-    start = scene_button("Canvas/StartButton", "Start", 80, "SampleScene", "スタート",
-                         flags=["isStart"], before=[leave], x=-175, size=(330, 110),
+    # The caption sits between the two buttons, all of them above the banner's strip.
+    start = scene_button("Canvas/StartButton", "Start", BAR_Y, "SampleScene", "スタート",
+                         flags=["isStart"], before=[leave], x=-240, size=(220, 100),
                          extra=[{"type": "LimitStart"}])
-    view = scene_button("Canvas/ViewButton", "View", 80, "ViewModeStage", "ビュー",
-                        flags=["isViewMode"], before=[leave], x=175, size=(330, 110))
+    view = scene_button("Canvas/ViewButton", "View", BAR_Y, "ViewModeStage", "ビュー",
+                        flags=["isViewMode"], before=[leave], x=240, size=(220, 100))
     for b in (start, view):
         b["rect"]["anchor"] = [0.5, 0]
     switch = button("HardSwitch", "Normal mode", 0, size=(250, 96), font=34,
@@ -136,7 +279,7 @@ def stage_select():
         {"object": guide, "call": "stageSelectTutorials.Onclick"},
         {"object": guide, "call": "ActiveSwitch.Hide"}])
     return {"name": "StageSelect", "objects": [
-        camera(-1.3, [{"type": "CameraMove"}]),
+        dict(camera(-1.3, [{"type": "CameraMove"}]), children=[curve_plot()]),
         {"name": "Decoration"},  # the background motion comes later
         # Ends the selection signal two frames after a tap; it makes no enemy here.
         {"name": "EnemyManager", "components": [{"type": "EnemyManager", "enemies": []}]},
@@ -145,18 +288,16 @@ def stage_select():
             {"type": "StageMarker"}]},
     ] + [stage_item(k) for k in range(ITEMS)] + [
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            # The formula and hint display of the selected stage comes later.
-            reserved("FormulaArea", {"anchor": [0.5, 1], "position": [-120, -90],
-                                     "size": [440, 150]}),
-            {"name": "BottomBar", "rect": {"anchor": [0.5, 0], "position": [0, 130],
-                                           "size": [720, 260]},
+        ] + formula_area() + [
+            {"name": "BottomBar", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y],
+                                           "size": [720, 124]},
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                              "color": [0.02, 0.03, 0.09, 0.85]}]},
-            {"name": "Caption", "rect": {"anchor": [0.5, 0], "position": [0, 200],
-                                         "size": [680, 70]},
-             "components": [{"type": "Text", "text": "Stage0", "fontSize": 48},
+            {"name": "Caption", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y],
+                                         "size": [240, 70]},
+             "components": [{"type": "Text", "text": "Stage0", "fontSize": 44},
                             {"type": "StageSelectText", "additionalText": ""}]},
-            start, view, switch,
+            start, view, switch, banner(),
             {"name": "Guide", "rect": FULL,
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                              "color": [0.02, 0.03, 0.09, 0.92]},

@@ -1,11 +1,13 @@
 #include "app/registry.h"
 
+#include "ads/banner.h"
 #include "ads/rewarded.h"
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
 #include "bullets/effects.h"
 #include "bullets/modifiers.h"
 #include "menus/developer.h"
+#include "menus/hints.h"
 #include "menus/language.h"
 #include "menus/stage_select.h"
 #include "menus/story.h"
@@ -13,6 +15,7 @@
 #include "patterns/coefficients.h"
 #include "patterns/ellipse.h"
 #include "patterns/parabola.h"
+#include "patterns/formula_plot.h"
 #include "patterns/rose.h"
 #include "patterns/sine.h"
 #include "patterns/spiral.h"
@@ -48,7 +51,6 @@ void registerAllTypes() {
     r.add<RandomDownRef>("RandomDownRef");
     r.add<TriggerSpeed>("TriggerSpeed");
     r.add<SinAimBullet>("SinAimBullet");
-    Keisu::declareGlobals();
     r.add<RoseMove>("RoseMove");
     r.add<Rose1>("Rose1");
     r.add<ChangeableRose>("ChangeableRose");
@@ -69,6 +71,10 @@ void registerAllTypes() {
     r.add<logarithmicVortex>("logarithmicVortex");
     r.add<DaenMove>("DaenMove");
     r.add<DaenEvolute>("DaenEvolute");
+    // The stage select's formula display and the player's coefficients.
+    r.add<ChangeableCoefficient>("ChangeableCoefficient");
+    r.add<FormulaController>("FormulaController");
+    r.add<CurvePlot>("CurvePlot");
     // The cover, the stopped-game panel, the hit reaction and its particles, the adverts.
     r.add<Back>("Back");
     r.add<GameStateLimitter>("GameStateLimitter");
@@ -78,6 +84,7 @@ void registerAllTypes() {
     r.add<EffectEmitter>("EffectEmitter");
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
+    r.add<BannerAdController>("BannerAdController");
     r.add<DevelopperMode>("DevelopperMode");
     // The menus: scene changes, the title, the stage select and the story.
     r.add<SceneMoveEffect>("SceneMoveEffect");
@@ -89,6 +96,8 @@ void registerAllTypes() {
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");
     r.add<Translator>("Translator");
+    r.add<LanguageChanger>("LanguageChanger");
+    r.add<hintController>("hintController");
     r.add<StageChange>("StageChange");
     r.add<StageNumber>("StageNumber");
     r.add<StageMarker>("StageMarker");

@@ -38,4 +38,10 @@ void Translator::TextureChange() {
         i->sprite = stored::japanese(engine()) ? JTexture : ETexture;
 }
 
+void LanguageChanger::declare(Declare<LanguageChanger>& d) {
+    d.method("OnClick", &LanguageChanger::OnClick);
+}
+
+void LanguageChanger::OnClick(int a) { stored::write(engine(), progress::kLang.key, a); }
+
 }  // namespace cf

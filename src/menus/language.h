@@ -1,6 +1,7 @@
 #pragma once
 // Texts and pictures that exist in both languages: each picks its version from the stored "Lang"
-// when it starts (1 Japanese, anything else English).
+// when it starts (1 Japanese, anything else English). The language buttons store the choice; the
+// texts follow it the next time their scene loads.
 
 #include <string>
 
@@ -27,6 +28,13 @@ public:
 
     void TextChange();
     void TextureChange();
+};
+
+class LanguageChanger : public Behaviour {
+public:
+    static void declare(Declare<LanguageChanger>& d);
+    // 0 English, 1 Japanese.
+    void OnClick(int a);
 };
 
 }  // namespace cf

@@ -1,12 +1,123 @@
 #include "patterns/coefficients.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/line_break_text.h"
+#include "platform/ui/ui.h"
+#include "stage/enemy.h"
+#include "stage/progress.h"
 
 namespace cf {
 
-void Keisu::declareGlobals() {
-    GlobalRegistry::instance().add("KeisuA", &KeisuA);
-    GlobalRegistry::instance().add("KeisuB", &KeisuB);
+// --- ChangeableCoefficient -------------------------------------------------------------------
+
+void ChangeableCoefficient::declare(Declare<ChangeableCoefficient>& d) {
+    d.global("KeisuA", &ChangeableCoefficient::KeisuA)
+        .global("KeisuB", &ChangeableCoefficient::KeisuB)
+        .method("ChangeKeisuA", &ChangeableCoefficient::ChangeKeisuA)
+        .method("ChangeKeisuB", &ChangeableCoefficient::ChangeKeisuB);
+}
+
+void ChangeableCoefficient::start() {
+    const auto& children = gameObject().children();
+    IF1 = children.size() > 0 ? children[0]->getComponent<InputField>() : nullptr;
+    IF2 = children.size() > 1 ? children[1]->getComponent<InputField>() : nullptr;
+    // The fields show the values in force, which outlive the scene: a player coming back sees
+    // the A and B the patterns will use, not the scene's first texts.
+    if (IF1) IF1->text = std::to_string(KeisuA);
+    if (IF2) IF2->text = std::to_string(KeisuB);
+}
+
+int ChangeableCoefficient::ReadKeisu(std::string_view text, int current) {
+    int32_t value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+') ++begin;  // a sign the player may type
+    const auto [at, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || at != end) return current;
+    return std::clamp(value, 1, 10);
+}
+
+void ChangeableCoefficient::ChangeKeisuA() {
+    if (IF1) KeisuA = ReadKeisu(IF1->text, KeisuA);
+}
+
+void ChangeableCoefficient::ChangeKeisuB() {
+    if (IF2) KeisuB = ReadKeisu(IF2->text, KeisuB);
+}
+
+// --- FormulaController -----------------------------------------------------------------------
+
+void FormulaController::declare(Declare<FormulaController>& d) {
+    d.field("formulas", &FormulaController::formulas)
+        .field("EFormulas", &FormulaController::EFormulas)
+        .field("activatedObj", &FormulaController::activatedObj)
+        .field("ActivatorNum", &FormulaController::ActivatorNum)
+        .field("JapaneseOnly", &FormulaController::JapaneseOnly)
+        .working("existLineBreaker", &FormulaController::existLineBreaker)
+        .working("oldNum", &FormulaController::oldNum)
+        .working("newNum", &FormulaController::newNum);
+}
+
+void FormulaController::validate(Validator& v) const {
+    // Every stage that can be selected is looked up in both arrays.
+    auto needsAll = [&](const char* name, const std::vector<std::string>& texts) {
+        if (texts.size() < static_cast<size_t>(progress::kStages)) {
+            v.error(name, "needs a text for each of the " + std::to_string(progress::kStages) +
+                              " stages (has " + std::to_string(texts.size()) + ")");
+        }
+    };
+    needsAll("formulas", formulas);
+    needsAll("EFormulas", EFormulas);
+    for (int n : ActivatorNum) {
+        if (n < 0 || n >= progress::kStages) {
+            v.error("ActivatorNum", "lists " + std::to_string(n) + ", not a stage index");
+        }
+    }
+}
+
+int FormulaController::IndexOf(const std::vector<int>& array, int num) {
+    const auto it = std::find(array.begin(), array.end(), num);
+    return it == array.end() ? -1 : static_cast<int>(it - array.begin());
+}
+
+void FormulaController::start() {
+    newNum = EnemyManager::enemyNumber;
+    lineBreaker = gameObject().getComponent<LineBreakText>();
+    if (!lineBreaker) {
+        existLineBreaker = false;
+        textBox = gameObject().getComponent<Text>();
+    }
+    oldNum = EnemyManager::enemyNumber;
+    Refresh(oldNum);
+}
+
+void FormulaController::update() {
+    newNum = EnemyManager::enemyNumber;
+    if (EnemyManager::EnumChanged) Refresh(newNum);
+}
+
+void FormulaController::Refresh(int num) {
+    // The language is read each time: a change shows at the next selection.
+    const bool japanese = progress::read(engine().store(), progress::kLang) == 1 || JapaneseOnly;
+    const std::vector<std::string>& texts = japanese ? formulas : EFormulas;
+    // The validator holds 25 texts; a stage index beyond them is never looked up.
+    if (num >= 0 && static_cast<size_t>(num) < texts.size()) ChangeText(texts[num]);
+    if (activatedObj) activatedObj->setActive(IndexOf(ActivatorNum, num) >= 0);
+}
+
+void FormulaController::ChangeText(const std::string& text) {
+    if (existLineBreaker) {
+        if (lineBreaker) lineBreaker->text = text;
+    } else if (textBox) {
+        textBox->text = text;
+    }
 }
 
 }  // namespace cf

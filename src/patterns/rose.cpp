@@ -92,8 +92,8 @@ void ChangeableRose::validate(Validator& v) const {
 
 void ChangeableRose::prepare() {
     player = engine().findWithTag("Player");
-    coefficienntA = Keisu::KeisuA;
-    coefficienntB = Keisu::KeisuB;
+    coefficienntA = ChangeableCoefficient::KeisuA;
+    coefficienntB = ChangeableCoefficient::KeisuB;
     RM = getComponent<RoseMove>();
     // In floating point: 2 / 5 is 0.4, not 0. B is kept from 0 by its owner; if it ever is
     // not, the rose keeps its own ratio rather than dividing by zero.

@@ -125,8 +125,8 @@ void TrochoidBorder::validate(Validator& v) const {
 pattern::Firing TrochoidBorder::firing() { return {OutShot(), InShot(), true}; }
 
 void TrochoidBorder::prepare() {
-    coefficienntA = Keisu::KeisuA;
-    coefficienntB = Keisu::KeisuB;
+    coefficienntA = ChangeableCoefficient::KeisuA;
+    coefficienntB = ChangeableCoefficient::KeisuB;
     if (TrochoidMove* tm = getComponent<TrochoidMove>()) {
         tm->douen = curve::rollingRadius(coefficienntA, coefficienntB);
         tm->setEnabled(true);

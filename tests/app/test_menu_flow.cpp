@@ -26,7 +26,7 @@ struct Point {
 constexpr Point kAnywhere{250, 500};
 constexpr Point kGuideOk{250, 617};       // canvas (0, -250)
 constexpr Point kStageZero{250, 675};     // world (0, -3.9) under the camera at -1.3
-constexpr Point kStart{129, 832};         // canvas (-175, 80) from the bottom
+constexpr Point kStart{83, 767};          // canvas (-240, 174) from the bottom
 constexpr Point kNextOrFinish{250, 416};  // canvas (0, 40) of the clear view
 constexpr Point kClearRetry{250, 513};    // canvas (0, -100)
 constexpr Point kLostSelect{250, 673};    // canvas (0, -330) of the stopped-game panel

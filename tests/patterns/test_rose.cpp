@@ -150,15 +150,15 @@ TEST_F(Roses, ChangeableRoseTakesTheRatioInFloatingPoint) {
         float keisu;
     };
     for (Case c : {Case{2, 5, 0.4f}, Case{10, 1, 10.0f}, Case{1, 3, 1.0f / 3.0f}}) {
-        Keisu::KeisuA = c.a;
-        Keisu::KeisuB = c.b;
+        ChangeableCoefficient::KeisuA = c.a;
+        ChangeableCoefficient::KeisuB = c.b;
         GameObject* t = enemyTemplate();
         auto* rose = addTo<ChangeableRose>(*t);
         rose->bullet = {stillShot(false), stillShot(false)};
         GameObject* e = engine->instantiate(*t);
         frames(1);
         EXPECT_FLOAT_EQ(e->getComponent<RoseMove>()->keisu, c.keisu) << c.a << "/" << c.b;
-        Keisu::KeisuA = 7;  // read only when it starts
+        ChangeableCoefficient::KeisuA = 7;  // read only when it starts
         frames(1);
         EXPECT_FLOAT_EQ(e->getComponent<RoseMove>()->keisu, c.keisu);
         engine->destroy(e);

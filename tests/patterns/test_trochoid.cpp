@@ -125,8 +125,8 @@ TEST_F(Trochoids, TheBorderTakesItsRadiusFromAAndBAndAimsFromTheWorldOrigin) {
         float douen;
     };
     for (const Case& c : {Case{2, 5, 0.95f}, Case{10, 10, 1.8f}}) {
-        Keisu::KeisuA = c.a;
-        Keisu::KeisuB = c.b;
+        ChangeableCoefficient::KeisuA = c.a;
+        ChangeableCoefficient::KeisuB = c.b;
         enemyTemplate();
         TrochoidMove* m = mover(1, 0.5f, 0.4f, 2.5f, true);
         m->setEnabled(false);

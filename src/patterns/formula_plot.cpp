@@ -1,0 +1,134 @@
+#include "patterns/formula_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "patterns/coefficients.h"
+#include "patterns/rose_curve.h"
+#include "patterns/sine_curve.h"
+#include "platform/components/line_renderer.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+#include "stage/enemy.h"
+
+namespace cf {
+
+namespace {
+
+// Between two strokes of one figure: the segments touching it are not drawn.
+const Vec2 kBreak{std::nanf(""), std::nanf("")};
+
+// Points of a curve given by a parameter running over [from, to].
+template <class F>
+std::vector<Vec2> sample(int count, float from, float to, F point) {
+    std::vector<Vec2> out;
+    out.reserve(static_cast<size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) out.push_back(point(from + (to - from) * i / count));
+    return out;
+}
+
+std::vector<Vec2> roseOf(float k, float turns, int count) {
+    return sample(count, 0, 360 * turns, [k](float a) {
+        const curve::RosePoint p = curve::rose(a, k, 1);
+        return Vec2{p.x, p.y};
+    });
+}
+
+// One wavelength and a half of the sine fixed in the world (half a turn of phase a unit).
+std::vector<Vec2> sineOf(int count, bool vertical, float sign) {
+    return sample(count, -1.5f, 1.5f, [vertical, sign](float t) {
+        const float o = sign * curve::sineOffset(t, 180, 0.6f);
+        return vertical ? Vec2{o, t} : Vec2{t, o};
+    });
+}
+
+}  // namespace
+
+std::vector<Vec2> CurvePlot::curveOf(int stage, int keisuA, int keisuB, int count) {
+    switch (stage) {
+        case 0:   // the curtain
+        case 7:   // the wall
+        case 12:  // the sweep at the ship's height
+            return sineOf(count, false, 1);
+        case 17: {  // two sines crossing: the second mirrors the first, apart from it
+            std::vector<Vec2> a = sineOf(count / 2, false, 1);
+            const std::vector<Vec2> b = sineOf(count - count / 2 - 2, false, -1);
+            a.push_back(kBreak);
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        }
+        case 21:
+            return sineOf(count, true, 1);
+        case 1:
+            return roseOf(2, 1, count);
+        case 9: {
+            // k = A / B closes after B / gcd(A, B) turns.
+            const int b = std::max(1, keisuB);
+            const int turns = b / std::gcd(std::max(1, keisuA), b);
+            return roseOf(static_cast<float>(keisuA) / b, static_cast<float>(turns), count);
+        }
+        default:
+            return {};
+    }
+}
+
+void CurvePlot::declare(Declare<CurvePlot>& d) {
+    d.field("segments", &CurvePlot::segments)
+        .field("size", &CurvePlot::size)
+        .field("width", &CurvePlot::width)
+        .field("color", &CurvePlot::color)
+        .field("sortingOrder", &CurvePlot::sortingOrder)
+        .working("drawnStage", &CurvePlot::drawnStage)
+        .working("drawnA", &CurvePlot::drawnA)
+        .working("drawnB", &CurvePlot::drawnB);
+}
+
+void CurvePlot::validate(Validator& v) const {
+    if (segments < 8 || segments > 1000) v.error("segments", "must be 8 to 1000");
+    if (!(size > 0)) v.error("size", "must be above 0");
+}
+
+void CurvePlot::start() {
+    for (int i = 0; i < segments; ++i) {
+        GameObject* o = engine().createObject("Segment", &gameObject());
+        auto* line = o->addComponent<LineRenderer>();
+        line->startWidth = line->endWidth = width;
+        line->startColor = line->endColor = color;
+        line->sortingOrder = sortingOrder;
+        lines_.push_back(line);
+    }
+    Redraw();
+}
+
+void CurvePlot::update() {
+    const int stage = EnemyManager::enemyNumber;
+    if (stage != drawnStage || ChangeableCoefficient::KeisuA != drawnA ||
+        ChangeableCoefficient::KeisuB != drawnB) {
+        Redraw();
+    }
+}
+
+void CurvePlot::Redraw() {
+    drawnStage = EnemyManager::enemyNumber;
+    drawnA = ChangeableCoefficient::KeisuA;
+    drawnB = ChangeableCoefficient::KeisuB;
+    const std::vector<Vec2> points = curveOf(drawnStage, drawnA, drawnB, segments);
+    // Fitted into the square whatever the curve's own size.
+    float extent = 0;
+    for (const Vec2& p : points) {
+        if (!std::isnan(p.x)) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+    }
+    const float scale = extent > 0 ? size / extent : 0;
+    for (GameObject* c : gameObject().children()) c->setActive(!points.empty());
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const bool drawn =
+            i + 1 < points.size() && !std::isnan(points[i].x) && !std::isnan(points[i + 1].x);
+        lines_[i]->gameObject().setActive(drawn);
+        if (!drawn) continue;
+        lines_[i]->setPosition(0, {points[i].x * scale, points[i].y * scale, 0});
+        lines_[i]->setPosition(1, {points[i + 1].x * scale, points[i + 1].y * scale, 0});
+    }
+}
+
+}  // namespace cf
