@@ -32,12 +32,13 @@ def read_story(language):
 
 
 def read_table(name, language):
-    """assets/text/NAME.LANG.txt: {stage index: [its |-separated parts]}."""
+    """assets/text/NAME.LANG.txt: {stage index: [its " | "-separated parts]}; a written \\n
+    breaks a line."""
     rows = {}
     for line in (ASSETS / "text" / f"{name}.{language}.txt").read_text().splitlines():
         if line.startswith("#") or not line.strip():
             continue
-        index, *parts = [p.strip() for p in line.split("|")]
+        index, *parts = [p.strip().replace("\\n", "\n") for p in line.split(" | ")]
         rows[int(index)] = parts
     return rows
 

@@ -5,8 +5,12 @@
 #include <numeric>
 
 #include "patterns/coefficients.h"
+#include "patterns/ellipse_curve.h"
+#include "patterns/parabola_curve.h"
 #include "patterns/rose_curve.h"
 #include "patterns/sine_curve.h"
+#include "patterns/spiral_curve.h"
+#include "patterns/trochoid_curve.h"
 #include "platform/components/line_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
@@ -43,8 +47,27 @@ std::vector<Vec2> sineOf(int count, bool vertical, float sign) {
     });
 }
 
+// `turns` turns of the trochoid with fixed radius R, rolling radius r and pen distance d.
+std::vector<Vec2> trochoidOf(float R, float r, float d, int n, float turns, int count) {
+    const curve::TrochoidCoefficients c = curve::trochoidCoefficients(R, r, n);
+    return sample(count, 0, 360 * turns, [&](float th) { return curve::trochoid(th, c, d, n); });
+}
+
+// One pass of the parabola about its vertex, the parameter from -3 to 3.
+std::vector<Vec2> parabolaOf(float katamuki, int count) {
+    return sample(count, -3, 3, [katamuki](float n) {
+        const Vec3 p = curve::parabola(n, katamuki, Vec3{0, 0, 0});
+        return Vec2{p.x, p.y};
+    });
+}
+
+std::vector<Vec2> ellipseOf(float xKeisu, float yKeisu, int count) {
+    return sample(count, 0, 360, [=](float n) { return curve::ellipse(n, xKeisu, yKeisu); });
+}
+
 }  // namespace
 
+// The shapes follow the shipped stages' tuning, so the plot is the figure the stage flies.
 std::vector<Vec2> CurvePlot::curveOf(int stage, int keisuA, int keisuB, int count) {
     switch (stage) {
         case 0:   // the curtain
@@ -68,6 +91,26 @@ std::vector<Vec2> CurvePlot::curveOf(int stage, int keisuA, int keisuB, int coun
             const int turns = b / std::gcd(std::max(1, keisuA), b);
             return roseOf(static_cast<float>(keisuA) / b, static_cast<float>(turns), count);
         }
+        case 3:
+        case 20:  // one of its random openings
+            return parabolaOf(-0.3f, count);
+        case 14:
+            return parabolaOf(-0.55f, count);
+        case 4:
+            return trochoidOf(1.2f, 0.4f, 0.6f, 1, 1, count);
+        case 10:
+            return trochoidOf(2, 0.8f, 1.1f, -1, 2, count);
+        case 16:  // the rolling circle is the player's; a few turns show the shape
+            return trochoidOf(1, curve::rollingRadius(keisuA, keisuB), 0.6f, 1, 4, count);
+        case 5:
+            return ellipseOf(2, 1, count);
+        case 18:
+            return ellipseOf(1.6f, 0.8f, count);
+        case 6:  // one five-second cycle
+            return sample(count, 0, 5, [](float t) { return curve::fermat(t, 47, 2); });
+        case 13:  // the fifteen seconds out
+            return sample(count, 0, 15,
+                          [](float t) { return curve::logarithmic(t, 7.7f, 0.22f, 2.2f); });
         default:
             return {};
     }
@@ -114,11 +157,17 @@ void CurvePlot::Redraw() {
     drawnA = ChangeableCoefficient::KeisuA;
     drawnB = ChangeableCoefficient::KeisuB;
     const std::vector<Vec2> points = curveOf(drawnStage, drawnA, drawnB, segments);
-    // Fitted into the square whatever the curve's own size.
-    float extent = 0;
+    // Centred and fitted into the square whatever the curve's own place and size.
+    Vec2 low{0, 0}, high{0, 0};
+    bool first = true;
     for (const Vec2& p : points) {
-        if (!std::isnan(p.x)) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
+        if (std::isnan(p.x)) continue;
+        low = first ? p : glm::min(low, p);
+        high = first ? p : glm::max(high, p);
+        first = false;
     }
+    const Vec2 centre = (low + high) * 0.5f;
+    const float extent = std::max(high.x - low.x, high.y - low.y) / 2;
     const float scale = extent > 0 ? size / extent : 0;
     for (GameObject* c : gameObject().children()) c->setActive(!points.empty());
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -126,8 +175,9 @@ void CurvePlot::Redraw() {
             i + 1 < points.size() && !std::isnan(points[i].x) && !std::isnan(points[i + 1].x);
         lines_[i]->gameObject().setActive(drawn);
         if (!drawn) continue;
-        lines_[i]->setPosition(0, {points[i].x * scale, points[i].y * scale, 0});
-        lines_[i]->setPosition(1, {points[i + 1].x * scale, points[i + 1].y * scale, 0});
+        const Vec2 a = (points[i] - centre) * scale, b = (points[i + 1] - centre) * scale;
+        lines_[i]->setPosition(0, {a.x, a.y, 0});
+        lines_[i]->setPosition(1, {b.x, b.y, 0});
     }
 }
 

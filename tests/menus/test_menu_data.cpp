@@ -45,6 +45,17 @@ std::string story(const std::string& sets) {
            sets + "}";
 }
 
+// A formula display with n Japanese and m English texts.
+std::string formulas(int n, int m, const std::string& list = "[9]") {
+    auto texts = [](int count) {
+        std::string out = "[";
+        for (int i = 0; i < count; ++i) out += std::string(i ? ", " : "") + "\"f\"";
+        return out + "]";
+    };
+    return R"({"type": "FormulaController", "formulas": )" + texts(n) + R"(, "EFormulas": )" +
+           texts(m) + R"(, "ActivatorNum": )" + list + "}";
+}
+
 const std::string kSets =
     R"("texts": ["a"], "texts2": ["b"], "texts3": ["c"], "ETexts": ["d"], "ETexts3": ["f"])";
 
@@ -72,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "StageChange.stageNum"},
         BadCase{"OverlayOnAGameKey",
                 R"({"type": "stageSelectTutorials", "dataName": "ClearedStage"})",
-                "stageSelectTutorials.dataName"}));
+                "stageSelectTutorials.dataName"},
+        BadCase{"JapaneseFormulasShort", formulas(24, 25), "FormulaController.formulas"},
+        BadCase{"EnglishFormulasShort", formulas(25, 3), "FormulaController.EFormulas"},
+        BadCase{"HintForNoStage", formulas(25, 25, "[9, 25]"), "FormulaController.ActivatorNum"},
+        BadCase{"HintWithoutCover",
+                R"({"type": "hintController", "hintText": {"object": "Canvas/Line"}})",
+                "hintController.hintCover"}));
 
 using MenuData = testing::MenuTest;
 

@@ -1,0 +1,203 @@
+// The player's coefficients typed into the stage select's fields, the formula display (its
+// language, its list of stages and its refresh), and the plot of the selected stage's curve.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game_support.h"
+#include "patterns/coefficients.h"
+#include "patterns/formula_plot.h"
+#include "patterns/rose_curve.h"
+#include "platform/components/line_renderer.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/ui.h"
+#include "stage/enemy.h"
+
+namespace cf {
+namespace {
+
+struct Typed {
+    const char* text;
+    int current;
+    int expected;
+};
+
+TEST(Coefficient, TypedTextIsClampedOrRejected) {
+    const Typed cases[] = {
+        {"0", 5, 1},  {"-3", 5, 1},          {"11", 5, 10}, {"250", 5, 10},
+        {"7", 5, 7},  {"+4", 5, 4},          {"", 5, 5},    {"abc", 5, 5},
+        {"7a", 5, 5}, {"99999999999", 5, 5}, {"-", 3, 3},   {"2147483647", 5, 10},
+        {" 7", 5, 5},
+    };
+    for (const Typed& c : cases) {
+        EXPECT_EQ(ChangeableCoefficient::ReadKeisu(c.text, c.current), c.expected)
+            << '"' << c.text << '"';
+    }
+}
+
+TEST(Coefficient, AStageIsNumberedByItsFirstPosition) {
+    const std::vector<int> list{9, 13, 9, 24};
+    EXPECT_EQ(FormulaController::IndexOf(list, 9), 0);
+    EXPECT_EQ(FormulaController::IndexOf(list, 24), 3);
+    EXPECT_EQ(FormulaController::IndexOf(list, 5), -1);
+    EXPECT_EQ(FormulaController::IndexOf({}, 0), -1);
+    FormulaController fc;
+    fc.ActivatorNum = list;
+    EXPECT_EQ(fc.ReturnShisu(13), 1);
+    EXPECT_EQ(fc.ReturnShisu(0), -1);
+}
+
+// 25 texts "ja0".."ja24" and "en0".."en24".
+std::string texts(const char* prefix) {
+    std::string out = "[";
+    for (int i = 0; i < 25; ++i) {
+        out += std::string(i ? ", " : "") + "\"" + prefix + std::to_string(i) + "\"";
+    }
+    return out + "]";
+}
+
+class Formula : public testing::GameTest {
+protected:
+    void open(const std::string& extra = "") {
+        openScene("Formula", R"({"name": "Formula", "objects": [
+            {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                {"name": "Text", "components": [{"type": "Text"},
+                    {"type": "FormulaController", "formulas": )" +
+                                 texts("ja") + R"(, "EFormulas": )" + texts("en") +
+                                 R"(, "activatedObj": {"object": "Canvas/Panel"},
+                     "ActivatorNum": [9, 16])" +
+                                 extra + R"(}]},
+                {"name": "Panel"},
+                {"name": "Coefficients", "components": [{"type": "ChangeableCoefficient"}],
+                 "children": [
+                    {"name": "A", "components": [{"type": "InputField", "text": "3"}]},
+                    {"name": "B", "components": [{"type": "InputField", "text": "4"}]}]}]}]})");
+    }
+    std::string shown() { return engine->find("Canvas/Text")->getComponent<Text>()->text; }
+    bool panel() { return engine->find("Canvas/Panel")->activeSelf(); }
+    void select(int stage) {
+        EnemyManager::enemyNumber = stage;
+        EnemyManager::EnumChanged = true;
+        frames(1);
+        EnemyManager::EnumChanged = false;
+    }
+};
+
+TEST_F(Formula, FollowsTheSelectionInTheStoredLanguage) {
+    EnemyManager::enemyNumber = 9;
+    open();
+    frames(1);
+    EXPECT_EQ(shown(), "en9");  // no "Lang" stored: English
+    EXPECT_TRUE(panel());
+    select(4);
+    EXPECT_EQ(shown(), "en4");
+    EXPECT_FALSE(panel());
+    store->setInt("Lang", 1);
+    EnemyManager::enemyNumber = 16;
+    frames(1);
+    EXPECT_EQ(shown(), "en4");  // nothing changes until the selection signal
+    select(16);
+    EXPECT_EQ(shown(), "ja16");
+    EXPECT_TRUE(panel());
+    store->setInt("Lang", 2);  // anything but 1 is English
+    select(24);
+    EXPECT_EQ(shown(), "en24");
+}
+
+TEST_F(Formula, JapaneseOnlyIgnoresTheLanguage) {
+    EnemyManager::enemyNumber = 3;
+    open(R"(, "JapaneseOnly": true)");
+    frames(1);
+    EXPECT_EQ(shown(), "ja3");
+}
+
+TEST_F(Formula, TheFieldsShowTheValuesInForceAndSetThem) {
+    ChangeableCoefficient::KeisuA = 7;
+    open();
+    frames(1);
+    auto field = [&](const char* path) { return engine->find(path)->getComponent<InputField>(); };
+    EXPECT_EQ(field("Canvas/Coefficients/A")->text, "7");
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "5");
+    auto* c = engine->find("Canvas/Coefficients")->getComponent<ChangeableCoefficient>();
+    field("Canvas/Coefficients/A")->text = "250";
+    field("Canvas/Coefficients/B")->text = "";
+    c->ChangeKeisuA();
+    c->ChangeKeisuB();
+    EXPECT_EQ(ChangeableCoefficient::KeisuA, 10);
+    EXPECT_EQ(ChangeableCoefficient::KeisuB, 5);
+    field("Canvas/Coefficients/B")->text = "3";
+    c->ChangeKeisuB();
+    EXPECT_EQ(ChangeableCoefficient::KeisuB, 3);
+}
+
+// --- the plot --------------------------------------------------------------------------------
+
+TEST(Plot, TheRoseOfTheCoefficientsClosesOnItself) {
+    for (auto [a, b] : {std::pair{7, 3}, std::pair{2, 5}, std::pair{4, 6}, std::pair{10, 1}}) {
+        const std::vector<Vec2> p = CurvePlot::curveOf(9, a, b, 720);
+        ASSERT_EQ(p.size(), 721u);
+        EXPECT_NEAR(p.front().x, p.back().x, 1e-3) << a << "/" << b;
+        EXPECT_NEAR(p.front().y, p.back().y, 1e-3) << a << "/" << b;
+        // Every point lies on r = sin(kθ) for its own angle.
+        const float k = static_cast<float>(a) / static_cast<float>(b);
+        for (size_t i = 0; i < p.size(); i += 37) {
+            const float theta = std::atan2(p[i].y, p[i].x) / kDegToRad;
+            const float r = std::hypot(p[i].x, p[i].y);
+            bool onRose = false;
+            for (int turn = -12; turn <= 12 && !onRose; ++turn) {
+                const curve::RosePoint q = curve::rose(theta + 180.0f * turn, k, 1);
+                onRose = std::hypot(q.x, q.y) == 0 ? r < 1e-3
+                                                   : std::fabs(std::hypot(q.x, q.y) - r) < 2e-3;
+            }
+            EXPECT_TRUE(onRose) << a << "/" << b << " point " << i;
+        }
+    }
+}
+
+TEST(Plot, StagesWithoutACurveFunctionHaveNoPlot) {
+    EXPECT_TRUE(CurvePlot::curveOf(2, 2, 5, 100).empty());
+    EXPECT_TRUE(CurvePlot::curveOf(25, 2, 5, 100).empty());
+    EXPECT_EQ(CurvePlot::curveOf(1, 2, 5, 100).size(), 101u);
+    EXPECT_EQ(CurvePlot::curveOf(17, 2, 5, 100).size(), 101u);
+}
+
+class PlotScene : public testing::GameTest {
+protected:
+    std::vector<LineRenderer*> lines() {
+        std::vector<LineRenderer*> out;
+        for (GameObject* c : engine->find("Plot")->children()) {
+            if (auto* l = c->getComponent<LineRenderer>()) out.push_back(l);
+        }
+        return out;
+    }
+};
+
+TEST_F(PlotScene, RedrawsWhenTheStageOrTheCoefficientsChange) {
+    EnemyManager::enemyNumber = 9;
+    openScene("Plot", R"({"name": "Plot", "objects": [
+        {"name": "Plot", "components": [{"type": "CurvePlot", "segments": 40, "size": 1}]}]})");
+    frames(1);
+    ASSERT_EQ(lines().size(), 40u);
+    const Vec3 before = lines()[5]->positions[0];
+    for (LineRenderer* l : lines()) {
+        // Fitted into the square of half side 1.
+        EXPECT_LE(std::fabs(l->positions[0].x), 1.0001f);
+        EXPECT_LE(std::fabs(l->positions[0].y), 1.0001f);
+    }
+    ChangeableCoefficient::KeisuA = 7;
+    ChangeableCoefficient::KeisuB = 3;
+    frames(1);
+    EXPECT_NE(lines()[5]->positions[0], before);
+    EnemyManager::enemyNumber = 2;  // no curve function: nothing drawn
+    frames(1);
+    for (LineRenderer* l : lines()) EXPECT_FALSE(l->gameObject().activeInHierarchy());
+    EnemyManager::enemyNumber = 1;
+    frames(1);
+    EXPECT_TRUE(lines()[0]->gameObject().activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace cf
