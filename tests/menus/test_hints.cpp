@@ -22,9 +22,9 @@ TEST(HintBits, StoredValueReadsBitByBit) {
         bool unlocked;
     };
     const Case cases[] = {
-        {0, "0", 0, false},  {4, "100", 2, true},   {4, "100", 0, false}, {4, "100", 1, false},
-        {4, "100", 3, false},  // beyond the highest set bit
-        {12, "1100", 3, true}, {-5, "0", 0, false}, {-5, "0", 2, false},  // damaged: none
+        {0, "0", 0, false},    {4, "100", 2, true},  {4, "100", 0, false},
+        {4, "100", 1, false},  {4, "100", 3, false},  // beyond the highest set bit
+        {12, "1100", 3, true}, {-5, "0", 0, false},  {-5, "0", 2, false},  // damaged: none
         {5, "101", -1, false},
     };
     for (const Case& c : cases) {
@@ -134,9 +134,7 @@ TEST_F(Language, TheButtonStoresTheChoiceAndTextsFollowWhenTheyStart) {
                  "isTexture": true}]}]}]})");
     engine->openScene("Lang");
     frames(1);
-    auto text = [&](const char* path) {
-        return engine->find(path)->getComponent<Text>()->text;
-    };
+    auto text = [&](const char* path) { return engine->find(path)->getComponent<Text>()->text; };
     auto picture = [&](const char* path) {
         return engine->find(path)->getComponent<Image>()->sprite.name;
     };
