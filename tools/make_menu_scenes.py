@@ -282,6 +282,8 @@ def stage_select():
     return {"name": "StageSelect", "objects": [
         dict(camera(-1.3, [{"type": "CameraMove"}]), children=[curve_plot()]),
         {"name": "Decoration"},  # the background motion comes later
+        # The interval advert's place in the flow: here, never over live play.
+        {"name": "IntervalAd", "components": [{"type": "IntervalVideoAd"}]},
         # Ends the selection signal two frames after a tap; it makes no enemy here.
         {"name": "EnemyManager", "components": [{"type": "EnemyManager", "enemies": []}]},
         {"name": "Marker", "components": [
