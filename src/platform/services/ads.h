@@ -9,7 +9,10 @@
 // settings, so that failed loads and retries can be exercised.
 //
 // Events are never raised inside the call that causes them nor inside a behaviour's reaction:
-// like an outside service they are queued and delivered at the start of the next frame.
+// like an outside service they are queued and delivered at the start of the next frame. While the
+// panel is up it covers the game (Engine::setCover), which stands still beneath it as an app does
+// under a full-screen advert; what the service reports meanwhile (the reward) waits, in order,
+// until the panel is dismissed.
 
 #include <cstdint>
 #include <filesystem>

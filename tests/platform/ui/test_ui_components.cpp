@@ -108,6 +108,45 @@ TEST_F(UiComponents, ClickTargetsTakeTapsOnWorldObjectsWhenNoButtonIsHit) {
     EXPECT_EQ(Counter::calls, (std::vector<int>{3}));
 }
 
+// A full-screen advert covers the game: beneath it nothing is pressed and no frame of the game
+// runs, while the cover's own buttons still work; the frame that uncovers runs in full.
+TEST_F(UiComponents, UnderACoverOnlyItsOwnButtonsTakeTapsAndTheGameStandsStill) {
+    GameObject* target = engine->createObject("Target");
+    auto* t = target->addComponent<ClickTarget>();
+    t->size = {10, 10};
+    t->onClick.push_back({counter, "Counter.hitWith", 3});
+    button("Game", {360, 300})->onClick[0].arg = 1;
+    GameObject* cover = engine->createObject("Cover");
+    cover->addComponent<Canvas>();
+    GameObject* close = engine->createObject("Close", cover);
+    close->transform.hasRect = true;
+    close->transform.rect = {{0, 0}, {0, 0}, {0.5f, 0.5f}, {360, 640}, {200, 100}};
+    close->addComponent<Button>()->onClick.push_back({counter, "Counter.hitWith", 2});
+    engine->find("Canvas/Game")->getComponent<Button>()->onClick[0].call = "Counter.hitWith";
+    const Vec2 game = screenOf({360, 300}), world = {250, 100}, shut = screenOf({360, 640});
+    script({{3, game, true},
+            {4, game, false},
+            {5, world, true},
+            {6, world, false},
+            {7, shut, true},
+            {8, shut, false}});
+    frames(1);
+    engine->setCover(cover);
+    const double time = engine->time();
+    const uint64_t steps = engine->fixedSteps();
+    frames(7);
+    EXPECT_EQ(Counter::calls, (std::vector<int>{2}));
+    EXPECT_EQ(engine->time(), time);
+    EXPECT_EQ(engine->fixedSteps(), steps);
+    engine->setCover(nullptr);
+    frames(1);
+    EXPECT_GT(engine->time(), time);
+    engine->setCover(cover);
+    engine->destroy(cover);
+    frames(1);  // a cover that goes away uncovers
+    EXPECT_EQ(engine->cover(), nullptr);
+}
+
 TEST_F(UiComponents, InputFieldKeepsDigitsOnlyWithinTheLimitAndReportsTheNumber) {
     GameObject* o = engine->createObject("Field", canvas);
     auto* f = o->addComponent<InputField>();
