@@ -11,6 +11,7 @@
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/ui/pointer_router.h"
 #include "platform/core/refs.h"
 #include "platform/core/time.h"
 #include "platform/core/type_registry.h"
@@ -203,8 +204,14 @@ void SleepText::start() {
     }
 }
 
+// A touch wakes the title, unless it presses one of the title's own buttons (the language
+// buttons): choosing a language must not also leave the screen.
+static bool touchWakesTitle() {
+    return Input::getMouseButton() && PointerRouter::pressedElement() == nullptr;
+}
+
 void SleepText::fixedUpdate() {
-    if (Input::getMouseButton() && sleep == 0) {
+    if (touchWakesTitle() && sleep == 0) {
         sleep = 1;
         startRoutine("ChangeColor");
     }
@@ -254,7 +261,7 @@ void Sleep::start() {
 }
 
 void Sleep::fixedUpdate() {
-    if (Input::getMouseButton() && sleep == 0) {
+    if (touchWakesTitle() && sleep == 0) {
         sleep = 1;
         startRoutine("Change");
     }

@@ -194,6 +194,26 @@ TEST_F(Menus, TitleBrightensHoldsDarkensThenLoadsByStoryProgress) {
     }
 }
 
+// A button on the title (the language row): pressing it must not also wake the title.
+TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
+    emptyScene("prologue");
+    const std::string title = R"({"name": "StartMenu", "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
+                                             {"type": "SleepText"}]},
+            {"name": "Language", "rect": {"anchor": [0.5, 0.5], "position": [0, 0],
+                                          "size": [200, 100]},
+             "components": [{"type": "Image"}, {"type": "Button", "onClick": []}]}]}]})";
+    openScene("StartMenu", title);
+    Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
+    script(tap(engine->frameCount() + 1, {250, 444}));  // the button, mid-screen
+    frames(10);
+    EXPECT_EQ(text->color.r, 0) << "still waiting for a touch";
+    script(tap(engine->frameCount() + 1, {250, 800}));  // beside it
+    frames(10);
+    EXPECT_GT(text->color.r, 0) << "brightening";
+}
+
 struct LanguageCase {
     const char* locale;
     int stored;  // -1: no key
