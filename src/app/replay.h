@@ -99,6 +99,9 @@ public:
     explicit RecordingInput(std::unique_ptr<InputSource> inner) : inner_(std::move(inner)) {}
     void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     PointerState poll(uint64_t frame, const PointerState& previous) override;
+    std::optional<PauseReason> pollPause(uint64_t frame) override {
+        return inner_ ? inner_->pollPause(frame) : std::nullopt;
+    }
     bool touchSupported() const override { return inner_ && inner_->touchSupported(); }
 
 private:

@@ -96,7 +96,7 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--set Volume", "is not KEY=VALUE"},
         {"--set Volume=loud", "is not a valid number"},
         {"--scene ../etc", "is not a scene name"},
-        {"--scene NoSuchScene", "NoSuchScene.json"},
+        {"--scene NoSuchScene", "no scene \"NoSuchScene\"; the scenes are Gallery, SampleScene,"},
         {"--scene-file " + (kFixtures / "broken.json").string(),
          "broken.json: Main Camera: Camera.orthographicSize: expected a number"},
         {"--scene-file " + (kFixtures / "small.json").string() + " --input " +

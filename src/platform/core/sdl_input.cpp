@@ -1,5 +1,7 @@
 #include "platform/core/sdl_input.h"
 
+#include <utility>
+
 namespace cf {
 
 void SdlPointerInput::setGeometry(const Letterbox& letterbox, int windowW, int windowH) {
@@ -57,9 +59,34 @@ void SdlPointerInput::handle(const SDL_Event& e) {
                 held_ = false;
             }
             break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !pause_) {
+                pause_ = PauseReason::Key;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    // Going to the background outranks a key press in the same frame.
+                    pause_ = PauseReason::Background;
+                    // A button held as the window left is let go.
+                    if (held_) released_ = true;
+                    held_ = false;
+                    fingerActive_ = false;
+                    break;
+                default:
+                    break;
+            }
+            break;
         default:
             break;
     }
+}
+
+std::optional<PauseReason> SdlPointerInput::pollPause(uint64_t) {
+    return std::exchange(pause_, std::nullopt);
 }
 
 PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {
