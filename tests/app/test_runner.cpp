@@ -85,6 +85,8 @@ TEST_F(RunnerTest, TraceWritesOneRowPerFramePerObject) {
 TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
     std::ofstream(dir_ / "bad_input.jsonl") << R"({"frame": 1, "x": 10})"
                                             << "\n";
+    std::ofstream(dir_ / "bad_pause.jsonl") << R"({"frame": 1, "pause": "later"})"
+                                            << "\n";
     struct Case {
         std::string args;
         std::string message;
@@ -102,6 +104,9 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--scene-file " + (kFixtures / "small.json").string() + " --input " +
              (dir_ / "bad_input.jsonl").string(),
          "bad_input.jsonl:1: missing \"y\""},
+        {"--scene-file " + (kFixtures / "small.json").string() + " --input " +
+             (dir_ / "bad_pause.jsonl").string(),
+         "bad_pause.jsonl:1: \"pause\" must be \"key\" or \"background\""},
         {"--trace x.csv", "--trace and --trace-object go together"},
         {"--bot --input " + (dir_ / "bad_input.jsonl").string(), "--bot and --input both steer"},
         {"--verify-replay r.replay --stage 3", "a replay brings its own scene"},
