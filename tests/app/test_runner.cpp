@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "app/binary_run.h"
 
@@ -117,6 +118,25 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
+}
+
+TEST_F(RunnerTest, WithoutADisplayTheWindowSaysSoInOneLine) {
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    cf::testing::RunResult r =
+        runPlain("--scene-file " + (kFixtures / "small.json").string(), noDisplay);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "curvefire: no display (DISPLAY is not set); use --headless to run without a "
+              "window\n");
+    // Flags that need no window run headless without being told.
+    r = runPlain("--scene-file " + (kFixtures / "small.json").string() + " --frames 3", noDisplay);
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(RunnerTest, VersionIsOneLine) {
+    std::string out;
+    EXPECT_EQ(runPlain("--version", "", &out).code, 0);
+    EXPECT_TRUE(std::regex_match(out, std::regex("curvefire [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
 }
 
 }  // namespace
