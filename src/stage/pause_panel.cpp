@@ -1,0 +1,40 @@
+#include "stage/pause_panel.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+
+namespace cf {
+
+void PausePanel::declare(Declare<PausePanel>& d) {
+    d.field("panel", &PausePanel::panel).method("Resume", &PausePanel::Resume);
+}
+
+void PausePanel::validate(Validator& v) const {
+    if (!panel) v.error("panel", "needs the pause panel");
+}
+
+void PausePanel::onEnable() {
+    listener = engine().pause().listen([this](PauseReason r) { Heard(r); });
+}
+
+void PausePanel::onDisable() {
+    engine().pause().unlisten(listener);
+    listener = 0;
+}
+
+void PausePanel::Heard(PauseReason reason) {
+    PauseService& p = engine().pause();
+    if (p.paused()) {
+        if (reason == PauseReason::Key) Resume();
+        return;
+    }
+    p.pause();
+    if (panel) panel->setActive(true);
+}
+
+void PausePanel::Resume() {
+    engine().pause().resume();
+    if (panel) panel->setActive(false);
+}
+
+}  // namespace cf
