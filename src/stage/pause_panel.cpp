@@ -6,7 +6,9 @@
 namespace cf {
 
 void PausePanel::declare(Declare<PausePanel>& d) {
-    d.field("panel", &PausePanel::panel).method("Resume", &PausePanel::Resume);
+    d.field("panel", &PausePanel::panel)
+        .method("Pause", &PausePanel::Pause)
+        .method("Resume", &PausePanel::Resume);
 }
 
 void PausePanel::validate(Validator& v) const {
@@ -23,12 +25,15 @@ void PausePanel::onDisable() {
 }
 
 void PausePanel::Heard(PauseReason reason) {
-    PauseService& p = engine().pause();
-    if (p.paused()) {
+    if (engine().pause().paused()) {
         if (reason == PauseReason::Key) Resume();
         return;
     }
-    p.pause();
+    Pause();
+}
+
+void PausePanel::Pause() {
+    engine().pause().pause();
     if (panel) panel->setActive(true);
 }
 
