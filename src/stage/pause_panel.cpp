@@ -1,5 +1,6 @@
 #include "stage/pause_panel.h"
 
+#include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 
@@ -33,11 +34,13 @@ void PausePanel::Heard(PauseReason reason) {
 }
 
 void PausePanel::Pause() {
+    if (!engine().pause().paused()) Log::info("paused");
     engine().pause().pause();
     if (panel) panel->setActive(true);
 }
 
 void PausePanel::Resume() {
+    if (engine().pause().paused()) Log::info("resumed");
     engine().pause().resume();
     if (panel) panel->setActive(false);
 }

@@ -111,16 +111,26 @@ wait_for "e2e: scene Tutorial" >/dev/null
 sleep 0.5
 shot tutorial
 sleep 1.5  # over a second of the tutorial, so that its replay holds a check value
-kill -TERM "$pid"
+echo "e2e: title to tutorial ok"
+
+# Escape pauses and shows the panel; Escape again resumes; Ctrl+Q quits cleanly.
+xdotool key --window "$wid" Escape
+wait_for "info: paused" >/dev/null
+sleep 0.2
+shot pause
+xdotool key --window "$wid" Escape
+wait_for "info: resumed" >/dev/null
+xdotool key --window "$wid" ctrl+q
 code=0
 wait "$pid" || code=$?
 pid=
-[ "$code" -eq 0 ] || fail "exit code $code after closing the game"
+[ "$code" -eq 0 ] || fail "exit code $code after the quit key"
+grep -q "window closed" "$log" || fail "no clean close after the quit key"
 grep -qx 'prologue=1' "$work/game/store.txt" || fail "the opening was not stored"
-echo "e2e: title to tutorial ok"
+echo "e2e: pause and quit key ok"
 
-# The tutorial, entered mid-session, left a replay; played back in the window from a fresh
-# start it meets every check value it recorded.
+# The tutorial, entered mid-session and paused in the middle, left a replay; played back in the
+# window from a fresh start it meets every check value it recorded.
 replay=$(ls "$work/game/replays/"*-Tutorial.replay 2>/dev/null | head -1)
 [ -n "$replay" ] || fail "the tutorial left no replay in replays/"
 grep -q '^checks [1-9]' "$replay" || fail "the tutorial's replay holds no check value"
