@@ -17,6 +17,16 @@ fail() {
   exit 1
 }
 
+# Waits (up to 10 s) until the log has n lines matching the pattern.
+wait_count() {
+  for _ in $(seq 1 200); do
+    [ "$(grep -c "$1" "$log" 2>/dev/null)" -ge "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game exited while waiting for \"$1\" ($2)"
+    sleep 0.05
+  done
+  fail "not $2 \"$1\" in the log"
+}
+
 # Waits (up to 10 s) for a log line matching the pattern; prints the last such line.
 wait_for() {
   for _ in $(seq 1 200); do
@@ -113,14 +123,28 @@ shot tutorial
 sleep 1.5  # over a second of the tutorial, so that its replay holds a check value
 echo "e2e: title to tutorial ok"
 
-# Escape pauses and shows the panel; Escape again resumes; Ctrl+Q quits cleanly.
+# Escape pauses and shows the panel, Escape again resumes; Ctrl+Q quits cleanly.
 xdotool key --window "$wid" Escape
 wait_for "info: paused" >/dev/null
 sleep 0.2
 shot pause
 xdotool key --window "$wid" Escape
 wait_for "info: resumed" >/dev/null
-xdotool key --window "$wid" ctrl+q
+# Hiding the window pauses too, and it stays paused once the window is back.
+xdotool windowunmap --sync "$wid"
+wait_count "info: paused" 2
+xdotool windowmap --sync "$wid"
+sleep 0.3
+[ "$(grep -c "info: resumed" "$log")" -eq 1 ] || fail "showing the window resumed by itself"
+xdotool key --window "$wid" Escape
+wait_count "info: resumed" 2
+# The game is gone before the keys are let go, which xdotool reports as an error.
+xdotool key --window "$wid" ctrl+q 2>/dev/null || true
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not quit"
 code=0
 wait "$pid" || code=$?
 pid=
