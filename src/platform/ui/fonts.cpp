@@ -108,7 +108,7 @@ TextFont searchText(FcConfig* config) {
     if (auto face = best(config, kPreferredFamily, "ja", &coversJapanese, offered)) {
         return {*face, ""};
     }
-    std::string missing = noJapanese(offered) + "; Japanese text is not drawn";
+    std::string missing = noJapanese(offered) + "; Japanese characters show as boxes";
     std::string latinOffered;
     if (auto face = best(config, kLatinFamily, nullptr, &coversLatin, latinOffered)) {
         return {*face, missing};
