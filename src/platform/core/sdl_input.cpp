@@ -76,6 +76,13 @@ void SdlPointerInput::handle(const SDL_Event& e) {
                     held_ = false;
                     fingerActive_ = false;
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    // Back before the game heard it went away: nothing happened for the player
+                    // (X11 hides and shows a window while its renderer is made).
+                    if (pause_ == PauseReason::Background) pause_.reset();
+                    break;
                 default:
                     break;
             }
