@@ -47,11 +47,11 @@ protected:
                           " --data-dir " + (dir_ / "data").string() + " " + args + " 2>" +
                           errFile.string() + " >" + outFile.string();
         int status = std::system(cmd.c_str());
-        if (out) *out = readText(outFile);
-        return {WEXITSTATUS(status), readText(errFile)};
+        if (out) *out = fileText(outFile);
+        return {WEXITSTATUS(status), fileText(errFile)};
     }
 
-    static std::string readText(const fs::path& p) {
+    static std::string fileText(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream text;
         text << in.rdbuf();

@@ -97,10 +97,12 @@ TEST_F(WindowClock, EveryRefreshRateAndHeadlessPlayTheSameGame) {
     o.input = script;
     ASSERT_EQ(runHeadless(o), 0);
     nlohmann::json headless = readJson(*o.dump);
-    // The window logs its renderer; the game is the rest.
+    // The window logs its renderer and headless adds its timings; the game is the rest.
     nlohmann::json window = at60;
-    headless.erase("log");
-    window.erase("log");
+    for (const char* apart : {"log", "stats"}) {
+        headless.erase(apart);
+        window.erase(apart);
+    }
     EXPECT_EQ(headless.dump(1), window.dump(1));
 }
 

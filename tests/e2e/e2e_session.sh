@@ -168,3 +168,7 @@ pid=
 [ "$code" -eq 0 ] || fail "exit code $code after the replay"
 if grep -q "differs from the recording" "$log"; then fail "the replay went its own way"; fi
 echo "e2e: window replay ok"
+# And headless, as a bug report would be checked.
+"$bin" --verify-replay "$replay" --data-dir "$work/verify" >/dev/null 2>"$work/stderr" ||
+  fail "the window's replay does not verify headless"
+echo "e2e: window replay verifies headless"
