@@ -70,7 +70,9 @@ def game_over(scene, tutorial):
     return {
         "name": "GameOver", "active": False,
         "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-        "components": [{"type": "GameStateLimitter",
+        "components": [{"type": "Image", "sprite": {"sprite": "panel"},
+                        "color": [0, 0, 0, 0.6]},
+                       {"type": "GameStateLimitter",
                         "clearView": {"object": "Canvas/ClearView"},
                         "AdButton": {"object": "Canvas/GameOver/ContinueButton"},
                         "backCover": {"object": "Cover"}}],
@@ -103,6 +105,65 @@ def clear_view(scene, tutorial):
             "children": [
                 text("Caption", "Stage clear", "ステージクリア", centred(0, 260, 640, 140), 80),
             ] + buttons}
+
+
+def pause_panel(scene, tutorial):
+    """Shown while the game is paused (the pause key, the window going to the background, or the
+    pause button): resume, retry, and the way back to the menus."""
+    panel = "Canvas/PausePanel/"
+    buttons = [
+        button("ResumeButton", "Resume", 40, "再開",
+               on_click=[{"object": "Canvas/Hud", "call": "PausePanel.Resume"}]),
+        scene_button(panel + "RetryButton", "Retry", -100, scene, "リトライ"),
+    ]
+    if tutorial:
+        buttons.append(scene_button(panel + "TitleButton", "Title", -240, "StartMenu",
+                                    "タイトルへ"))
+    else:
+        buttons.append(scene_button(panel + "SelectButton", "Stage select", -240,
+                                    "StageSelect", "ステージ選択"))
+    return {"name": "PausePanel", "active": False,
+            "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+            "components": [{"type": "Image", "sprite": {"sprite": "panel"},
+                            "color": [0, 0, 0, 0.7]}],
+            "children": [
+                text("Caption", "Paused", "ポーズ", centred(0, 260, 640, 140), 80),
+            ] + buttons}
+
+
+def hud(tutorial):
+    """The stage's own display, above the play field and under the panels: which stage and mode
+    (top left), one mark per hit still allowed in normal play (top right), the pause button, and
+    the border that only hard mode shows. The Hud object also carries the pause."""
+    marks = [{"name": f"Mark{i}", "rect": centred(-34 * i, 0, 30, 30, anchor=(1, 0.5)),
+              "components": [{"type": "Image", "sprite": {"sprite": "hit_mark"}}]}
+             for i in range(5)]
+    label = {"type": "StageHud", "label": {"object": "Canvas/Hud/Label"},
+             "hitMarks": [{"object": f"Canvas/Hud/Marks/Mark{i}"} for i in range(5)],
+             "hitEffect": {"object": "Ship/HitEffect"},
+             "hardFrame": {"object": "Canvas/Hud/HardFrame"}}
+    if tutorial:
+        label.update({"JText": "チュートリアル", "EText": "Tutorial"})
+    # Right of the countdown, in the corner a thumb reaches.
+    pause_button = button("PauseButton", "II", 0, size=(90, 90), font=36,
+                          on_click=[{"object": "Canvas/Hud", "call": "PausePanel.Pause"}])
+    pause_button["rect"] = centred(-75, -80, 90, 90, anchor=(1, 1))
+    return {
+        "name": "Hud", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}],
+        "children": [
+            {"name": "HardFrame", "active": False,
+             "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+             "components": [{"type": "Image", "sprite": {"sprite": "frame_hard"}}]},
+            # Under the countdown's bar: the label on the left, the marks on the right.
+            {"name": "Label", "rect": centred(200, -200, 340, 40, anchor=(0, 1)),
+             "components": [{"type": "Text", "text": "", "fontSize": 28,
+                             "color": [0.85, 0.9, 1, 0.95], "alignment": "middleLeft"}]},
+            {"name": "Marks", "rect": centred(-45, -200, 30, 30, anchor=(1, 1)),
+             "children": marks},
+            pause_button,
+        ],
+    }
 
 
 def after_next():
@@ -144,16 +205,20 @@ def stage_scene(name, enemies, tutorial=False):
              ],
              # Child 0 is the hit effect. It is active while the stage loads so that the hit
              # reaction can make its particles; the reaction then switches it off until a hit.
-             "children": [hit_effect()]},
-            # The cover darkens the play field after each hit and hides it when play stops. It
-            # sits above the bullets and the ship; the interface draws above it.
+             # Child 1 marks the point the bullets test against, above everything in the field.
+             "children": [hit_effect(),
+                          {"name": "HitDot", "components": [
+                              {"type": "SpriteRenderer", "sprite": {"sprite": "hit_dot"},
+                               "sortingOrder": 60}]}]},
+            # The cover darkens the play field's background after each hit and when play stops.
+            # It sits under the emitters, the bullets and the ship, so that they stay bright when
+            # they matter most; the stopped-game panel dims the rest itself.
             {"name": "Cover", "tag": "Back", "scale": [80, 130],
              "components": [
                  {"type": "SpriteRenderer", "sprite": {"sprite": "cover"},
-                  "color": [1, 1, 1, 0], "sortingOrder": 50},
+                  "color": [1, 1, 1, 0], "sortingOrder": 1},
                  {"type": "Back", "a": 0, "text": {"object": "Canvas/GameOver"},
-                  "syncUI": [{"object": "Canvas/TimerBar"}],
-                  "timerBackObj": {"object": "Canvas/TimerBack"}},
+                  "syncUI": [], "timerBackObj": {"object": "Canvas/TimerBack"}},
              ]},
             # Keeps one rewarded advert loaded for the continue.
             {"name": "RewardAds",
@@ -179,8 +244,10 @@ def stage_scene(name, enemies, tutorial=False):
                      {"type": "TimerBar", "timerObj": {"object": "Canvas/Countdown"}},
                  ]},
             ] + ([tutorial_captions()] if tutorial else []) + [
+                hud(tutorial),
                 clear_view(name, tutorial),
                 game_over(name, tutorial),
+                pause_panel(name, tutorial),
             ] + ([] if tutorial else [after_next()]) + [fade()]},
             {"name": "EnemyManager",
              "components": [{"type": "EnemyManager", "enemies": enemies}]},

@@ -112,9 +112,8 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
         throw UsageError("--at-frame " + std::to_string(*o.atFrame) + " is after the last frame (" +
                          std::to_string(o.frameCount()) + ")");
     }
-    if (!o.headless && (o.frames || o.seconds || o.trace || o.input || o.screenshot)) {
-        throw UsageError("--frames, --seconds, --input, --trace and --screenshot need --headless");
-    }
+    // These only make sense without a window.
+    if (o.frames || o.seconds || o.trace || o.input || o.screenshot) o.headless = true;
     if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
     if (o.record && !o.headless) {
         throw UsageError("--record needs --headless (the window keeps its own replays)");
@@ -134,6 +133,9 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
     return R"(usage: curvefire [--headless] [options]
 
+  --version                          the game's version
+  --headless                         no window: a fixed frame time, for tests and tools (implied
+                                     by --frames, --seconds, --input, --trace, --screenshot)
   --scene NAME | --scene-file PATH   scene to open (default StartMenu)
   --stage N  --hard  --view          stage index, hard mode, view mode before the scene opens
   --frames N | --seconds S           how long to run (headless); --dt S (default 1/60)

@@ -163,7 +163,7 @@ int runHeadless(const RunOptions& options) {
         }
         RunStats stats(engine);
 
-        openFirstScene(engine, options, options.scene);
+        openFirstScene(engine, options);
         for (uint64_t i = 0; i < frames; ++i) {
             if (recorder) recorder->beforeFrame(options.dt);
             stats.frameBegins();

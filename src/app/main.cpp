@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
             std::cout << cf::usageText();
             return 0;
         }
+        if (a == "--version") {
+            std::cout << "curvefire " CURVEFIRE_VERSION "\n";
+            return 0;
+        }
     }
     cf::RunOptions options;
     try {

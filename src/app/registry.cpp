@@ -26,7 +26,9 @@
 #include "stage/cover.h"
 #include "stage/enemy.h"
 #include "stage/hit_reaction.h"
+#include "stage/pause_panel.h"
 #include "stage/player.h"
+#include "stage/stage_hud.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -82,6 +84,9 @@ void registerAllTypes() {
     r.add<EffectMove>("EffectMove");
     r.add<TailContro>("TailContro");
     r.add<EffectEmitter>("EffectEmitter");
+    // What the stage shows of itself, and its pause.
+    r.add<StageHud>("StageHud");
+    r.add<PausePanel>("PausePanel");
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
     r.add<BannerAdController>("BannerAdController");

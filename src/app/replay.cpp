@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "bullets/bullet_move.h"
 #include "platform/base/random.h"
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMagic = "curvefire replay";
+// Input flags above the pointer's four: the pause asked for at that frame.
+constexpr int kPauseKey = 16;
+constexpr int kPauseBackground = 32;
 
 // Shortest text that reads back to the same bits.
 template <class F>
@@ -231,8 +235,10 @@ std::string Replay::toText() const {
     line("input");
     for (size_t i = 0; i < frames.size(); ++i) {
         const PointerState& p = frames[i].pointer;
-        const int flags =
-            (p.held ? 1 : 0) | (p.wentDown ? 2 : 0) | (p.released ? 4 : 0) | (p.isTouch ? 8 : 0);
+        const std::optional<PauseReason>& pause = frames[i].pause;
+        const int flags = (p.held ? 1 : 0) | (p.wentDown ? 2 : 0) | (p.released ? 4 : 0) |
+                          (p.isTouch ? 8 : 0) | (pause == PauseReason::Key ? kPauseKey : 0) |
+                          (pause == PauseReason::Background ? kPauseBackground : 0);
         line(std::to_string(i + 1) + ' ' + exact(frames[i].dt) + ' ' + std::to_string(flags) + ' ' +
              exact(p.position.x) + ' ' + exact(p.position.y));
     }
@@ -309,7 +315,11 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
         f.dt = in.number<double>(1);
         if (!(f.dt >= 0 && f.dt <= 1)) in.fail("a time step must lie in 0 to 1");
         const int flags = in.number<int>(2);
-        if (flags < 0 || flags > 15) in.fail("pointer flags run from 0 to 15");
+        if (flags < 0 || flags > 63 || (flags & kPauseKey && flags & kPauseBackground)) {
+            in.fail("input flags run from 0 to 63, with one pause at most");
+        }
+        if (flags & kPauseKey) f.pause = PauseReason::Key;
+        if (flags & kPauseBackground) f.pause = PauseReason::Background;
         f.pointer.held = flags & 1;
         f.pointer.wentDown = flags & 2;
         f.pointer.released = flags & 4;
@@ -357,6 +367,12 @@ void Replay::writeFile(const fs::path& file) const {
     }
 }
 
+std::optional<PauseReason> RecordingInput::pollPause(uint64_t frame) {
+    std::optional<PauseReason> r = inner_ ? inner_->pollPause(frame) : std::nullopt;
+    if (recorder_ && r) recorder_->recordPause(*r);
+    return r;
+}
+
 PointerState RecordingInput::poll(uint64_t frame, const PointerState& previous) {
     PointerState s;
     if (inner_) {
@@ -392,8 +408,16 @@ void ReplayRecorder::afterFrame() {
     if (n > 0 && n % Replay::kCheckEvery == 0) replay_.checks.push_back(checkState(engine_, n));
 }
 
+std::optional<PauseReason> ReplayInput::pollPause(uint64_t) {
+    return std::exchange(pause_, std::nullopt);
+}
+
 PointerState ReplayInput::poll(uint64_t, const PointerState& previous) {
-    if (next_ < replay_.frames.size()) return replay_.frames[next_++].pointer;
+    pause_.reset();
+    if (next_ < replay_.frames.size()) {
+        pause_ = replay_.frames[next_].pause;
+        return replay_.frames[next_++].pointer;
+    }
     PointerState s = previous;
     s.wentDown = false;
     s.released = s.held;

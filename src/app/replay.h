@@ -3,7 +3,8 @@
 // whether it did. A replay holds the format version, the game's version and a hash of the shipped
 // stage data (to explain a mismatch), the gameplay seed, the scene, the engine's clocks and every
 // process-wide variable and stored value as the scene began, then each frame's time step and
-// pointer, and every 60 frames a check value of the game state. Text, one record a line.
+// pointer (and a pause asked for), and every 60 frames a check value of the game state. Text, one
+// record a line.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,7 @@ struct StateCheck {
 struct ReplayFrame {
     double dt = 0;
     PointerState pointer;
+    std::optional<PauseReason> pause;  // asked for at this frame's input step
 };
 
 struct Replay {
@@ -82,7 +84,13 @@ public:
     // Takes the header (seed, scene, clock, variables, store) from the engine as it stands now.
     ReplayRecorder(Engine& engine, uint64_t seed, const std::string& scene);
     void beforeFrame(double dt) { pendingDt_ = dt; }
-    void record(const PointerState& pointer) { replay_.frames.push_back({pendingDt_, pointer}); }
+    void record(const PointerState& pointer) {
+        replay_.frames.push_back({pendingDt_, pointer, {}});
+    }
+    // Belongs to the frame whose pointer was recorded last.
+    void recordPause(PauseReason reason) {
+        if (!replay_.frames.empty()) replay_.frames.back().pause = reason;
+    }
     void afterFrame();
     const Replay& replay() const { return replay_; }
 
@@ -99,6 +107,7 @@ public:
     explicit RecordingInput(std::unique_ptr<InputSource> inner) : inner_(std::move(inner)) {}
     void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     PointerState poll(uint64_t frame, const PointerState& previous) override;
+    std::optional<PauseReason> pollPause(uint64_t frame) override;
     bool touchSupported() const override { return inner_ && inner_->touchSupported(); }
 
 private:
@@ -111,11 +120,13 @@ class ReplayInput final : public InputSource {
 public:
     explicit ReplayInput(const Replay& replay) : replay_(replay) {}
     PointerState poll(uint64_t frame, const PointerState& previous) override;
+    std::optional<PauseReason> pollPause(uint64_t frame) override;
     bool touchSupported() const override { return replay_.touch; }
 
 private:
     const Replay& replay_;
     size_t next_ = 0;
+    std::optional<PauseReason> pause_;  // of the frame poll handed out last
 };
 
 // Puts a fresh engine where the recording began: seed, variables, store values and clocks.

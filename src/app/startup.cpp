@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -78,12 +79,26 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
     return s;
 }
 
-void openFirstScene(Engine& engine, const RunOptions& options, const std::string& scene) {
+void openFirstScene(Engine& engine, const RunOptions& options) {
     if (options.sceneFile) {
         engine.openSceneFile(*options.sceneFile);
-    } else {
-        engine.openScene(scene);
+        return;
     }
+    const std::filesystem::path folder = engine.assetDir() / "scenes";
+    const std::string& scene = options.scene;
+    if (!std::filesystem::exists(folder / (scene + ".json"))) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+        }
+        std::sort(names.begin(), names.end());
+        std::string list;
+        for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+        throw UsageError("--scene: there is no scene \"" + scene + "\"; the scenes are " +
+                         (list.empty() ? "none (" + folder.string() + " is empty)" : list));
+    }
+    engine.openScene(scene);
 }
 
 void writeDump(Engine& engine, const std::filesystem::path& file, const Json& stats) {

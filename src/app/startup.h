@@ -45,8 +45,9 @@ private:
 // Throws UsageError for bad flag values.
 std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice);
 
-// Opens --scene-file or --scene (through Engine::openScene...); throws DataError on a bad file.
-void openFirstScene(Engine& engine, const RunOptions& options, const std::string& scene);
+// Opens --scene-file or --scene (through Engine::openScene...); throws UsageError naming the
+// scenes there are when --scene names none of them, DataError on a bad file.
+void openFirstScene(Engine& engine, const RunOptions& options);
 
 // Writes the dump of --dump, with the run's statistics under "stats" when given; throws
 // UsageError when the file cannot be written.

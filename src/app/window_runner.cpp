@@ -5,33 +5,33 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
-#include "app/headless.h"
 #include "app/replay.h"
 #include "app/startup.h"
+#include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
-#include "platform/ui/input_field.h"
-#include "platform/base/log.h"
-#include "platform/ui/pointer_router.h"
-#include "platform/render/scene_renderer.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/core/sdl_input.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/pointer_router.h"
 
 namespace cf {
 
 namespace {
 
 constexpr int kWidth = 500, kHeight = 888;
-constexpr double kFramePeriod = 1.0 / 60.0;
 
 struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    bool vsync = false;
     ~Window() {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -39,17 +39,79 @@ struct Window {
     }
 };
 
-// Keyboard for the focused input field.
-void typeInto(const SDL_Event& e) {
+class SdlDisplay final : public WindowDisplay {
+public:
+    double now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency_; }
+    void present(SDL_Renderer* renderer) override { SDL_RenderPresent(renderer); }
+    void sleepUntil(double t) override {
+        double left = t - now();
+        if (left > 0.001) SDL_Delay(static_cast<Uint32>((left - 0.0005) * 1000));
+    }
+
+private:
+    double frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+};
+
+// Keyboard for the focused input field; true when the field took the event.
+bool typeInto(const SDL_Event& e) {
     InputField* field = InputField::focused();
-    if (!field) return;
+    if (!field) return false;
     if (e.type == SDL_TEXTINPUT) {
         field->insertText(e.text.text);
-    } else if (e.type == SDL_KEYDOWN) {
+        return true;
+    }
+    if (e.type == SDL_KEYDOWN) {
         SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_BACKSPACE) field->backspace();
         if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) field->endEdit();
+        return true;
     }
+    return false;
+}
+
+bool isQuitKey(const SDL_Event& e) {
+    return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q &&
+           (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+}
+
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Without a display SDL falls back to an invisible window (and Wayland's probe prints its own
+// complaint), so look before starting it, and at the driver it chose after. Only a driver asked
+// for by name (tests, CI) may be an invisible one.
+bool noDisplayNamed() {
+    return !named("SDL_VIDEODRIVER") && !named("DISPLAY") && !named("WAYLAND_DISPLAY");
+}
+
+bool invisibleDriverChosen() {
+    if (named("SDL_VIDEODRIVER")) return false;
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    return driver == "offscreen" || driver == "dummy";
+}
+
+void openWindow(Window& w) {
+    w.window = SDL_CreateWindow("Curvefire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w.window) {
+        throw std::runtime_error(std::string("the window cannot be opened: ") + SDL_GetError());
+    }
+    SDL_SetWindowMinimumSize(w.window, kWidth / 4, kHeight / 4);
+    w.renderer = SDL_CreateRenderer(
+        w.window, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!w.renderer) {
+        Log::warning(std::string("no accelerated renderer (") + SDL_GetError() +
+                     "); drawing in software");
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!w.renderer) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(w.renderer, &info);
+    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log::info(std::string("window: renderer ") + info.name + (vsync ? ", vsync" : ", paced"));
 }
 
 // Every stage played in the window leaves a replay in the data folder, the newest 50 kept. Each
@@ -125,14 +187,21 @@ private:
 
 }  // namespace
 
-int runWindow(const RunOptions& options) {
+int runWindow(const RunOptions& options, WindowDrive drive) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::string why = SDL_GetError();
-        std::cerr << "curvefire: no display (" << why << "); running headless instead\n";
-        RunOptions headless = options;
-        headless.headless = true;
-        return runHeadless(headless);
+    std::string why;
+    if (noDisplayNamed()) {
+        why = "DISPLAY is not set";
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        why = SDL_GetError();
+    } else if (invisibleDriverChosen()) {
+        why = "SDL found only its invisible video driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!why.empty()) {
+        std::cerr << "curvefire: no display (" << why
+                  << "); use --headless to run without a window\n";
+        return 2;
     }
     try {
         // A replay plays on a scratch store from its own seed; it records nothing.
@@ -152,37 +221,22 @@ int runWindow(const RunOptions& options) {
         if (replay) prepareReplay(engine, *replay);
 
         Window w;
-        w.window =
-            SDL_CreateWindow("Curvefire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                             kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!w.window) {
-            throw std::runtime_error(std::string("the window cannot be opened: ") + SDL_GetError());
-        }
-        SDL_SetWindowMinimumSize(w.window, kWidth / 4, kHeight / 4);
-        w.renderer = SDL_CreateRenderer(
-            w.window, -1,
-            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-        if (!w.renderer) {
-            Log::warning(std::string("no accelerated renderer (") + SDL_GetError() +
-                         "); drawing in software");
-            w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!w.renderer) {
-            throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
-        }
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(w.renderer, &info);
-        w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        Log::info(std::string("window: renderer ") + info.name + (w.vsync ? ", vsync" : ", paced"));
+        openWindow(w);
+        SdlDisplay sdlDisplay;
+        WindowDisplay& display = drive.display ? *drive.display : sdlDisplay;
 
-        auto pointerInput = std::make_unique<SdlPointerInput>();
-        SdlPointerInput* pointer = pointerInput.get();
+        // The window's own input; a scripted drive or a replay leaves it here, fed and unread.
+        auto windowInput = std::make_unique<SdlPointerInput>();
+        SdlPointerInput* pointer = windowInput.get();
+        const bool ownInput = !drive.input && !replay;
         std::optional<StageRecordings> recordings;
         if (replay) {
             engine.setInputSource(
                 std::make_unique<PointerRouter>(engine, std::make_unique<ReplayInput>(*replay)));
+        } else if (drive.input) {
+            engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(drive.input)));
         } else {
-            auto tap = std::make_unique<RecordingInput>(std::move(pointerInput));
+            auto tap = std::make_unique<RecordingInput>(std::move(windowInput));
             recordings.emplace(engine, session->dataDir, run.seed, *tap);
             engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(tap)));
             engine.setSceneEnteringHook(
@@ -200,35 +254,58 @@ int runWindow(const RunOptions& options) {
         };
         layout();
         scene.setPixelScale(box.scale);
-        engine.setRenderHook([&] {
+        // Drawing is step 7 of the logic frame that is shown; the frames a present catches up
+        // on are not drawn.
+        std::function<void()> draw = [&] {
             scene.draw(engine, {box.viewport.x, box.viewport.y, box.viewport.w, box.viewport.h});
-        });
+        };
 
         if (replay) {
             engine.openScene(replay->scene);
         } else {
-            openFirstScene(engine, options, options.scene);
+            openFirstScene(engine, options);
         }
         size_t replayed = 0;
         size_t nextCheck = 0;
 
-        const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
+        FramePacer pacer;
+        uint64_t logicFrames = 0;
         double resizedAt = -1;
-        bool running = true;
-        bool announced = false;
+        bool running = true, away = false, announced = false;
         while (running) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) running = false;
-                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    layout();
-                    resizedAt = engine.realtimeSinceStartup();
+                if (e.type == SDL_QUIT || isQuitKey(e)) running = false;
+                if (e.type == SDL_WINDOWEVENT) {
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            layout();
+                            resizedAt = engine.realtimeSinceStartup();
+                            break;
+                        case SDL_WINDOWEVENT_HIDDEN:
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            away = true;
+                            break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            if (away) pacer.restart();  // no catching up on the time away
+                            away = false;
+                            break;
+                        default:
+                            break;
+                    }
                 }
-                pointer->handle(e);
-                typeInto(e);
+                // Escape ends an edit before it pauses.
+                if (!typeInto(e)) pointer->handle(e);
             }
             if (!running) break;
+            // A hidden window runs no frames, once the game has heard that it went away.
+            const bool owed = ownInput && pointer->pausePending();
+            if (away && !owed) {
+                SDL_WaitEventTimeout(nullptr, 250);
+                continue;
+            }
             // The pictures are re-rasterised for the new size once the resize has settled.
             if (resizedAt >= 0 && engine.realtimeSinceStartup() - resizedAt > 0.25) {
                 scene.setPixelScale(box.scale);
@@ -240,30 +317,39 @@ int runWindow(const RunOptions& options) {
                 else SDL_StopTextInput();
             }
 
-            Uint64 now = SDL_GetPerformanceCounter();
-            double dt = std::clamp(static_cast<double>(now - last) / ticks, 0.0, 0.25);
-            last = now;
-            if (replay) {
-                if (replayed == replay->frames.size()) break;
-                dt = replay->frames[replayed++].dt;
+            int due = pacer.due(display.now());
+            if (owed) due = std::max(due, 1);
+            if (due == 0) {
+                // A display faster than the clock keeps showing the latest frame meanwhile.
+                display.sleepUntil(pacer.nextDueAt());
+                continue;
             }
-            if (recordings) recordings->beforeFrame(dt);
-            engine.frame(dt);
-            if (recordings) recordings->afterFrame();
-            if (replay) {
-                const std::string differs = compareCheck(*replay, nextCheck, replayed, engine);
-                if (!differs.empty()) Log::warning("replay: " + differs);
+            for (int i = 0; i < due && running; ++i) {
+                double dt = FramePacer::kFrame;
+                if (replay) {
+                    if (replayed == replay->frames.size()) {
+                        running = false;
+                        break;
+                    }
+                    dt = replay->frames[replayed++].dt;
+                }
+                engine.setRenderHook(i + 1 == due ? draw : nullptr);
+                if (recordings) recordings->beforeFrame(dt);
+                engine.frame(dt);
+                if (recordings) recordings->afterFrame();
+                if (replay) {
+                    const std::string differs = compareCheck(*replay, nextCheck, replayed, engine);
+                    if (!differs.empty()) Log::warning("replay: " + differs);
+                }
+                ++logicFrames;
+                if (drive.frames && logicFrames >= *drive.frames) running = false;
             }
-            SDL_RenderPresent(w.renderer);
+            engine.setRenderHook(nullptr);
+            if (!running) break;
+            display.present(w.renderer);
             if (!announced) {
                 Log::info("window: first frame shown");
                 announced = true;
-            }
-            if (!w.vsync) {
-                // No vsync (software, virtual displays): sleep to a steady 60 frames a second.
-                double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
-                double left = kFramePeriod - spent;
-                if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
             }
         }
         engine.setRenderHook(nullptr);

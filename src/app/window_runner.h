@@ -1,12 +1,41 @@
 #pragma once
+// The window: "Curvefire", 500 × 888, resizable, the 9:16 picture letterboxed. The game runs on
+// the fixed logic clock (every engine frame is 1/60 s, as headless) and the display presents at
+// its own rate, showing the latest frame.
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
 
 #include "app/command_line.h"
+#include "platform/core/input.h"
 
 namespace cf {
 
-// Opens the "Curvefire" window (500 × 888, resizable, the 9:16 picture letterboxed) and runs the
-// game until it is closed. Without a display it says so and runs headless instead. Returns the
-// process exit code.
-int runWindow(const RunOptions& options);
+// The real-time clock and the presents. The window's own reads SDL's counter and presents the
+// renderer; a test gives a simulated display of any refresh rate. A present is made only for a
+// new logic frame; until the next one is due the loop sleeps, and the display keeps showing the
+// latest (a 144 Hz display shows some frames twice).
+class WindowDisplay {
+public:
+    virtual ~WindowDisplay() = default;
+    virtual double now() = 0;
+    // Shows what the renderer holds; with vsync it waits for the display's refresh.
+    virtual void present(SDL_Renderer* renderer) = 0;
+    virtual void sleepUntil(double t) = 0;
+};
+
+// What a test puts in place of the window's own parts; every part is optional.
+struct WindowDrive {
+    WindowDisplay* display = nullptr;    // null: the window's clock and presents
+    std::unique_ptr<InputSource> input;  // null: the window's mouse, touch and keys
+    std::optional<uint64_t> frames;      // stop after this many logic frames
+};
+
+// Runs the game until the window is closed (or the quit key). Without a display it says so in
+// one line and returns 2 (tests and CI name SDL's dummy or offscreen driver themselves). Returns
+// the process exit code.
+int runWindow(const RunOptions& options, WindowDrive drive = {});
 
 }  // namespace cf

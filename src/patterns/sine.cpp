@@ -119,6 +119,7 @@ void SinAim::declare(Declare<SinAim>& d) {
         .field("bullet", &SinAim::bullet)
         .field("shotDelay", &SinAim::shotDelay)
         .field("shotBlank", &SinAim::shotBlank)
+        .field("firstWait", &SinAim::firstWait)
         .working("playerPosi", &SinAim::playerPosi)
         .working("player", &SinAim::player)
         .working("camObj", &SinAim::camObj)
@@ -127,6 +128,7 @@ void SinAim::declare(Declare<SinAim>& d) {
 
 void SinAim::validate(Validator& v) const {
     checkSweep(speed, shotDelay, shotBlank, v);
+    if (!(firstWait >= 0)) v.error("firstWait", "must be 0 or more");
     pattern::needTemplate(v, bullet);
     if (!bullet) return;
     const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
@@ -158,7 +160,7 @@ void SinAim::fixedUpdate() {
 bool SinAim::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
 
 Routine SinAim::Shot() {
-    co_await waitSeconds(1);
+    co_await waitSeconds(firstWait);
     while (true) {
         playerPosi = player ? player->transform.position() : Vec3{0, 0, 0};
         transform().setPosition(isVertical ? Vec3{playerPosi.x, kTopLine, 0}

@@ -67,6 +67,9 @@ public:
     GameObject* bullet = nullptr;
     float shotDelay = 0.1f;
     float shotBlank = 1;
+    // Before the first sweep: the first row is laid through a ship that has not moved yet, so
+    // this is what an idle player has at the start.
+    float firstWait = 1;
 
     static void declare(Declare<SinAim>& d);
     void validate(Validator& v) const;

@@ -1,8 +1,10 @@
 #include "stage/player.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/camera.h"
+#include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/core/type_registry.h"
 #include "stage/timer.h"
@@ -14,13 +16,18 @@ void Player::declare(Declare<Player>& d) {
         .working("playerPos", &Player::playerPos)
         .working("mousePos", &Player::mousePos)
         .working("effect", &Player::effect)
+        .working("wasPaused", &Player::wasPaused)
         .method("Hidan", &Player::Hidan);
 }
 
 void Player::start() { effect = gameObject().child(0); }
 
 void Player::update() {
-    drag();
+    if (engine().pause().paused()) {
+        wasPaused = true;
+    } else {
+        drag();
+    }
     staPosition = transform().position();
 }
 
@@ -28,7 +35,8 @@ void Player::drag() {
     Camera* camera = Camera::main();
     if (!camera) return;
     auto world = [&](Vec2 screen) { return camera->screenToWorldPoint({screen.x, screen.y, 0}); };
-    if (Input::getMouseButtonDown()) {
+    // A drag held across a pause carries on from where the ship stands.
+    if (Input::getMouseButtonDown() || std::exchange(wasPaused, false)) {
         playerPos = transform().position();
         mousePos = world(Input::mousePosition());
     }

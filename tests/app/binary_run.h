@@ -37,16 +37,25 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // `curvefire --headless --data-dir DIR/data ARGS`.
-    RunResult run(const std::string& args) {
-        fs::path errFile = dir_ / "stderr.txt";
-        std::string cmd = std::string(CURVEFIRE_BINARY) + " --headless --data-dir " +
-                          (dir_ / "data").string() + " " + args + " 2>" + errFile.string() +
-                          " >/dev/null";
+    RunResult run(const std::string& args) { return runPlain("--headless " + args); }
+
+    // `ENV curvefire --data-dir DIR/data ARGS`, ENV being `env` arguments; stdout into `out`.
+    RunResult runPlain(const std::string& args, const std::string& env = "",
+                       std::string* out = nullptr) {
+        fs::path errFile = dir_ / "stderr.txt", outFile = dir_ / "stdout.txt";
+        std::string cmd = (env.empty() ? "" : "env " + env + " ") + CURVEFIRE_BINARY +
+                          " --data-dir " + (dir_ / "data").string() + " " + args + " 2>" +
+                          errFile.string() + " >" + outFile.string();
         int status = std::system(cmd.c_str());
-        std::ifstream in(errFile);
+        if (out) *out = fileText(outFile);
+        return {WEXITSTATUS(status), fileText(errFile)};
+    }
+
+    static std::string fileText(const fs::path& p) {
+        std::ifstream in(p);
         std::stringstream text;
         text << in.rdbuf();
-        return {WEXITSTATUS(status), text.str()};
+        return text.str();
     }
 
     // The same with --dump, expecting success; the dump as JSON.

@@ -48,6 +48,37 @@ TEST_F(ReplayRun, ARecordedRunVerifies) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// A pause is input like a touch: a run paused for a while and resumed verifies, and the same
+// run without the pause does not.
+TEST_F(ReplayRun, APausedRunVerifiesWithItsPause) {
+    writeText(dir_ / "paused.jsonl", R"({"frame": 30, "x": 250, "y": 700, "down": true})"
+                                     "\n"
+                                     R"({"frame": 40, "pause": "key"})"
+                                     "\n"
+                                     R"({"frame": 100, "pause": "key"})"
+                                     "\n"
+                                     R"({"frame": 130, "x": 150, "y": 650, "down": true})"
+                                     "\n");
+    const fs::path file = dir_ / "paused.replay";
+    cf::testing::RunResult r = run("--scene Tutorial --seconds 5 --seed 3 --input " +
+                                   (dir_ / "paused.jsonl").string() + " --record " + file.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = verify(file);
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    std::string text = readText(file);
+    const std::string paused = "\n40 ";
+    const size_t at = text.find(paused);
+    ASSERT_NE(at, std::string::npos);
+    // Frame 40's flags: held (1) and the pause key (16).
+    const size_t flags = text.find(' ', text.find(' ', at + 1) + 1) + 1;
+    ASSERT_EQ(text.substr(flags, 3), "17 ");
+    text.replace(flags, 2, "1");
+    writeText(file, text);
+    r = verify(file);
+    EXPECT_EQ(r.code, 1) << r.err;
+}
+
 // One value changed in the input: verification fails at the first check where it shows, and
 // says what differs there.
 TEST_F(ReplayRun, AChangedInputFailsAtTheFrameWhereItShows) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "app/binary_run.h"
 
@@ -85,6 +86,8 @@ TEST_F(RunnerTest, TraceWritesOneRowPerFramePerObject) {
 TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
     std::ofstream(dir_ / "bad_input.jsonl") << R"({"frame": 1, "x": 10})"
                                             << "\n";
+    std::ofstream(dir_ / "bad_pause.jsonl") << R"({"frame": 1, "pause": "later"})"
+                                            << "\n";
     struct Case {
         std::string args;
         std::string message;
@@ -96,12 +99,15 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--set Volume", "is not KEY=VALUE"},
         {"--set Volume=loud", "is not a valid number"},
         {"--scene ../etc", "is not a scene name"},
-        {"--scene NoSuchScene", "NoSuchScene.json"},
+        {"--scene NoSuchScene", "no scene \"NoSuchScene\"; the scenes are Gallery, SampleScene,"},
         {"--scene-file " + (kFixtures / "broken.json").string(),
          "broken.json: Main Camera: Camera.orthographicSize: expected a number"},
         {"--scene-file " + (kFixtures / "small.json").string() + " --input " +
              (dir_ / "bad_input.jsonl").string(),
          "bad_input.jsonl:1: missing \"y\""},
+        {"--scene-file " + (kFixtures / "small.json").string() + " --input " +
+             (dir_ / "bad_pause.jsonl").string(),
+         "bad_pause.jsonl:1: \"pause\" must be \"key\" or \"background\""},
         {"--trace x.csv", "--trace and --trace-object go together"},
         {"--bot --input " + (dir_ / "bad_input.jsonl").string(), "--bot and --input both steer"},
         {"--verify-replay r.replay --stage 3", "a replay brings its own scene"},
@@ -112,6 +118,25 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
+}
+
+TEST_F(RunnerTest, WithoutADisplayTheWindowSaysSoInOneLine) {
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    cf::testing::RunResult r =
+        runPlain("--scene-file " + (kFixtures / "small.json").string(), noDisplay);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "curvefire: no display (DISPLAY is not set); use --headless to run without a "
+              "window\n");
+    // Flags that need no window run headless without being told.
+    r = runPlain("--scene-file " + (kFixtures / "small.json").string() + " --frames 3", noDisplay);
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(RunnerTest, VersionIsOneLine) {
+    std::string out;
+    EXPECT_EQ(runPlain("--version", "", &out).code, 0);
+    EXPECT_TRUE(std::regex_match(out, std::regex("curvefire [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
         viewText.replace(at, 15, "\"SampleScene\"");
     }
     EXPECT_EQ(play, json::parse(viewText));
-    // The tutorial: its enemies, its own clear view and stopped-game panel, and its captions in
-    // place of the next stage's panel.
+    // The tutorial: its enemies, its own clear view, stopped-game and pause panels, its label,
+    // and its captions in place of the next stage's panel.
     tutorial["name"] = play["name"];
     json& enemies = tutorial["objects"].back()["components"][0]["enemies"];
     ASSERT_EQ(enemies.size(), 25u);
@@ -106,7 +106,7 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
             for (const json& c : o["children"]) {
                 const std::string name = c["name"];
                 if (name != "ClearView" && name != "GameOver" && name != "AfterNext" &&
-                    name != "HowToPlay") {
+                    name != "HowToPlay" && name != "PausePanel" && name != "Hud") {
                     kept.push_back(c);
                 }
             }

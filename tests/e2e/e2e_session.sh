@@ -17,6 +17,16 @@ fail() {
   exit 1
 }
 
+# Waits (up to 10 s) until the log has n lines matching the pattern.
+wait_count() {
+  for _ in $(seq 1 200); do
+    [ "$(grep -c "$1" "$log" 2>/dev/null)" -ge "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game exited while waiting for \"$1\" ($2)"
+    sleep 0.05
+  done
+  fail "not $2 \"$1\" in the log"
+}
+
 # Waits (up to 10 s) for a log line matching the pattern; prints the last such line.
 wait_for() {
   for _ in $(seq 1 200); do
@@ -111,16 +121,40 @@ wait_for "e2e: scene Tutorial" >/dev/null
 sleep 0.5
 shot tutorial
 sleep 1.5  # over a second of the tutorial, so that its replay holds a check value
-kill -TERM "$pid"
+echo "e2e: title to tutorial ok"
+
+# Escape pauses and shows the panel, Escape again resumes; Ctrl+Q quits cleanly.
+xdotool key --window "$wid" Escape
+wait_for "info: paused" >/dev/null
+sleep 0.2
+shot pause
+xdotool key --window "$wid" Escape
+wait_for "info: resumed" >/dev/null
+# Hiding the window pauses too, and it stays paused once the window is back.
+xdotool windowunmap --sync "$wid"
+wait_count "info: paused" 2
+xdotool windowmap --sync "$wid"
+sleep 0.3
+[ "$(grep -c "info: resumed" "$log")" -eq 1 ] || fail "showing the window resumed by itself"
+xdotool key --window "$wid" Escape
+wait_count "info: resumed" 2
+# The game is gone before the keys are let go, which xdotool reports as an error.
+xdotool key --window "$wid" ctrl+q 2>/dev/null || true
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not quit"
 code=0
 wait "$pid" || code=$?
 pid=
-[ "$code" -eq 0 ] || fail "exit code $code after closing the game"
+[ "$code" -eq 0 ] || fail "exit code $code after the quit key"
+grep -q "window closed" "$log" || fail "no clean close after the quit key"
 grep -qx 'prologue=1' "$work/game/store.txt" || fail "the opening was not stored"
-echo "e2e: title to tutorial ok"
+echo "e2e: pause and quit key ok"
 
-# The tutorial, entered mid-session, left a replay; played back in the window from a fresh
-# start it meets every check value it recorded.
+# The tutorial, entered mid-session and paused in the middle, left a replay; played back in the
+# window from a fresh start it meets every check value it recorded.
 replay=$(ls "$work/game/replays/"*-Tutorial.replay 2>/dev/null | head -1)
 [ -n "$replay" ] || fail "the tutorial left no replay in replays/"
 grep -q '^checks [1-9]' "$replay" || fail "the tutorial's replay holds no check value"
@@ -134,3 +168,7 @@ pid=
 [ "$code" -eq 0 ] || fail "exit code $code after the replay"
 if grep -q "differs from the recording" "$log"; then fail "the replay went its own way"; fi
 echo "e2e: window replay ok"
+# And headless, as a bug report would be checked.
+"$bin" --verify-replay "$replay" --data-dir "$work/verify" >/dev/null 2>"$work/stderr" ||
+  fail "the window's replay does not verify headless"
+echo "e2e: window replay verifies headless"

@@ -169,6 +169,18 @@ TEST_F(Sines, SinAimLaysARowAcrossTheViewAtTheShipsHeightAndEndsByDeactivating) 
     EXPECT_EQ(row.size(), fired);
 }
 
+TEST_F(Sines, SinAimsFirstSweepWaitsItsFirstWait) {
+    auto* a = enemy<SinAim>();
+    a->bullet = stillShot(true);
+    a->firstWait = 1.5f;
+    GameObject* e = spawn();
+    BulletPool* pool = e->getComponent<BulletPool>();
+    frames(74);  // 1.48 s
+    EXPECT_EQ(active(pool->poolBulletList[0]), 0);
+    frames(6);  // the routine starts a frame or two after the spawn
+    EXPECT_EQ(active(pool->poolBulletList[0]), 1);
+}
+
 TEST_F(Sines, VerticalSweepsRescaleSpeedAndDelayOnce) {
     auto* a = enemy<SinAim>();
     a->isVertical = true;

@@ -174,6 +174,12 @@ TEST_F(Validators, SinAim) {
              p.shotDelay = 0;
          },
          {"shotDelay"}},
+        {"a first wait before the start",
+         [](SinAim& p, Validators& t) {
+             p.bullet = t.shot();
+             p.firstWait = -1;
+         },
+         {"firstWait"}},
         {"negative blank",
          [](SinAim& p, Validators& t) {
              p.bullet = t.shot();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,10 @@
 namespace cf {
 
 namespace {
+
+// alsa-lib prints its own lines for every configuration it fails to open; SDL's error, in our
+// one warning below, already says what a player needs.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 double wavSeconds(const std::vector<uint8_t>& wav) {
     // Our WAVs are 44-byte-header 16-bit stereo PCM (toWav); read the rate to be safe.
@@ -139,6 +144,7 @@ void Audio::open(MusicLibrary* library, bool silent) {
         }
     };
     if (!silent && library) {
+        snd_lib_error_set_handler(&quietAlsa);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
             Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
             Mix_AllocateChannels(16);

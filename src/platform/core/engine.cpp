@@ -465,6 +465,7 @@ void Engine::frame(double realDelta) {
     PointerState previous = pointer_;
     if (input_) {
         pointer_ = input_->poll(frameCount_, previous);
+        if (std::optional<PauseReason> r = input_->pollPause(frameCount_)) pause_.request(*r);
     } else {
         pointer_.wentDown = pointer_.released = false;
     }
@@ -579,6 +580,7 @@ void Engine::switchScene(const std::string& name, const std::filesystem::path& f
         }
     }
     flushDestroyed();
+    pause_.forget();
     activeScene_ = name.empty() ? scene.name : name;
     if (sceneEntering_) sceneEntering_(activeScene_);
     adopt(scene.roots);

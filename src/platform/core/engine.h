@@ -2,8 +2,9 @@
 // The engine: owns the scene's objects, runs the frame, keeps the routines, loads scenes.
 //
 // One frame:
-//  1. input is polled;
-//  2. unscaledDeltaTime = the real frame time, deltaTime = min(it, 1/3) × time scale, and game
+//  1. input is polled, and a pause request is heard;
+//  2. unscaledDeltaTime = the frame time (1/60 s in the window), deltaTime = min(it, 1/3) × time
+//  scale, and game
 //     time advances by deltaTime;
 //  3. while the fixed clock is at least 0.02 s behind game time: pending starts, fixedUpdate of
 //     all, fixed clock += 0.02;
@@ -23,6 +24,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/input.h"
 #include "platform/core/object.h"
+#include "platform/core/pause.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/type_registry.h"
 
@@ -144,6 +146,7 @@ public:
     void setInputSource(std::unique_ptr<InputSource> source) { input_ = std::move(source); }
     InputSource* inputSource() const { return input_.get(); }
     const PointerState& pointer() const { return pointer_; }
+    PauseService& pause() { return pause_; }
     Store* store() const { return store_; }
     void setStore(Store* store) { store_ = store; }
     Vec2 screenSize() const { return options_.screenSize; }
@@ -202,6 +205,7 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::unique_ptr<InputSource> input_;
     PointerState pointer_;
+    PauseService pause_{*this};
     Store* store_ = nullptr;
     std::function<void()> renderHook_;
     std::function<double()> realClock_;

@@ -8,10 +8,12 @@
 
 namespace cf {
 
-ScriptedInput::ScriptedInput(std::vector<Event> events, float screenHeight)
-    : events_(std::move(events)), screenHeight_(screenHeight) {
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+ScriptedInput::ScriptedInput(std::vector<Event> events, float screenHeight,
+                             std::vector<PauseEvent> pauses)
+    : events_(std::move(events)), screenHeight_(screenHeight), pauses_(std::move(pauses)) {
+    auto byFrame = [](const auto& a, const auto& b) { return a.frame < b.frame; };
+    std::stable_sort(events_.begin(), events_.end(), byFrame);
+    std::stable_sort(pauses_.begin(), pauses_.end(), byFrame);
 }
 
 std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
@@ -19,6 +21,7 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
     std::ifstream in(path);
     if (!in) throw std::runtime_error(path + ": cannot be read");
     std::vector<Event> events;
+    std::vector<PauseEvent> pauses;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -28,11 +31,21 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_discarded() || !j.is_object())
             throw std::runtime_error(where() + "not a JSON object");
-        for (const char* key : {"frame", "x", "y", "down"}) {
-            if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
-        }
+        if (!j.contains("frame")) throw std::runtime_error(where() + "missing \"frame\"");
         if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 1) {
             throw std::runtime_error(where() + "\"frame\" must be a whole number from 1");
+        }
+        if (j.contains("pause")) {
+            std::optional<PauseReason> reason;
+            if (j["pause"].is_string()) reason = pauseReasonNamed(j["pause"].get<std::string>());
+            if (!reason) {
+                throw std::runtime_error(where() + "\"pause\" must be \"key\" or \"background\"");
+            }
+            pauses.push_back({j["frame"].get<uint64_t>(), *reason});
+            continue;
+        }
+        for (const char* key : {"x", "y", "down"}) {
+            if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
         }
         if (!j["x"].is_number() || !j["y"].is_number()) {
             throw std::runtime_error(where() + "\"x\" and \"y\" must be numbers");
@@ -43,7 +56,7 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                           {j["x"].get<float>(), j["y"].get<float>()},
                           j["down"].get<bool>()});
     }
-    return std::make_unique<ScriptedInput>(std::move(events), screenHeight);
+    return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
 }
 
 PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
@@ -57,6 +70,14 @@ PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
         s.held = e.down;
     }
     return s;
+}
+
+std::optional<PauseReason> ScriptedInput::pollPause(uint64_t frame) {
+    // Two requests scripted for one frame are heard on consecutive frames, as a player's would.
+    if (nextPause_ < pauses_.size() && pauses_[nextPause_].frame <= frame) {
+        return pauses_[nextPause_++].reason;
+    }
+    return std::nullopt;
 }
 
 const PointerState& Input::pointer() { return Engine::current().pointer(); }

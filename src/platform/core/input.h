@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/core/pause.h"
 
 namespace cf {
 
@@ -25,11 +27,14 @@ public:
     virtual ~InputSource() = default;
     // Called once at the start of every frame; returns the pointer as this frame sees it.
     virtual PointerState poll(uint64_t frame, const PointerState& previous) = 0;
+    // Called after poll: a pause asked for since the last frame, if any.
+    virtual std::optional<PauseReason> pollPause(uint64_t) { return std::nullopt; }
     virtual bool touchSupported() const { return false; }
 };
 
 // Timed pointer events from a file of JSON lines: {"frame": F, "x": X, "y": Y, "down": bool},
-// pixels of the screen with the origin at the top left (as files and SDL have it).
+// pixels of the screen with the origin at the top left (as files and SDL have it); and pause
+// requests, {"frame": F, "pause": "key" | "background"}.
 class ScriptedInput : public InputSource {
 public:
     struct Event {
@@ -37,15 +42,23 @@ public:
         Vec2 position;  // top-left origin, as written
         bool down;
     };
-    ScriptedInput(std::vector<Event> events, float screenHeight);
+    struct PauseEvent {
+        uint64_t frame;
+        PauseReason reason;
+    };
+    ScriptedInput(std::vector<Event> events, float screenHeight,
+                  std::vector<PauseEvent> pauses = {});
     // Throws std::runtime_error naming the line on a malformed file.
     static std::unique_ptr<ScriptedInput> fromFile(const std::string& path, float screenHeight);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
+    std::optional<PauseReason> pollPause(uint64_t frame) override;
 
 private:
     std::vector<Event> events_;
     size_t next_ = 0;
     float screenHeight_;
+    std::vector<PauseEvent> pauses_;
+    size_t nextPause_ = 0;
 };
 
 class Input {

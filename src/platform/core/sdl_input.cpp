@@ -1,5 +1,7 @@
 #include "platform/core/sdl_input.h"
 
+#include <utility>
+
 namespace cf {
 
 void SdlPointerInput::setGeometry(const Letterbox& letterbox, int windowW, int windowH) {
@@ -57,9 +59,41 @@ void SdlPointerInput::handle(const SDL_Event& e) {
                 held_ = false;
             }
             break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !pause_) {
+                pause_ = PauseReason::Key;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    // Going to the background outranks a key press in the same frame.
+                    pause_ = PauseReason::Background;
+                    // A button held as the window left is let go.
+                    if (held_) released_ = true;
+                    held_ = false;
+                    fingerActive_ = false;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    // Back before the game heard it went away: nothing happened for the player
+                    // (X11 hides and shows a window while its renderer is made).
+                    if (pause_ == PauseReason::Background) pause_.reset();
+                    break;
+                default:
+                    break;
+            }
+            break;
         default:
             break;
     }
+}
+
+std::optional<PauseReason> SdlPointerInput::pollPause(uint64_t) {
+    return std::exchange(pause_, std::nullopt);
 }
 
 PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {

@@ -1,6 +1,7 @@
 #pragma once
-// The window's pointer: SDL mouse and touch events, converted to the 500 × 888 reference screen
-// (origin bottom-left) through the letterbox, whatever the window's size.
+// The window's input: SDL mouse and touch events, converted to the 500 × 888 reference screen
+// (origin bottom-left) through the letterbox, whatever the window's size; and the pause key
+// (Escape) and the window going to the background as pause requests.
 
 #include <SDL.h>
 
@@ -16,6 +17,8 @@ public:
     // Window points to drawable pixels differ on high-density screens; both sizes are needed.
     void setGeometry(const Letterbox& letterbox, int windowW, int windowH);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
+    std::optional<PauseReason> pollPause(uint64_t frame) override;
+    bool pausePending() const { return pause_.has_value(); }
     bool touchSupported() const override { return SDL_GetNumTouchDevices() > 0; }
 
 private:
@@ -28,6 +31,7 @@ private:
     bool held_ = false, wentDown_ = false, released_ = false, touch_ = false;
     SDL_FingerID finger_ = 0;
     bool fingerActive_ = false;
+    std::optional<PauseReason> pause_;
 };
 
 }  // namespace cf

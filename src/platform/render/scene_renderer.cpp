@@ -48,7 +48,9 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDi
       sink_(renderer),
       layer_(std::make_unique<ComposedLayer>(renderer, compositor_, sink_)) {
     try {
-        fonts_ = std::make_unique<FontCache>(findJapaneseFont());
+        TextFont font = findTextFont();
+        if (!font.missing.empty()) Log::warning("text: " + font.missing);
+        fonts_ = std::make_unique<FontCache>(font.face);
         Log::info("text: font " + fonts_->face().family + " (" + fonts_->face().file.string() +
                   ")");
     } catch (const std::exception& e) {

@@ -40,8 +40,8 @@ public:
         int readbacks = 0;        // target pixels read back to compose over geometry
     };
 
-    // Finds the font (logging which package is missing when there is none: texts are then not
-    // drawn) and builds the atlas at scale 1.
+    // Finds the font (the Japanese one, else a Latin one; logging which package is missing) and
+    // builds the atlas at scale 1.
     SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;

@@ -34,6 +34,17 @@ FontFace findJapaneseFont();
 // configuration (lets tests and tools check what a machine without Japanese fonts would do).
 FontFace findJapaneseFontIn(const std::vector<std::filesystem::path>& fontDirs);
 
+// The face all text is drawn with: the Japanese one, or, when none is installed, a Latin one
+// ("DejaVu Sans") so that English labels and numbers still show. `missing` then names the
+// package for what cannot be drawn, to be said once. Throws std::runtime_error naming both
+// packages when there is neither.
+struct TextFont {
+    FontFace face;
+    std::string missing;
+};
+TextFont findTextFont();
+TextFont findTextFontIn(const std::vector<std::filesystem::path>& fontDirs);
+
 // One face opened at the pixel sizes asked for, and a bounded LRU of rendered lines.
 // Not thread-safe: use it from the thread that draws.
 class FontCache {

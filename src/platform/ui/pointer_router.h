@@ -29,6 +29,9 @@ public:
     PointerRouter(Engine& engine, std::unique_ptr<InputSource> inner,
                   float threshold = TapTracker::kDefaultThreshold);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
+    std::optional<PauseReason> pollPause(uint64_t frame) override {
+        return inner_ ? inner_->pollPause(frame) : std::nullopt;
+    }
     bool touchSupported() const override { return inner_ && inner_->touchSupported(); }
 
     // The element under a press that has not become a drag (for the pressed look). Compare

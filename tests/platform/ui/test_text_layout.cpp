@@ -246,6 +246,24 @@ TEST_F(RealFont, LatinOnlyFontsAreRejectedWithThePackageToInstall) {
     EXPECT_EQ(findJapaneseFontIn({latin, japanese}).file, face_->file);
 }
 
+TEST_F(RealFont, TextFallsBackToALatinFontNamingTheMissingPackage) {
+    const std::filesystem::path latin = "/usr/share/fonts/truetype/dejavu";
+    const std::filesystem::path japanese = face_->file.parent_path();
+    if (!std::filesystem::is_directory(latin)) GTEST_SKIP() << "no Latin-only font directory";
+    const TextFont fallback = findTextFontIn({latin});
+    EXPECT_EQ(fallback.face.family, "DejaVu Sans");
+    EXPECT_NE(fallback.missing.find("fonts-vlgothic"), std::string::npos) << fallback.missing;
+    const TextFont full = findTextFontIn({latin, japanese});
+    EXPECT_EQ(full.face.file, face_->file);
+    EXPECT_EQ(full.missing, "");
+    try {
+        findTextFontIn({});
+        FAIL() << "a font from nowhere";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("fonts-dejavu-core"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(RealFont, MeasuresAndSpacesLines) {
     FontCache cache(*face_);
     const float one = cache.measure("あ", 24);

@@ -1,0 +1,48 @@
+#include "stage/pause_panel.h"
+
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_registry.h"
+
+namespace cf {
+
+void PausePanel::declare(Declare<PausePanel>& d) {
+    d.field("panel", &PausePanel::panel)
+        .method("Pause", &PausePanel::Pause)
+        .method("Resume", &PausePanel::Resume);
+}
+
+void PausePanel::validate(Validator& v) const {
+    if (!panel) v.error("panel", "needs the pause panel");
+}
+
+void PausePanel::onEnable() {
+    listener = engine().pause().listen([this](PauseReason r) { Heard(r); });
+}
+
+void PausePanel::onDisable() {
+    engine().pause().unlisten(listener);
+    listener = 0;
+}
+
+void PausePanel::Heard(PauseReason reason) {
+    if (engine().pause().paused()) {
+        if (reason == PauseReason::Key) Resume();
+        return;
+    }
+    Pause();
+}
+
+void PausePanel::Pause() {
+    if (!engine().pause().paused()) Log::info("paused");
+    engine().pause().pause();
+    if (panel) panel->setActive(true);
+}
+
+void PausePanel::Resume() {
+    if (engine().pause().paused()) Log::info("resumed");
+    engine().pause().resume();
+    if (panel) panel->setActive(false);
+}
+
+}  // namespace cf

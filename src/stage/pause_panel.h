@@ -1,0 +1,37 @@
+#pragma once
+// The stage's pause, as a phone pauses an app: the pause key, or the window losing focus or
+// being hidden or minimised, stops game time and shows the panel (resume, retry, stage select).
+// Resuming gives back the time scale that was in force, 0 included when play had already
+// stopped; the pause key pressed again resumes. A button on screen pauses too, for touch. The
+// ship does not follow the pointer while paused, and a drag held across the pause carries on
+// from where the ship stands.
+
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+#include "platform/core/pause.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+
+class PausePanel : public Behaviour {
+public:
+    GameObject* panel = nullptr;
+
+    static void declare(Declare<PausePanel>& d);
+    void validate(Validator& v) const;
+
+    void onEnable() override;
+    void onDisable() override;
+    // The pause button's: the same as the pause key, without the toggle.
+    void Pause();
+    void Resume();
+
+private:
+    void Heard(PauseReason reason);
+
+    int listener = 0;
+};
+
+}  // namespace cf

@@ -1,0 +1,110 @@
+// The window runs on the fixed logic clock: the same scripted input through the window's loop
+// gives the same game whatever the display's refresh, and the same game as headless.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/binary_run.h"
+#include "app/headless.h"
+#include "app/window_runner.h"
+#include "platform/base/log.h"
+#include "platform/core/declare.h"
+#include "platform/core/input.h"
+
+namespace cf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A display of the given refresh. With vsync a present waits for the next refresh; without, it
+// only costs a little time. Sleeps end a little late, as real ones do.
+class SimulatedDisplay final : public WindowDisplay {
+public:
+    SimulatedDisplay(double hz, bool vsync) : period_(1 / hz), vsync_(vsync) {}
+    double now() override { return t_; }
+    void present(SDL_Renderer*) override {
+        t_ = vsync_ ? (std::floor(t_ / period_) + 1) * period_ : t_ + 0.002;
+    }
+    void sleepUntil(double t) override { t_ = std::max(t_, t) + 0.0003; }
+
+private:
+    double t_ = 1000;
+    double period_;
+    bool vsync_;
+};
+
+class WindowClock : public cf::testing::BinaryRun<> {
+protected:
+    static constexpr uint64_t kFrames = 420;
+
+    RunOptions options(const std::string& name) {
+        RunOptions o;
+        o.scene = "SampleScene";
+        o.stage = 12;
+        o.seed = 7;
+        o.dataDir = dir_ / ("data-" + name);
+        o.dump = dir_ / (name + ".json");
+        return o;
+    }
+    std::unique_ptr<InputSource> input() {
+        // A drag across the ship's side of the screen and back.
+        return std::make_unique<ScriptedInput>(
+            std::vector<ScriptedInput::Event>{{30, {250, 700}, true},
+                                              {90, {120, 640}, true},
+                                              {200, {380, 720}, true},
+                                              {320, {250, 760}, false}},
+            888.0f);
+    }
+    void fresh() {
+        GlobalRegistry::instance().resetAll();
+        Log::clearLines();
+    }
+    nlohmann::json windowRun(double hz, bool vsync) {
+        fresh();
+        std::string name = std::to_string(static_cast<int>(hz)) + (vsync ? "hz" : "hz-no-vsync");
+        RunOptions o = options(name);
+        SimulatedDisplay display(hz, vsync);
+        WindowDrive drive{&display, input(), kFrames};
+        EXPECT_EQ(runWindow(o, std::move(drive)), 0) << name;
+        return readJson(*o.dump);
+    }
+};
+
+TEST_F(WindowClock, EveryRefreshRateAndHeadlessPlayTheSameGame) {
+    const nlohmann::json at60 = windowRun(60, true);
+    ASSERT_EQ(at60["frame"], kFrames);
+    ASSERT_EQ(at60["scene"], "SampleScene");
+    for (auto [hz, vsync] : {std::pair{30.0, true}, {144.0, true}, {60.0, false}}) {
+        EXPECT_EQ(windowRun(hz, vsync).dump(1), at60.dump(1)) << hz << " Hz, vsync " << vsync;
+    }
+
+    fresh();
+    RunOptions o = options("headless");
+    o.headless = true;
+    o.frames = kFrames;
+    fs::path script = dir_ / "input.jsonl";
+    std::ofstream(script) << R"({"frame": 30, "x": 250, "y": 700, "down": true})"
+                             "\n"
+                          << R"({"frame": 90, "x": 120, "y": 640, "down": true})"
+                             "\n"
+                          << R"({"frame": 200, "x": 380, "y": 720, "down": true})"
+                             "\n"
+                          << R"({"frame": 320, "x": 250, "y": 760, "down": false})"
+                             "\n";
+    o.input = script;
+    ASSERT_EQ(runHeadless(o), 0);
+    nlohmann::json headless = readJson(*o.dump);
+    // The window logs its renderer and headless adds its timings; the game is the rest.
+    nlohmann::json window = at60;
+    for (const char* apart : {"log", "stats"}) {
+        headless.erase(apart);
+        window.erase(apart);
+    }
+    EXPECT_EQ(headless.dump(1), window.dump(1));
+}
+
+}  // namespace
+}  // namespace cf
