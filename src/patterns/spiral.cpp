@@ -73,7 +73,8 @@ void logarithmicVortex::declare(Declare<logarithmicVortex>& d) {
                        .field("shotDelay", &logarithmicVortex::shotDelay)
                        .field("keisu", &logarithmicVortex::keisu)
                        .field("sisu", &logarithmicVortex::sisu)
-                       .field("angleKeisu", &logarithmicVortex::angleKeisu))
+                       .field("angleKeisu", &logarithmicVortex::angleKeisu)
+                       .field("firstWait", &logarithmicVortex::firstWait))
         .working("time", &logarithmicVortex::time)
         .working("realTime", &logarithmicVortex::realTime);
 }
@@ -81,6 +82,7 @@ void logarithmicVortex::declare(Declare<logarithmicVortex>& d) {
 void logarithmicVortex::validate(Validator& v) const {
     pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
+    pattern::needDelay(v, "firstWait", firstWait);
 }
 
 void logarithmicVortex::update() {
@@ -91,6 +93,7 @@ void logarithmicVortex::update() {
 
 // Does not look at the end of play: it covers exactly one sweep out and back.
 Routine logarithmicVortex::Shot() {
+    co_await waitSeconds(firstWait);
     while (realTime < kSweep) {
         const Vec3 p = transform().position();
         BP->GetObject(0, p, quatFromZ(curve::aimTurn(p, kOrigin)));

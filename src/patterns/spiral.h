@@ -40,6 +40,8 @@ public:
     float keisu = 0;  // radius scale
     float sisu = 0;   // growth exponent
     float angleKeisu = 0;
+    // Seconds before the first bullet, so that a ship nobody touches yet is not hit at once.
+    float firstWait = 0;
 
     static void declare(Declare<logarithmicVortex>& d);
     void validate(Validator& v) const;

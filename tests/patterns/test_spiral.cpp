@@ -102,5 +102,24 @@ TEST_F(Spirals, TheLogarithmicSweepGoesOutAndBackAndFiresForThirtySeconds) {
     EXPECT_GT(glm::length(e->transform.position()), 0) << "and the emitter goes on moving";
 }
 
+TEST_F(Spirals, TheLogarithmicSweepHoldsItsFirstBulletForItsOpeningWait) {
+    auto* p = enemy<logarithmicVortex>();
+    p->bullet = stillShot();
+    p->shotDelay = 0.1f;
+    p->keisu = 20;
+    p->sisu = 0.1f;
+    p->angleKeisu = 1;
+    p->firstWait = 0.5f;
+    spawn();
+    double firstShot = -1;
+    for (int frame = 0; frame < 60 && firstShot < 0; ++frame) {
+        frames(1);
+        if (!kind(0).empty()) firstShot = Time::time();
+    }
+    // Counted from the pattern's start, which follows the spawn by a frame or two.
+    EXPECT_GE(firstShot, 0.5);
+    EXPECT_LT(firstShot, 0.56);
+}
+
 }  // namespace
 }  // namespace cf

@@ -427,6 +427,13 @@ TEST_F(Validators, Spirals) {
         {"no wait",
          [](logarithmicVortex& p, Validators& t) { p.bullet = t.shot(); },
          {"shotDelay"}},
+        {"negative first wait",
+         [](logarithmicVortex& p, Validators& t) {
+             p.bullet = t.shot();
+             p.shotDelay = 0.1f;
+             p.firstWait = -1;
+         },
+         {"firstWait"}},
     });
 }
 
