@@ -88,7 +88,6 @@ void RewardAdsSC::update() {
 void IntervalVideoAd::declare(Declare<IntervalVideoAd>& d) {
     d.working("time", &IntervalVideoAd::time)
         .working("Aded", &IntervalVideoAd::Aded)
-        .global("lastAdsTime", &IntervalVideoAd::lastAdsTime)
         .method("ShowRewardedAd", &IntervalVideoAd::ShowRewardedAd);
 }
 
@@ -107,8 +106,8 @@ void IntervalVideoAd::ShowRewardedAd() {
     Store* store = engine().store();
     const int lang = progress::read(store, progress::kLang);
     const double r = Time::realtimeSinceStartup();
-    if (!(r / 180 > lastAdsTime + 1) || lang != 0 || EnemyManager::enemyNumber < 3) return;
-    lastAdsTime = static_cast<int>(r) / 180;
+    if (!(r / 180 > globals::lastAdsTime + 1) || lang != 0 || EnemyManager::enemyNumber < 3) return;
+    globals::lastAdsTime = static_cast<int>(r) / 180;
     ads::VideoAds& service = ads::videoAds();
     const std::string& placement = ads::settings().rewardedPlacement;
     if (!service.isReady(placement)) return;  // the window counts as used

@@ -50,9 +50,6 @@ private:
 
 class IntervalVideoAd : public Behaviour {
 public:
-    // The 180-second window of real time of the last attempt; lives for the run.
-    static inline int lastAdsTime = 0;
-
     static void declare(Declare<IntervalVideoAd>& d);
 
     void start() override;

@@ -6,9 +6,16 @@
 #include "bullets/bullet_pool.h"
 #include "bullets/effects.h"
 #include "bullets/modifiers.h"
+#include "decor/markers.h"
+#include "decor/ornaments.h"
+#include "decor/roses.h"
+#include "decor/screen_effect.h"
+#include "decor/stars.h"
+#include "menus/controls.h"
 #include "menus/developer.h"
 #include "menus/hints.h"
 #include "menus/language.h"
+#include "menus/music.h"
 #include "menus/stage_select.h"
 #include "menus/story.h"
 #include "menus/transitions.h"
@@ -112,6 +119,23 @@ void registerAllTypes() {
     r.add<SwitchButtonSC>("SwitchButtonSC");
     r.add<ModeLabel>("ModeLabel");
     r.add<ScenarioDisplayer>("ScenarioDisplayer");
+    // Music, the sound button and the smaller menu controls.
+    r.add<StageSelectAudio>("StageSelectAudio");
+    r.add<AudioRandom>("AudioRandom");
+    r.add<MuteButton>("MuteButton");
+    r.add<OutsideOfPopup>("OutsideOfPopup");
+    r.add<DeleteData>("DeleteData");
+    r.add<URLOpener>("URLOpener");
+    // Decoration last: it only shows what play has done.
+    r.add<RoseEmitter>("RoseEmitter");
+    r.add<BackRoseMove>("BackRoseMove");
+    r.add<StarBackMove>("StarBackMove");
+    r.add<RandomRotateXYZ>("RandomRotateXYZ");
+    r.add<SimpleRotate>("SimpleRotate");
+    r.add<wingDrop>("wingDrop");
+    r.add<ImageEffect>("ImageEffect");
+    r.add<ssss>("ssss");
+    r.add<sss>("sss");
 }
 
 }  // namespace cf

@@ -12,4 +12,8 @@ namespace cf::globals {
 // option (CURVEFIRE_DEVELOPER_MODE), off by default; the game never changes it at run time.
 inline bool isDevelopperMode = CURVEFIRE_DEVELOPER_MODE != 0;
 
+// The 180-second window of the last interval advert. The music object owns it (it is the one
+// object that lives the whole run); only the interval advert reads and writes it.
+inline int lastAdsTime = 0;
+
 }  // namespace cf::globals

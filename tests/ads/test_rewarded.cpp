@@ -231,7 +231,7 @@ class Interval : public Rewarded, public ::testing::WithParamInterface<Attempt> 
 
 TEST_P(Interval, AttemptsOnlyInALaterWindowForEnglishFromTheFourthStage) {
     const Attempt a = GetParam();
-    IntervalVideoAd::lastAdsTime = a.lastBefore;
+    globals::lastAdsTime = a.lastBefore;
     EnemyManager::enemyNumber = a.stage;
     store->setInt("Lang", a.lang);
     engine->setRealClock([at = a.at] { return at; });
@@ -240,7 +240,7 @@ TEST_P(Interval, AttemptsOnlyInALaterWindowForEnglishFromTheFourthStage) {
     frames(30);  // the placement is ready; the object's own attempt is not due yet
     engine->find("Ad")->getComponent<IntervalVideoAd>()->ShowRewardedAd();
     frames(1);
-    EXPECT_EQ(IntervalVideoAd::lastAdsTime, a.lastAfter);
+    EXPECT_EQ(globals::lastAdsTime, a.lastAfter);
     EXPECT_EQ(ads::localAds()->panelShown(), a.goes);
     if (!a.goes) return;
     ads::localAds()->skipPanel();
@@ -266,7 +266,7 @@ TEST_F(Rewarded, IntervalResultsAreLoggedAndANotReadyPlacementUsesUpTheWindow) {
     openScene("Interval", R"({"name": "Interval", "objects": [
         {"name": "Ad", "components": [{"type": "IntervalVideoAd"}]}]})");
     frames(60);
-    EXPECT_EQ(IntervalVideoAd::lastAdsTime, 2);
+    EXPECT_EQ(globals::lastAdsTime, 2);
     EXPECT_FALSE(ads::localAds()->panelShown());
 
     frames(300);  // ready now: a finished advert, then a show of a placement that is not ready

@@ -1,0 +1,94 @@
+#include "menus/controls.h"
+
+#include "menus/stored.h"
+#include "platform/base/device.h"
+#include "platform/base/store.h"
+#include "platform/core/engine.h"
+#include "platform/core/refs.h"
+#include "platform/core/type_registry.h"
+
+namespace cf {
+
+// --- OutsideOfPopup --------------------------------------------------------------------------
+
+void OutsideOfPopup::declare(Declare<OutsideOfPopup>& d) {
+    d.field("speed", &OutsideOfPopup::speed)
+        .working("RT", &OutsideOfPopup::RT)
+        .working("startPosi", &OutsideOfPopup::startPosi)
+        .working("canvasPosi", &OutsideOfPopup::canvasPosi)
+        .working("moving", &OutsideOfPopup::moving_)
+        .method("OnButtonClick", &OutsideOfPopup::OnButtonClick)
+        .method("OnClick", &OutsideOfPopup::OnClick);
+}
+
+void OutsideOfPopup::validate(Validator& v) const {
+    if (!(speed > 0)) v.error("speed", "must be above 0, or the panel never arrives");
+}
+
+void OutsideOfPopup::start() {
+    RT = &transform().rect;
+    canvasPosi = &transform().root().rect;
+    const Vec2 offset = RT->anchoredPosition - canvasPosi->anchoredPosition;
+    startPosi = {offset.x, offset.y, 0};
+}
+
+void OutsideOfPopup::OnButtonClick() { slide(false); }
+void OutsideOfPopup::OnClick() { slide(true); }
+
+void OutsideOfPopup::slide(bool isReturn) {
+    // A press during a slide turns the panel round from where it is.
+    stopRoutine(moving_);
+    moving_ = Move(isReturn);
+    startRoutine(moving_);
+}
+
+Routine OutsideOfPopup::Move(bool isReturn) {
+    if (!RT) start();
+    float w = 0;
+    while (w < 1) {
+        Vec2 target = canvasPosi->anchoredPosition;
+        if (isReturn) target = target + Vec2{startPosi.x, startPosi.y};
+        const Vec2 from = RT->anchoredPosition;
+        RT->anchoredPosition = from + (target - from) * w;
+        co_await nextFrame();
+        w += speed;
+    }
+}
+
+// --- DeleteData ------------------------------------------------------------------------------
+
+void DeleteData::declare(Declare<DeleteData>& d) {
+    d.working("hintNum", &DeleteData::hintNum)
+        .field("dataName", &DeleteData::dataName)
+        .method("OnClick", &DeleteData::OnClick)
+        .method("DebugMode", &DeleteData::DebugMode);
+}
+
+void DeleteData::OnClick() {
+    Store* store = engine().store();
+    if (!store) return;
+    hintNum = stored::read(engine(), progress::kHint);
+    store->deleteAll();
+    // The hints were paid for with adverts: they outlive a fresh start.
+    stored::write(engine(), progress::kHint.key, hintNum);
+    engine().loadScene("StartMenu");
+}
+
+void DeleteData::DebugMode(int i) {
+    if (!dataName.empty()) stored::write(engine(), dataName, i);
+}
+
+// --- URLOpener -------------------------------------------------------------------------------
+
+void URLOpener::declare(Declare<URLOpener>& d) {
+    d.field("URL", &URLOpener::URL).method("OnClickOpenLink", &URLOpener::OnClickOpenLink);
+}
+
+void URLOpener::validate(Validator& v) const {
+    if (!isOpenableUrl(URL)) v.error("URL", "must be an http:// or https:// address");
+}
+
+// openUrl refuses anything but a plain http or https address, with a log line.
+void URLOpener::OnClickOpenLink() { openUrl(URL); }
+
+}  // namespace cf

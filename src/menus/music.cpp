@@ -1,0 +1,194 @@
+#include "menus/music.h"
+
+#include <cmath>
+
+#include "menus/stored.h"
+#include "platform/audio/audio_source.h"
+#include "platform/base/random.h"
+#include "platform/core/engine.h"
+#include "platform/core/refs.h"
+#include "platform/core/type_registry.h"
+#include "stage/enemy.h"
+#include "stage/globals.h"
+
+namespace cf {
+
+namespace {
+
+// The music's share of full volume at launch; the sound button sets full volume.
+constexpr float kStartVolume = 0.72f;
+
+// A clip from the list, each equally likely, played from its start. Music is part of the menus,
+// so it draws from the gameplay generator as the menus do.
+void playRandom(AudioSource* source, const std::vector<std::string>& clips) {
+    if (!source || clips.empty()) return;
+    source->clip =
+        clips[static_cast<size_t>(Random::gameplay().range(0, static_cast<int>(clips.size())))];
+    source->stop();
+    source->play();
+}
+
+void requireTracks(Validator& v, const std::vector<std::string>& bgm) {
+    if (bgm.empty()) v.error("bgm", "needs at least one stage track");
+    for (const std::string& clip : bgm) {
+        if (clip.empty()) v.error("bgm", "names an empty clip");
+    }
+}
+
+// Triangle wave of t with height len (ping-pong).
+float pingPong(float t, float len) {
+    const float r = t - 2 * len * std::floor(t / (2 * len));
+    return len - std::fabs(r - len);
+}
+
+}  // namespace
+
+bool isStageScene(const std::string& name) {
+    return name == "SampleScene" || name == "ViewModeStage";
+}
+
+// --- StageSelectAudio ------------------------------------------------------------------------
+
+void StageSelectAudio::declare(Declare<StageSelectAudio>& d) {
+    d.global("lastAdsTime", &globals::lastAdsTime)
+        .field("selectBgm", &StageSelectAudio::selectBgm)
+        .field("bgm", &StageSelectAudio::bgm)
+        .working("AS", &StageSelectAudio::AS)
+        .working("oldEnum", &StageSelectAudio::oldEnum)
+        .working("oldSceneName", &StageSelectAudio::oldSceneName)
+        .method("ChangeClip", &StageSelectAudio::ChangeClip);
+}
+
+void StageSelectAudio::validate(Validator& v) const {
+    if (selectBgm.empty()) v.error("selectBgm", "names no menu track");
+    requireTracks(v, bgm);
+    if (!getComponent<AudioSource>()) v.error("AS", "needs an AudioSource on the same object");
+    if (gameObject().tag() != "Audio") v.error("tag", "the music object must be tagged \"Audio\"");
+}
+
+void StageSelectAudio::awake() {
+    // The copy made on a later title visit removes itself when it starts; it must not sound the
+    // menu track from its beginning over the one playing for the frame it lives.
+    if (engine().findGameObjectsWithTag("Audio").size() > 1) {
+        if (auto* source = getComponent<AudioSource>()) source->playOnAwake = false;
+    }
+}
+
+void StageSelectAudio::start() {
+    // A later visit of the title makes a second music object: the first one keeps playing.
+    if (engine().findGameObjectsWithTag("Audio").size() != 1) {
+        engine().destroy(&gameObject());
+        return;
+    }
+    engine().dontDestroyOnLoad(&gameObject());
+    AS = getComponent<AudioSource>();
+    if (AS)
+        AS->setVolume(static_cast<float>(stored::read(engine(), progress::kVolume)) * kStartVolume);
+    listener_ = engine().addSceneLoadedListener([this](const std::string&) { OnSceneLoaded(); });
+    oldSceneName = "StartMenu";
+}
+
+void StageSelectAudio::onDestroy() {
+    if (listener_) engine().removeSceneLoadedListener(listener_);
+    listener_ = 0;
+}
+
+void StageSelectAudio::OnSceneLoaded() {
+    const std::string name = engine().activeSceneName();
+    if (!AS) return;
+    if (!isStageScene(name)) {
+        if (AS->clip != selectBgm) {
+            AS->clip = selectBgm;
+            AS->stop();
+            AS->play();
+        }
+        // Back from a stage the menu track starts over; between menus it runs on.
+        if (isStageScene(oldSceneName)) {
+            AS->stop();
+            AS->play();
+        }
+    } else if (EnemyManager::enemyNumber != oldEnum) {
+        ChangeClip();
+        oldEnum = EnemyManager::enemyNumber;
+    }
+    oldSceneName = name;
+}
+
+void StageSelectAudio::ChangeClip() { playRandom(AS, bgm); }
+
+// --- AudioRandom -----------------------------------------------------------------------------
+
+void AudioRandom::declare(Declare<AudioRandom>& d) {
+    d.field("bgm", &AudioRandom::bgm)
+        .working("AS", &AudioRandom::AS)
+        .working("oldEnum", &AudioRandom::oldEnum)
+        .method("ChangeClip", &AudioRandom::ChangeClip);
+}
+
+void AudioRandom::validate(Validator& v) const {
+    requireTracks(v, bgm);
+    if (!getComponent<AudioSource>()) v.error("AS", "needs an AudioSource on the same object");
+}
+
+void AudioRandom::awake() {
+    AS = getComponent<AudioSource>();
+    ChangeClip();
+}
+
+void AudioRandom::start() {
+    listener_ = engine().addSceneLoadedListener([this](const std::string&) { OnSceneLoaded(); });
+    engine().dontDestroyOnLoad(&gameObject());
+}
+
+void AudioRandom::onDestroy() {
+    if (listener_) engine().removeSceneLoadedListener(listener_);
+    listener_ = 0;
+}
+
+void AudioRandom::OnSceneLoaded() {
+    if (!AS) return;
+    if (!isStageScene(engine().activeSceneName())) {
+        AS->setVolume(0);  // the track plays on, unheard
+        return;
+    }
+    AS->setVolume(kStartVolume);
+    if (EnemyManager::enemyNumber != oldEnum) {
+        ChangeClip();
+        oldEnum = EnemyManager::enemyNumber;
+    }
+}
+
+void AudioRandom::ChangeClip() { playRandom(AS, bgm); }
+
+// --- MuteButton ------------------------------------------------------------------------------
+
+void MuteButton::declare(Declare<MuteButton>& d) {
+    d.field("soundWave", &MuteButton::soundWave)
+        .working("audioObj", &MuteButton::audioObj)
+        .working("currentVol", &MuteButton::currentVol)
+        .method("OnButton", &MuteButton::OnButton);
+}
+
+void MuteButton::validate(Validator& v) const {
+    if (!soundWave) v.error("soundWave", "needs the sound-wave mark to show and hide");
+}
+
+void MuteButton::start() {
+    currentVol = stored::read(engine(), progress::kVolume);
+    if (currentVol == 0 && soundWave) soundWave->setActive(false);
+    audioObj = engine().findWithTag("Audio");
+}
+
+void MuteButton::OnButton() {
+    if (soundWave) soundWave->setActive(!soundWave->activeSelf());
+    ++currentVol;
+    const float v = pingPong(static_cast<float>(currentVol), 1);
+    // The music object is looked up again: on the title's first visit it may start after us.
+    if (!audioObj) audioObj = engine().findWithTag("Audio");
+    if (audioObj) {
+        if (auto* source = audioObj->getComponent<AudioSource>()) source->setVolume(v);
+    }
+    stored::write(engine(), progress::kVolume.key, static_cast<int>(v));
+}
+
+}  // namespace cf
