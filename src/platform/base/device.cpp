@@ -15,6 +15,15 @@ namespace {
 
 std::atomic<bool> internetSetting{true};
 
+UrlHandler& urlHandler() {
+    static UrlHandler handler;
+    return handler;
+}
+
+// Characters a shell would act on. SDL hands the address to the desktop's opener, which may be a
+// shell script: an address carrying any of them is refused rather than trusted to be quoted.
+constexpr std::string_view kShellMetacharacters = ";|&$`<>\\\"'(){}";
+
 const char* nonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : nullptr;
@@ -144,6 +153,9 @@ bool isOpenableUrl(std::string_view url) {
         if (c <= 0x20 || c == 0x7f) {
             return false;  // also catches a NUL that would cut the string
         }
+        if (kShellMetacharacters.find(ch) != std::string_view::npos) {
+            return false;
+        }
     }
     return true;
 }
@@ -151,16 +163,21 @@ bool isOpenableUrl(std::string_view url) {
 bool openUrl(std::string_view url) {
     if (!isOpenableUrl(url)) {
         Log::warning("device: refused to open \"" + printable(url) +
-                     "\": only http:// and https:// addresses are opened");
+                     "\": only plain http:// and https:// addresses are opened");
         return false;
     }
     const std::string address(url);
+    if (urlHandler()) {
+        return urlHandler()(address);
+    }
     if (SDL_OpenURL(address.c_str()) != 0) {
         Log::warning("device: could not open " + address + ": " + SDL_GetError());
         return false;
     }
     return true;
 }
+
+void setUrlHandler(UrlHandler handler) { urlHandler() = std::move(handler); }
 
 bool internetReachable() { return internetSetting.load(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,13 @@ std::optional<std::string> languageFromEnvironment();
 // refused with a logged warning and false).
 bool openUrl(std::string_view url);
 
-// The check openUrl makes: http or https, a host, and no spaces or control characters.
+// The check openUrl makes: http or https, a host, and no spaces, control characters or
+// characters a shell would act on.
 bool isOpenableUrl(std::string_view url);
+
+// For tests: what openUrl hands an accepted address to instead of SDL_OpenURL (empty: SDL).
+using UrlHandler = std::function<bool(const std::string& address)>;
+void setUrlHandler(UrlHandler handler);
 
 // Internet reachability is a setting (the local advert services use it); default true.
 bool internetReachable();

@@ -123,7 +123,9 @@ TEST(DeviceTest, OnlyWebAddressesAreOpenable) {
     for (const char* url :
          {"file:///etc/passwd", "javascript:alert(1)", "", "http://", "https:///etc/passwd",
           "https://?q", "ftp://example.com", "httpx://example.com", "http:/example.com",
-          " https://example.com", "https://exa mple.com", "https://example.com\n"}) {
+          " https://example.com", "https://exa mple.com", "https://example.com\n",
+          "https://example.com/$(reboot)", "https://example.com/`id`", "https://a.com/;rm",
+          "https://a.com/|sh", "https://a.com/?a=1&b=2", "https://a.com/'q'"}) {
         EXPECT_FALSE(isOpenableUrl(url)) << url;
     }
     EXPECT_FALSE(isOpenableUrl(std::string_view("https://a\0b", 11)));
