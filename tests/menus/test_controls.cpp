@@ -22,7 +22,7 @@ protected:
             "components": [{"type": "Canvas"}], "children": [{"name": "Popup",
                 "rect": {"anchor": [0.5, 0.5], "position": [1000, 0], "size": [600, 800]},
                 "components": [{"type": "OutsideOfPopup", "speed": )" +
-                                  std::to_string(speed) + "}]}]}]}");
+                              std::to_string(speed) + "}]}]}]}");
         frames(1);
         popup = engine->find("Canvas/Popup");
     }
@@ -85,9 +85,12 @@ TEST_F(ControlsTest, ClosingDuringTheOpeningTurnsThePanelRound) {
 }
 
 TEST_F(ControlsTest, DeletingKeepsOnlyTheHintsAndOpensTheTitle) {
-    for (auto [key, value] : std::vector<std::pair<std::string, int>>{
-             {"Hint", 6}, {"ClearedStage", 12}, {"prologue", 4}, {"Volume", 0}, {"Lang", 1},
-             {"GuideStageSelect", 1}}) {
+    for (auto [key, value] : std::vector<std::pair<std::string, int>>{{"Hint", 6},
+                                                                      {"ClearedStage", 12},
+                                                                      {"prologue", 4},
+                                                                      {"Volume", 0},
+                                                                      {"Lang", 1},
+                                                                      {"GuideStageSelect", 1}}) {
         store->setInt(key, value);
     }
     store->save();
@@ -124,11 +127,11 @@ TEST_F(ControlsTest, TheLinkOpensOnlyPlainWebAddresses) {
     openScene("Menu", R"({"name": "Menu", "objects": [{"name": "Link",
         "components": [{"type": "URLOpener", "URL": "https://example.com/"}]}]})");
     auto* link = engine->find("Link")->getComponent<URLOpener>();
-    for (const LinkCase& c : {LinkCase{"file:///etc/passwd", false},
-                              LinkCase{"javascript:alert(1)", false},
-                              LinkCase{"https://example.com/$(reboot)", false},
-                              LinkCase{"https://example.com/a;b", false},
-                              LinkCase{"https://example.com/curvefire", true}}) {
+    for (const LinkCase& c :
+         {LinkCase{"file:///etc/passwd", false}, LinkCase{"javascript:alert(1)", false},
+          LinkCase{"https://example.com/$(reboot)", false},
+          LinkCase{"https://example.com/a;b", false},
+          LinkCase{"https://example.com/curvefire", true}}) {
         SCOPED_TRACE(c.url);
         asked.clear();
         Log::clearLines();

@@ -61,13 +61,12 @@ TEST_F(MusicTest, OneMusicObjectFollowsTheScenesAndTheStageIndex) {
     EXPECT_TRUE(music()->isPlaying());
 
     const std::vector<Visit> visits = {
-        {"StageSelect", 0, "menu", false},  // menu to menu: runs on
-        {"SampleScene", 4, "stage", true},  // a new stage index: a new track
-        {"SampleScene", 4, "stage", false},  // the retry keeps its track
-        {"StageSelect", 4, "menu", true},    // back from a stage: the menu track starts over
+        {"StageSelect", 0, "menu", false},    // menu to menu: runs on
+        {"SampleScene", 4, "stage", true},    // a new stage index: a new track
+        {"SampleScene", 4, "stage", false},   // the retry keeps its track
+        {"StageSelect", 4, "menu", true},     // back from a stage: the menu track starts over
         {"ViewModeStage", 4, "menu", false},  // the same index from the menu keeps the menu track
-        {"StageSelect", 4, "menu", true},
-        {"SampleScene", 5, "stage", true},
+        {"StageSelect", 4, "menu", true},    {"SampleScene", 5, "stage", true},
         {"StartMenu", 5, "menu", true},  // a second title visit
         {"prologue", 5, "menu", false},
     };
