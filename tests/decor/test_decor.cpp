@@ -65,6 +65,23 @@ TEST_F(DecorTest, RosesFallFromTheirPoolAndAreReused) {
     EXPECT_EQ(pictures.size(), 5U);
 }
 
+TEST_F(DecorTest, RoseDelayAtOrBelowZeroIsRefusedAtLoad) {
+    for (const char* delay : {"0", "-0.5"}) {
+        writeAsset("scenes/Bad.json", std::string(R"({"name": "Bad", "objects": [{"name": "Top",
+            "children": [{"name": "Emitter", "components": [{"type": "EffectPool"},
+                {"type": "RoseEmitter", "rose": {"prefab": {"name": "Rose"}}, "shotDelay": )") +
+                                          delay + "}]}]}]}");
+        try {
+            engine->openScene("Bad");
+            ADD_FAILURE() << delay << " loaded";
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find("Bad.json: Top/Emitter: RoseEmitter.shotDelay"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST_F(DecorTest, DecorationLeavesTheGameplayGeneratorAlone) {
     openScene("Roses", kRoses);
     frames(600);
