@@ -71,11 +71,12 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
 
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());
-    // Clips are rendered the first time they play and cached on disk, so start-up does not wait
-    // for the music.
+    // Clips are cached on disk. With a device they are rendered ahead on a worker, the title's
+    // music first, so no scene waits for its track; a silent run only reads the tracks' lengths.
     s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",
                                               s->dataDir / "cache" / "music");
     Audio::open(s->music.get(), !audioDevice);
+    if (Audio::backend().audible()) s->music->renderAhead({"menu", "se_button"});
     return s;
 }
 

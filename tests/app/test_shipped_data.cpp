@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "game_support.h"
+#include "platform/audio/mml_score.h"
 
 namespace cf {
 namespace {
@@ -44,6 +48,31 @@ TEST_F(ShippedData, EverySceneOpensAndRunsAFrame) {
         });
         EXPECT_EQ(engine->activeSceneName(), name);
     }
+}
+
+// A looping track whose channels end at different times would stumble at every loop.
+TEST_F(ShippedData, EveryTrackParsesAndLoopsOnTheBeat) {
+    int stageTracks = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(CURVEFIRE_ASSET_DIR) / "music")) {
+        if (entry.path().extension() != ".mml") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        mml::Score score;
+        ASSERT_NO_THROW(score = mml::parseScore(text));
+        if (!score.loop) continue;
+        double end = 0;
+        for (const mml::Channel& c : score.channels) end = std::max(end, c.end);
+        for (const mml::Channel& c : score.channels) {
+            EXPECT_NEAR(c.end, end, 1e-6) << "channel " << static_cast<char>('A' + c.index);
+        }
+        if (entry.path().stem().string().starts_with("stage")) {
+            ++stageTracks;
+            EXPECT_GE(end, 40) << "a stage track should last most of a minute";
+        }
+    }
+    EXPECT_GE(stageTracks, 5);
 }
 
 }  // namespace

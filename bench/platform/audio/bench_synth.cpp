@@ -35,8 +35,8 @@ void BM_ToWav(benchmark::State& state) {
 }
 
 const int registered = [] {
-    for (const char* name :
-         {"menu", "stage1", "stage2", "stage3", "se_hit", "se_clear", "se_button"}) {
+    for (const char* name : {"menu", "stage1", "stage2", "stage3", "stage4", "stage5", "se_hit",
+                             "se_clear", "se_button"}) {
         benchmark::RegisterBenchmark((std::string("BM_RenderMml/") + name).c_str(), BM_RenderMml,
                                      std::string(name))
             ->Unit(benchmark::kMillisecond);

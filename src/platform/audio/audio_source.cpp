@@ -137,7 +137,7 @@ void Audio::open(MusicLibrary* library, bool silent) {
     auto lengthFromLibrary = [library](const std::string& name) -> double {
         if (!library) return 0;
         try {
-            return wavSeconds(library->wav(name));
+            return library->seconds(name);
         } catch (const std::exception& e) {
             Log::warning("audio: clip \"" + name + "\": " + e.what());
             return 0;

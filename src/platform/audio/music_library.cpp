@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/audio/mml_score.h"
 #include "platform/audio/synth.h"
 
 namespace cf {
@@ -39,6 +40,14 @@ std::string hashHex(std::string_view text) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
+}
+
+double wavSeconds(const std::vector<uint8_t>& wav) {
+    if (wav.size() < 44) return 0;
+    const uint32_t rate = wav[24] | wav[25] << 8 | wav[26] << 16 | uint32_t(wav[27]) << 24;
+    const unsigned channels = wav[22] | wav[23] << 8;
+    if (rate == 0 || channels == 0) return 0;
+    return static_cast<double>(wav.size() - 44) / (2.0 * channels * rate);
 }
 
 bool looksLikeWav(const std::vector<uint8_t>& bytes) {
@@ -99,16 +108,95 @@ int MusicLibrary::renderCount() const {
     return renders_;
 }
 
-const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
-    auto file = files_.find(name);
-    if (file == files_.end()) throw std::out_of_range("no music named '" + name + "'");
+MusicLibrary::~MusicLibrary() {
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
+}
 
-    std::ifstream in(file->second, std::ios::binary);
+std::string MusicLibrary::readText(const std::string& name) const {
+    std::filesystem::path path;
+    {
+        std::lock_guard lock(mutex_);
+        auto file = files_.find(name);
+        if (file == files_.end()) throw std::out_of_range("no music named '" + name + "'");
+        path = file->second;
+    }
+    std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) throw std::runtime_error("cannot read " + file->second.string());
+    if (!in && !in.eof()) throw std::runtime_error("cannot read " + path.string());
+    return text;
+}
 
+double MusicLibrary::seconds(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = loaded_.find(name); it != loaded_.end()) return wavSeconds(it->second);
+    }
+    const std::string text = readText(name);
+    mml::Score score;
+    try {
+        score = mml::parseScore(text);
+    } catch (const MmlError& e) {
+        throw MmlError(e.line, e.column, e.message, name + ".mml");
+    }
+    if (!score.loop) return wavSeconds(wav(name));
+    double end = 0;
+    for (const mml::Channel& c : score.channels) end = std::max(end, c.end);
+    return end;
+}
+
+void MusicLibrary::renderAhead(const std::vector<std::string>& first) {
+    std::vector<std::string> order = first;
+    for (const std::string& name : names()) {
+        if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+    }
+    worker_ = std::jthread([this, order](std::stop_token stop) {
+        for (const std::string& name : order) {
+            if (stop.stop_requested()) return;
+            try {
+                wav(name);
+            } catch (const std::exception&) {
+                // The game reports it when it asks for the clip.
+            }
+        }
+    });
+}
+
+const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
+    {
+        std::unique_lock lock(mutex_);
+        // Another thread making this clip: wait for it rather than render it twice.
+        done_.wait(lock, [&] { return !rendering_.contains(name); });
+        if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
+        if (!files_.contains(name)) throw std::out_of_range("no music named '" + name + "'");
+        rendering_.insert(name);
+    }
+    // Whatever happens below, the name is released and any waiter woken.
+    struct Release {
+        MusicLibrary& library;
+        const std::string& name;
+        ~Release() {
+            {
+                std::lock_guard lock(library.mutex_);
+                library.rendering_.erase(name);
+            }
+            library.done_.notify_all();
+        }
+    } release{*this, name};
+    std::vector<uint8_t> bytes = make(name);
+    std::lock_guard lock(mutex_);
+    return loaded_[name] = std::move(bytes);
+}
+
+std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
+    const std::string text = readText(name);
+    std::filesystem::path source;
+    {
+        std::lock_guard lock(mutex_);
+        source = files_.at(name);
+    }
     std::optional<std::filesystem::path> cached;
     if (cacheDir_) {
         cached = *cacheDir_ / (name + "-" + hashHex(text) + ".wav");
@@ -116,7 +204,7 @@ const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
         if (c) {
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(c)),
                                        std::istreambuf_iterator<char>());
-            if (looksLikeWav(bytes)) return loaded_[name] = std::move(bytes);
+            if (looksLikeWav(bytes)) return bytes;
         }
     }
 
@@ -124,9 +212,12 @@ const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
     try {
         bytes = toWav(renderMml(text));
     } catch (const MmlError& e) {
-        throw MmlError(e.line, e.column, e.message, file->second.filename().string());
+        throw MmlError(e.line, e.column, e.message, source.filename().string());
     }
-    ++renders_;
+    {
+        std::lock_guard lock(mutex_);
+        ++renders_;
+    }
 
     if (cached) {
         // The cache only saves time: any failure here just means rendering again next time.
@@ -159,7 +250,7 @@ const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
             }
         }
     }
-    return loaded_[name] = std::move(bytes);
+    return bytes;
 }
 
 }  // namespace cf

@@ -44,14 +44,17 @@
 //
 // The mix keeps headroom and ends in a soft limiter, so peaks never clip harshly.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace cf {
@@ -77,26 +80,46 @@ Pcm renderMml(std::string_view text, int sampleRate = 44100);
 std::vector<uint8_t> toWav(const Pcm& pcm);
 
 // Renders every *.mml in a folder on first request, caching the WAV bytes under cacheDir keyed by
-// a hash of the text so a second start-up does not render again.
+// a hash of the text so a second start-up does not render again. Safe to use from two threads: a
+// worker may render ahead while the game asks for clips; a clip being rendered by one thread is
+// waited for by the other, and different clips render side by side.
 class MusicLibrary {
 public:
     MusicLibrary(std::filesystem::path musicDir, std::optional<std::filesystem::path> cacheDir);
+    ~MusicLibrary();  // stops and joins the worker (after the clip it is on)
+    MusicLibrary(const MusicLibrary&) = delete;
+    MusicLibrary& operator=(const MusicLibrary&) = delete;
 
     // "menu", "stage1", "se_hit", … The reference stays valid for the library's lifetime.
     // Throws std::out_of_range for an unknown name and MmlError for a broken file.
     const std::vector<uint8_t>& wav(const std::string& name);
     std::vector<std::string> names() const;
 
+    // Seconds of a clip. A looping piece's length is read from its score without rendering it,
+    // so a silent run never pays for the music; other clips are rendered.
+    double seconds(const std::string& name);
+
+    // Renders every clip on a worker thread, the named ones first, so that no scene waits for a
+    // render when it starts its music. Failures are left for wav() to report.
+    void renderAhead(const std::vector<std::string>& first);
+
     // How many texts this library has rendered (not taken from the cache).
     int renderCount() const;
 
 private:
+    std::string readText(const std::string& name) const;
+    // The WAV bytes from the cache or a fresh render, without touching loaded_.
+    std::vector<uint8_t> make(const std::string& name);
+
     std::filesystem::path musicDir_;
     std::optional<std::filesystem::path> cacheDir_;
     std::map<std::string, std::filesystem::path> files_;
     std::map<std::string, std::vector<uint8_t>> loaded_;
+    std::set<std::string> rendering_;  // names a thread is making now
     mutable std::mutex mutex_;
+    std::condition_variable done_;
     int renders_ = 0;
+    std::jthread worker_;
 };
 
 }  // namespace cf

@@ -232,8 +232,8 @@ TEST(ShippedMusic, RendersWithinIntendedShape) {
     std::filesystem::path dir = std::filesystem::path(CURVEFIRE_ASSET_DIR) / "music";
     MusicLibrary library(dir, std::nullopt);
     std::vector<std::string> names = library.names();
-    for (const char* required :
-         {"menu", "stage1", "stage2", "stage3", "se_hit", "se_clear", "se_button"}) {
+    for (const char* required : {"menu", "stage1", "stage2", "stage3", "stage4", "stage5", "se_hit",
+                                 "se_clear", "se_button"}) {
         EXPECT_TRUE(std::find(names.begin(), names.end(), required) != names.end()) << required;
     }
     for (const std::string& name : names) {
