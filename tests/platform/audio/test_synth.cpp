@@ -332,6 +332,22 @@ TEST_F(MusicCache, DamagedCacheFileIsRenderedAgain) {
     EXPECT_EQ(lib.renderCount(), 1);
 }
 
+TEST_F(MusicCache, RenderingAheadMakesEachClipOnceWhileTheGameAsks) {
+    write("loop", "#LOOP\nA t120 @3 l4 cdef gab>c\nB t120 @5 l1 c c");
+    MusicLibrary lib(root_ / "music", std::nullopt);
+    // A loop's length comes from its score, with nothing rendered.
+    EXPECT_DOUBLE_EQ(lib.seconds("loop"), 4.0);
+    EXPECT_EQ(lib.renderCount(), 0);
+    lib.renderAhead({"notes"});
+    // Asked for at the same time from this thread: waited for or made here, never twice.
+    EXPECT_EQ(lib.wav("loop"),
+              toWav(renderMml("#LOOP\nA t120 @3 l4 cdef gab>c\nB t120 @5 l1 c c")));
+    EXPECT_EQ(lib.wav("notes"), toWav(renderMml("A t150 @1 l8 cdeg")));
+    EXPECT_EQ(lib.wav("blip"), toWav(renderMml("A @5 o5 c16")));
+    EXPECT_EQ(lib.renderCount(), 3);
+    EXPECT_NEAR(lib.seconds("loop"), 4.0, 1e-4);
+}
+
 TEST_F(MusicCache, WorksWithoutCacheAndReportsBadNamesAndFiles) {
     MusicLibrary lib(root_ / "music", std::nullopt);
     EXPECT_EQ(lib.wav("notes"), toWav(renderMml("A t150 @1 l8 cdeg")));
