@@ -11,6 +11,9 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from scene_parts import (FADE, LIGHT, button, camera, centred, fade, reserved,  # noqa: E402
                          scene_button, text)
+from ornament_parts import (confirm_delete, growing_rose, menu_buttons,  # noqa: E402
+                            music_object, mute_button, rose_emitter, screen_effect, settings_popup,
+                            star_field, wing)
 
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
 FULL = {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}
@@ -175,12 +178,14 @@ def language_buttons():
 
 def start_menu():
     return {"name": "StartMenu", "objects": [
-        camera(),
+        music_object(),
+        # The stars show once the picture has turned dark.
+        dict(camera(extra=screen_effect()), children=[star_field(order=1)]),
         # White until the touch, then dark under the brightening invitation.
         {"name": "Backdrop", "scale": [80, 130],
          "components": [{"type": "SpriteRenderer", "sprite": {"sprite": "white"}},
                         {"type": "Sleep", "speed": 1}]},
-        {"name": "Decoration"},  # the title's ornaments come later
+        {"name": "Decoration", "children": growing_rose(order=3) + [rose_emitter(order=4)]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Title", "rect": centred(0, 300, 680, 180),
              "components": [{"type": "Text", "text": "Curvefire", "fontSize": 120,
@@ -194,9 +199,11 @@ def start_menu():
                  centred(0, -260, 680, 90), 52, color=[0, 0, 0, 1],
                  extra=[{"type": "SleepText", "speed": 1}]),
             language_buttons(),
-            # Mute, data, link; above the banner.
-            reserved("MenuButtons", centred(0, -400, 600, 110)),
+            # Mute, settings; above the banner.
+            menu_buttons(centred(0, -400, 600, 110)),
             banner(),
+            settings_popup(),
+            confirm_delete(),
         ]},
     ]}
 
@@ -204,8 +211,8 @@ def start_menu():
 def prologue():
     en, ja = read_story("en"), read_story("ja")
     return {"name": "prologue", "objects": [
-        camera(),
-        {"name": "Decoration"},  # the story's background motion comes later
+        dict(camera(extra=screen_effect()), children=[star_field()]),
+        {"name": "Decoration", "children": [wing()]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Frame", "rect": centred(0, -40, 680, 640),
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
@@ -280,8 +287,8 @@ def stage_select():
         {"object": guide, "call": "stageSelectTutorials.Onclick"},
         {"object": guide, "call": "ActiveSwitch.Hide"}])
     return {"name": "StageSelect", "objects": [
-        dict(camera(-1.3, [{"type": "CameraMove"}]), children=[curve_plot()]),
-        {"name": "Decoration"},  # the background motion comes later
+        dict(camera(-1.3, [{"type": "CameraMove"}] + screen_effect()),
+             children=[star_field(), curve_plot()]),
         # The interval advert's place in the flow: here, never over live play.
         {"name": "IntervalAd", "components": [{"type": "IntervalVideoAd"}]},
         # Ends the selection signal two frames after a tap; it makes no enemy here.
@@ -301,6 +308,8 @@ def stage_select():
              "components": [{"type": "Text", "text": "Stage0", "fontSize": 44},
                             {"type": "StageSelectText", "additionalText": ""}]},
             start, view, switch, banner(),
+            mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-80, -190],
+                                         "size": [120, 104]}),
             {"name": "Guide", "rect": FULL,
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                              "color": [0.02, 0.03, 0.09, 0.92]},

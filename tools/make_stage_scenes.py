@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from scene_parts import button, centred, fade, scene_button, text  # noqa: E402
+from ornament_parts import screen_effect, star_field  # noqa: E402
 
 STAGES = 25
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
@@ -196,8 +197,10 @@ def stage_scene(name, enemies, tutorial=False):
     return {
         "name": name,
         "objects": [
+            # The star field behind everything, and the mode's screen effect.
             {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-             "components": [{"type": "Camera", "orthographicSize": 5}]},
+             "components": [{"type": "Camera", "orthographicSize": 5}] + screen_effect(),
+             "children": [star_field()]},
             {"name": "Ship", "tag": "Player", "position": [0, -3],
              "components": [
                  {"type": "SpriteRenderer", "sprite": {"sprite": "ship"}, "sortingOrder": 10},

@@ -18,12 +18,12 @@ namespace {
 // The music's share of full volume at launch; the sound button sets full volume.
 constexpr float kStartVolume = 0.72f;
 
-// A clip from the list, each equally likely, played from its start. Music is part of the menus,
-// so it draws from the gameplay generator as the menus do.
+// A clip from the list, each equally likely, played from its start. The choice only sounds, so
+// it draws from the visual generator: a track never changes how a stage plays.
 void playRandom(AudioSource* source, const std::vector<std::string>& clips) {
     if (!source || clips.empty()) return;
     source->clip =
-        clips[static_cast<size_t>(Random::gameplay().range(0, static_cast<int>(clips.size())))];
+        clips[static_cast<size_t>(Random::visual().range(0, static_cast<int>(clips.size())))];
     source->stop();
     source->play();
 }
