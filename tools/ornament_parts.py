@@ -11,9 +11,9 @@ DIM = [0.02, 0.03, 0.09, 0.94]
 # The page the link button opens; only http and https addresses are ever opened.
 LINK_URL = "https://example.com/curvefire"
 
-# A star tile is 11.5 units square (256 pixels at 88.8 a unit, times 4); four of them stacked
+# A star tile is 11.5 units square (512 pixels at 88.8 a unit, times 2); four of them stacked
 # from y = -11.5 to 23 cover the 46 units between the wrap line (-23) and the jump-back line (23).
-TILE_SCALE = 3.99
+TILE_SCALE = 1.996
 TILE_STEP = 11.5
 
 
