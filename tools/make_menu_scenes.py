@@ -13,7 +13,7 @@ from scene_parts import (FADE, LIGHT, button, camera, centred, fade, reserved,  
                          scene_button, text)
 from ornament_parts import (confirm_delete, growing_rose, menu_buttons,  # noqa: E402
                             music_object, mute_button, rose_emitter, screen_effect, settings_popup,
-                            star_field, wing)
+                            star_field, waiting_mark, wing)
 
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
 FULL = {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}
@@ -222,6 +222,7 @@ def prologue():
                              "alignment": "upperLeft"}]},
             text("TapHint", "Tap to go on", "タップで次へ", centred(0, -420, 600, 60), 30,
                  color=[0.62, 0.72, 0.92, 1]),
+            waiting_mark(centred(190, -420, 52, 52)),
             {"name": "Story",
              "components": [{
                  "type": "ScenarioDisplayer",

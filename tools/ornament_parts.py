@@ -163,3 +163,10 @@ def confirm_delete():
             button("NoButton", "Keep", -80, "残す", x=160, size=(280, 104), font=40,
                    on_click=[{"object": confirm, "call": "ActiveSwitch.Hide"}]),
         ]}
+
+
+def waiting_mark(rect):
+    """A mark that turns while the scene waits for the player's tap."""
+    return {"name": "WaitingMark", "rect": rect, "components": [
+        {"type": "Image", "sprite": {"sprite": "spinner"}, "color": [0.62, 0.72, 0.92, 0.9]},
+        {"type": "SimpleRotate", "speed": -3}]}

@@ -160,6 +160,17 @@ TEST_F(DecorTest, RandomRotateDrawsRatesBelowTorqueAndGrowsIn) {
     EXPECT_LT(o->transform.localScale().x, 1.52f);
 }
 
+TEST_F(DecorTest, SimpleRotateTurnsItsRectangleEachStep) {
+    openScene("Ui", R"({"name": "Ui", "objects": [{"name": "Canvas",
+        "components": [{"type": "Canvas"}], "children": [{"name": "Mark",
+            "components": [{"type": "Image"}, {"type": "SimpleRotate", "speed": -3}]}]}]})");
+    GameObject* mark = engine->find("Canvas/Mark");
+    frames(10);
+    EXPECT_NEAR(mark->transform.angleZ(), 330, 1e-3);  // clockwise 3° a step
+    frames(110);
+    EXPECT_NEAR(mark->transform.angleZ(), 0, 1e-2);
+}
+
 TEST_F(DecorTest, ScreenEffectFollowsHardModeFromTheNextFrame) {
     openScene("Cam", R"({"name": "Cam", "objects": [{"name": "Main Camera", "tag": "MainCamera",
         "components": [{"type": "Camera"}, {"type": "ImageFilter"},

@@ -77,7 +77,10 @@ private:
     void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
     void drawCanvases(Engine& engine, PixelRect output);
     void drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference, double now);
-    void addPicture(const AtlasSprite& sprite, float x, float y, float w, float h, SDL_Color c);
+    // An interface picture; `degrees` turns a picture without a nine-slice border about its
+    // centre (counter-clockwise on the screen).
+    void addPicture(const AtlasSprite& sprite, float x, float y, float w, float h, SDL_Color c,
+                    float degrees = 0);
     void addFlat(float x, float y, float w, float h, SDL_Color c);
     void addText(const std::string& text, int pixelSize, SDL_Color color, TextAlign align, float x,
                  float y, float w, float h, bool wrap, float lineSpacing, float* caretX = nullptr,

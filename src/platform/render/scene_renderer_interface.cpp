@@ -36,7 +36,7 @@ void SceneRenderer::addFlat(float x, float y, float w, float h, SDL_Color c) {
 }
 
 void SceneRenderer::addPicture(const AtlasSprite& s, float x, float y, float w, float h,
-                               SDL_Color c) {
+                               SDL_Color c, float degrees) {
     const float W = static_cast<float>(atlas_.surface()->w);
     const float H = static_cast<float>(atlas_.surface()->h);
     auto quad = [&](float qx, float qy, float qw, float qh, float sx, float sy, float sw,
@@ -55,6 +55,25 @@ void SceneRenderer::addPicture(const AtlasSprite& s, float x, float y, float w, 
         batch_.addQuad(0, atlasTexture_, SDL_BLENDMODE_BLEND, q);
     };
     const SDL_Rect& r = s.rect;
+    if (s.border <= 0 && degrees != 0) {
+        // Screen y points down, so a counter-clockwise turn is a negative angle here.
+        const float a = -degrees * kDegToRad, cs = std::cos(a), sn = std::sin(a);
+        const float cx = x + w / 2, cy = y + h / 2;
+        const SDL_FPoint offsets[4] = {
+            {-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+        DrawBatch::Quad q;
+        for (int i = 0; i < 4; ++i) {
+            q.corner[i] = {cx + offsets[i].x * cs - offsets[i].y * sn,
+                           cy + offsets[i].x * sn + offsets[i].y * cs};
+        }
+        q.uv[0] = {r.x / W, r.y / H};
+        q.uv[1] = {(r.x + r.w) / W, r.y / H};
+        q.uv[2] = {(r.x + r.w) / W, (r.y + r.h) / H};
+        q.uv[3] = {r.x / W, (r.y + r.h) / H};
+        q.color = c;
+        batch_.addQuad(0, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+        return;
+    }
     if (s.border <= 0) {
         quad(x, y, w, h, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
              static_cast<float>(r.h));
@@ -199,7 +218,7 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
         }
         const AtlasSprite* pic = image->sprite.empty() ? nullptr : atlas_.find(image->sprite.name);
         if (pic && atlasTexture_) {
-            addPicture(*pic, x, y, w, h, toSdl(c));
+            addPicture(*pic, x, y, w, h, toSdl(c), o.transform.angleZ());
         } else if (image->sprite.empty()) {
             addFlat(x, y, w, h, toSdl(c));
         }
