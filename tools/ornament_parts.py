@@ -7,7 +7,8 @@ from scene_parts import LIGHT, button, centred, text
 
 STAGE_TRACKS = ["stage1", "stage2", "stage3", "stage4", "stage5"]
 FULL = {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}
-DIM = [0.02, 0.03, 0.09, 0.94]
+# Flat and nearly opaque: the panel picture lets the title's words show through.
+DIM = [0.03, 0.045, 0.12, 0.97]
 # The page the link button opens; only http and https addresses are ever opened.
 LINK_URL = "https://example.com/curvefire"
 
@@ -119,9 +120,10 @@ def settings_popup():
     confirm = "Canvas/ConfirmDelete"
     return {
         "name": "Settings", "rect": centred(1000, 0, 640, 900),
-        "components": [{"type": "Image", "sprite": {"sprite": "panel"}, "color": DIM},
+        "components": [{"type": "Image", "color": DIM},
                        {"type": "Button", "onClick": [], "pressedColor": [1, 1, 1, 1]},
-                       {"type": "OutsideOfPopup", "speed": 0.2}],
+                       # Nine frames, ending 0.04 % short of the centre.
+                       {"type": "OutsideOfPopup", "speed": 0.1}],
         "children": [
             text("Heading", "Settings", "設定", centred(0, 370, 560, 80), 56),
             text("Credits",
@@ -146,12 +148,12 @@ def confirm_delete():
     confirm = "Canvas/ConfirmDelete"
     return {
         "name": "ConfirmDelete", "active": False, "rect": FULL,
-        "components": [{"type": "Image", "sprite": {"sprite": "panel"}, "color": DIM},
+        "components": [{"type": "Image", "color": DIM},
                        {"type": "Button", "onClick": [], "pressedColor": [1, 1, 1, 1]},
                        {"type": "ActiveSwitch"},
                        {"type": "DeleteData", "dataName": "ClearedStage"}],
         "children": [
-            text("Question", "Delete all saved progress?", "保存データをすべて消しますか?",
+            text("Question", "Delete all saved progress?", "保存データを消しますか？",
                  centred(0, 240, 640, 90), 48),
             text("Detail",
                  "Cleared stages, the story and the settings are erased. Hints you have "
