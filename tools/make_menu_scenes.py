@@ -309,8 +309,9 @@ def stage_select():
              "components": [{"type": "Text", "text": "Stage0", "fontSize": 44},
                             {"type": "StageSelectText", "additionalText": ""}]},
             start, view, switch, banner(),
-            mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-80, -190],
-                                         "size": [120, 104]}),
+            # Right, under the curve plot and clear of the path.
+            mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-70, -420],
+                                         "size": [110, 96]}),
             {"name": "Guide", "rect": FULL,
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                              "color": [0.02, 0.03, 0.09, 0.92]},

@@ -36,7 +36,7 @@ TEST_F(TitleControls, ButtonsDoNotStartTheGameAndDeletionNeedsTheSecondTap) {
         {"ClearedStage", 12}, {"Hint", 6}, {"Lang", 1}, {"Volume", 1}, {"prologue", 4}};
     for (const auto& [key, value] : saved) store->setInt(key, value);
     store->save();
-    const Vec2 sound = at(-150, -540), settings = at(90, -540);
+    const Vec2 sound = at(-150, -400), settings = at(90, -400);
     // The pop-up stops a little right of the centre; the dialog covers the screen.
     const Vec2 del = at(30, -60), keep = at(160, -80), confirm = at(-160, -80);
     script(join({press(10, sound), press(30, settings), press(80, del), press(100, keep),
