@@ -1,0 +1,65 @@
+#pragma once
+// A laser: a long beam that stays where it was placed and plays one cycle per activation: a thin
+// tinted warning that cannot hurt, the full-width beam that hits the ship, a 20-frame shrink, and
+// back to its parking place, inactive (which hands it back to its pool).
+
+#include "platform/base/math.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/fields.h"
+#include "platform/core/routine.h"
+
+namespace cf {
+
+template <class T>
+class Declare;
+class Player;
+class SpriteRenderer;
+
+class LaserMove : public Behaviour {
+public:
+    float waitTime = 0;
+    float activeTime = 0;
+    float startScaleX = 0;
+    float finalScaleX = 0;
+    float length = 0;
+    float colliderX = 0;  // hit half-width per unit of finalScaleX
+    float colliderY = 0;  // hit half-length per unit of length
+    Color color{1, 1, 1, 1};
+
+    // The warning is drawn with this picture, tinted with `color`; the live beam with the
+    // template's own picture, untinted.
+    static constexpr const char* kWarningPicture = "laser_warning_white";
+
+    static void declare(Declare<LaserMove>& d);
+    void validate(Validator& v) const;
+
+    void awake() override;
+    void onEnable() override;
+    void start() override;
+    void update();
+
+    bool live() const { return isActive; }
+
+    // Whether the ship at `plaPosi` lies on the live beam (no call to the ship).
+    bool covers(const Vec3& plaPosi) const;
+    void ShikakuHantei(const Vec3& plaPosi);
+    // The distance from `plaPosi` to the line through `posi` and `point`.
+    static float Distance(const Vec3& point, const Vec3& posi, const Vec3& plaPosi);
+
+    Routine Laser();
+
+private:
+    float colliderXX = 0;
+    float colliderYY = 0;
+    Vec3 startScale{0, 0, 1};
+    Vec3 finalScale{0, 0, 1};
+    Vec3 disactivePosition{0, 0, 0};
+    bool isActive = false;
+    Player* player = nullptr;
+    SpriteRenderer* SR = nullptr;
+    bool isSecondTime = false;
+
+    SpriteRef beamPicture_;
+};
+
+}  // namespace cf
