@@ -5,8 +5,8 @@
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
-#include "stage/player.h"
-#include "stage/refs.h"
+#include "bullets/ship.h"
+#include "platform/core/refs.h"
 
 namespace cf {
 
@@ -70,14 +70,14 @@ void LaserMove::start() {
     colliderXX = colliderX * finalScaleX + kMargin;
     colliderYY = colliderY * length + kMargin;
     GameObject* ship = engine().findWithTag("Player");
-    player = ship ? ship->getComponent<Player>() : nullptr;
+    player = ship ? ship->getComponent<Ship>() : nullptr;
     finalScale = {finalScaleX, length, 1};
     disactivePosition = {5, 0, 0};
     startRoutine("Laser");
 }
 
 void LaserMove::update() {
-    if (isActive) ShikakuHantei(Player::staPosition);
+    if (isActive) ShikakuHantei(Ship::staPosition);
 }
 
 Routine LaserMove::Laser() {

@@ -12,7 +12,7 @@ namespace cf {
 
 template <class T>
 class Declare;
-class Player;
+class Ship;
 class SpriteRenderer;
 
 class LaserMove : public Behaviour {
@@ -55,7 +55,7 @@ private:
     Vec3 finalScale{0, 0, 1};
     Vec3 disactivePosition{0, 0, 0};
     bool isActive = false;
-    Player* player = nullptr;
+    Ship* player = nullptr;
     SpriteRenderer* SR = nullptr;
     bool isSecondTime = false;
 
