@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "patterns/astroid_exponential_road.h"
+#include "bullets/bullet_move.h"
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/render/scene_renderer.h"
@@ -28,22 +28,22 @@ double msSince(Clock::time_point t0) {
 
 int population(cf::Engine& engine) {
     int n = 0;
-    engine.forEach<cf::ExponentialBullet>([&](cf::ExponentialBullet& b) {
+    engine.forEach<cf::BulletMove>([&](cf::BulletMove& b) {
         n += !b.gameObject().isTemplate() && b.gameObject().activeSelf();
     });
     return n;
 }
 
-void BM_ExponentialStage(benchmark::State& state) {
+void BM_StageFrames(benchmark::State& state) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     cf::Log::setEchoToStderr(false);
-    const auto data = std::filesystem::temp_directory_path() / "curvefire_bench_exponential";
+    const auto data = std::filesystem::temp_directory_path() / "curvefire_bench_stage_frames";
     std::filesystem::create_directories(data);
     for (auto _ : state) {
         cf::RunOptions options;
         options.headless = true;
         options.scene = "ViewModeStage";
-        options.stage = 23;
+        options.stage = static_cast<int>(state.range(0));
         options.view = true;
         options.seed = 7;
         options.dataDir = data;
@@ -103,7 +103,14 @@ void BM_ExponentialStage(benchmark::State& state) {
         SDL_FreeSurface(surface);
     }
 }
-BENCHMARK(BM_ExponentialStage)->Unit(benchmark::kSecond)->Iterations(1);
+// The lattice with its lasers, the exponential growth, and the finale.
+BENCHMARK(BM_StageFrames)
+    ->Arg(22)
+    ->Arg(23)
+    ->Arg(24)
+    ->ArgName("stage")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 
