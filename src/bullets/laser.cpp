@@ -62,6 +62,7 @@ void LaserMove::onEnable() {
     }
     transform().setLocalScale(startScale);
     isActive = false;
+    shrinking_ = false;
     // The very first cycle is started by start, which runs after this.
     if (isSecondTime) startRoutine("Laser");
 }
@@ -90,6 +91,7 @@ Routine LaserMove::Laser() {
     isActive = true;
     co_await waitSeconds(activeTime);
     isActive = false;
+    shrinking_ = true;
     // Width factors 1, 0.95, … down to about 0.05, one a frame, in single precision.
     for (float i = 1; i >= 0; i -= 0.05f) {
         transform().setLocalScale({finalScaleX * i, length, 1});

@@ -38,7 +38,10 @@ public:
     void start() override;
     void update();
 
+    // What a player (or the autopilot) reads off the screen: a warning is a beam about to go
+    // live where it lies; a shrinking one is harmless.
     bool live() const { return isActive; }
+    bool warning() const { return gameObject().activeInHierarchy() && !isActive && !shrinking_; }
 
     // Whether the ship at `plaPosi` lies on the live beam (no call to the ship).
     bool covers(const Vec3& plaPosi) const;
@@ -60,6 +63,7 @@ private:
     bool isSecondTime = false;
 
     SpriteRef beamPicture_;
+    bool shrinking_ = false;
 };
 
 }  // namespace cf

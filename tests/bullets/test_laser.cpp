@@ -66,10 +66,12 @@ TEST_F(Lasers, WarnsThenHitsThenShrinksThenParks) {
     EXPECT_EQ(sr->sprite.name, LaserMove::kWarningPicture);
     EXPECT_EQ(sr->color, (Color{1, 0.4f, 0.5f, 0.7f}));
     EXPECT_FLOAT_EQ(l->transform.localScale().x, 0.3f);
-    std::vector<int> hitFrames;
+    const LaserMove* m = l->getComponent<LaserMove>();
+    std::vector<int> hitFrames, warningFrames;
     int frame = 1;
     for (; frame <= 200 && l->activeSelf(); ++frame) {
         if (hitThisFrame()) hitFrames.push_back(frame);
+        if (m->warning()) warningFrames.push_back(frame);
         if (frame == 60) {
             EXPECT_EQ(sr->sprite.name, "laser_red") << "the live beam";
             EXPECT_EQ(sr->color, (Color{1, 1, 1, 1}));
@@ -82,6 +84,8 @@ TEST_F(Lasers, WarnsThenHitsThenShrinksThenParks) {
     ASSERT_EQ(hitFrames.size(), 25u) << "every live frame hits, and only those";
     EXPECT_EQ(hitFrames.front(), 52) << "none in the first second";
     EXPECT_EQ(hitFrames.back(), 76);
+    ASSERT_EQ(warningFrames.size(), 50u) << "shown as a warning until it goes live, not after";
+    EXPECT_EQ(warningFrames.back(), 50);
     EXPECT_EQ(frame - 1, 96) << "20 shrinking frames, then parked";
     EXPECT_FALSE(l->activeSelf());
     EXPECT_EQ(l->transform.position(), Vec3(5, 0, 0));
