@@ -22,6 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The countdown runs out at 30 s: frames before it are play.
+constexpr size_t kPlayFrames = 29 * 60 + 50;
+
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
@@ -74,13 +77,15 @@ void BM_StageFrames(benchmark::State& state) {
             for (size_t f = 0; f < 10; ++f) {
                 if (logic[f] > logic[fill]) fill = f;
             }
-            double worst = 0, worstLogic = 0, worstDraw = 0, worstLast = 0;
+            double worst = 0, worstLogic = 0, worstDraw = 0, worstLast = 0, worstPlay = 0;
             size_t worstAt = 0;
             for (size_t f = 0; f < logic.size(); ++f) {
                 if (f == fill) continue;
                 if (logic[f] + draw[f] > worst) worstAt = f;
                 worst = std::max(worst, logic[f] + draw[f]);
                 if (f + 60 >= logic.size()) worstLast = std::max(worstLast, logic[f] + draw[f]);
+                // Before the countdown's end, where the clear view first draws its texts.
+                if (f < kPlayFrames) worstPlay = std::max(worstPlay, logic[f] + draw[f]);
                 worstLogic = std::max(worstLogic, logic[f]);
                 worstDraw = std::max(worstDraw, draw[f]);
             }
@@ -90,6 +95,7 @@ void BM_StageFrames(benchmark::State& state) {
             state.counters["worst_frame_ms"] = worst;
             state.counters["worst_frame_at"] = static_cast<double>(worstAt + 1);
             state.counters["worst_last_second_ms"] = worstLast;
+            state.counters["worst_play_frame_ms"] = worstPlay;
             state.counters["worst_logic_ms"] = worstLogic;
             state.counters["worst_draw_ms"] = worstDraw;
             state.counters["floor_frame_ms"] = start[start.size() / 2];
