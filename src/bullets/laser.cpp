@@ -1,6 +1,7 @@
 #include "bullets/laser.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
@@ -101,6 +102,13 @@ Routine LaserMove::Laser() {
     transform().setRotation(quatFromZ(0));
     isSecondTime = true;
     gameObject().setActive(false);
+}
+
+LaserMove::Beam LaserMove::beam() const {
+    const Transform& t = transform();
+    const bool upright = std::fmod(t.angleZ(), 180.0f) == 0;
+    return {t.position(), t.up(), colliderXX,
+            upright ? std::numeric_limits<float>::infinity() : colliderYY};
 }
 
 bool LaserMove::covers(const Vec3& p) const {

@@ -43,7 +43,19 @@ public:
     bool live() const { return isActive; }
     bool warning() const { return gameObject().activeInHierarchy() && !isActive && !shrinking_; }
 
-    // Whether the ship at `plaPosi` lies on the live beam (no call to the ship).
+    // The beam's hit rectangle as it stands: its centre, its long axis (unit length), and its
+    // half sizes across and along. An upright beam hits along its whole line: its half-length
+    // is then unbounded.
+    struct Beam {
+        Vec3 centre;
+        Vec3 along;
+        float halfWidth = 0;
+        float halfLength = 0;
+    };
+    Beam beam() const;
+
+    // Whether the ship at `plaPosi` lies on the beam's hit rectangle (no call to the ship); the
+    // beam hits only while live.
     bool covers(const Vec3& plaPosi) const;
     void ShikakuHantei(const Vec3& plaPosi);
     // The distance from `plaPosi` to the line through `posi` and `point`.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bullets/bullet_pool.h"
@@ -119,6 +120,12 @@ TEST_F(Lasers, UprightAndTurnedHitTests) {
         LaserMove* m = l->getComponent<LaserMove>();
         ASSERT_TRUE(m->live());
         EXPECT_EQ(m->covers(c.ship), c.hit) << c.angle << ": " << c.ship.x << ", " << c.ship.y;
+        // The rectangle it shows to what reads the screen gives the same answer.
+        const LaserMove::Beam b = m->beam();
+        const Vec3 d = c.ship - b.centre;
+        const float along = std::fabs(glm::dot(d, b.along));
+        const float across = std::fabs(d.x * b.along.y - d.y * b.along.x);
+        EXPECT_EQ(across < b.halfWidth + 1e-6f && along <= b.halfLength, c.hit) << c.angle;
         l->setActive(false);
         pool->ResetPool(laserTemplate(0, 10), 0);
     }
