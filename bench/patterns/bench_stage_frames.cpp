@@ -58,7 +58,7 @@ void BM_StageFrames(benchmark::State& state) {
         {
             cf::SceneRenderer scene(renderer, engine.assetDir() / "art");
             scene.setTargetSurface(surface);
-            cf::openFirstScene(engine, options, options.scene);
+            cf::openFirstScene(engine, options);
             const int frames = 31 * 60;
             std::vector<double> logic, draw;
             std::vector<int> pop;
