@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bullets/bullet_move.h"
+#include "bullets/laser.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "stage/timer.h"
@@ -74,6 +75,20 @@ void Autopilot::look(std::vector<Threat>& out) {
         }
         out.push_back({p, v, b.reach()});
         seen_.push_back({&b, p});
+    });
+    // A beam, warning or live, is a row of still threats along its axis on the screen: a
+    // warning is where the beam goes live, as a player reads it.
+    engine_.forEach<LaserMove>([&](LaserMove& l) {
+        if (!l.warning() && !l.live()) return;
+        const LaserMove::Beam b = l.beam();
+        const float reach = std::max(b.halfWidth, 0.02f);
+        const float half = std::min(b.halfLength, 12.0f);
+        const float step = std::max(reach, 0.06f);
+        for (float t = -half; t <= half; t += step) {
+            const Vec2 p{b.centre.x + b.along.x * t, b.centre.y + b.along.y * t};
+            if (std::fabs(p.x) > 3.2f || std::fabs(p.y) > 5.4f) continue;
+            out.push_back({p, Vec2{0, 0}, reach});
+        }
     });
     std::sort(seen_.begin(), seen_.end(), [](const Seen& a, const Seen& b) {
         return std::less<const void*>()(a.bullet, b.bullet);

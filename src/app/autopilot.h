@@ -34,8 +34,8 @@ public:
     // units; negative when a threat overlapped the ship).
     float minimumClearance() const { return minClearance_; }
 
-    // The threats on screen now. Bullets today; lasers (their warning and live states) are to
-    // join here, as long thin threats, once they exist.
+    // The threats on screen now: the bullets, and every laser in its warning or live state as a
+    // row of still threats along its beam.
     void look(std::vector<Threat>& out);
 
     // The move to make from `ship` in the coming frame, among the candidates (exposed for tests).

@@ -5,6 +5,7 @@
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
 #include "bullets/effects.h"
+#include "bullets/laser.h"
 #include "bullets/modifiers.h"
 #include "decor/markers.h"
 #include "decor/ornaments.h"
@@ -19,10 +20,13 @@
 #include "menus/stage_select.h"
 #include "menus/story.h"
 #include "menus/transitions.h"
+#include "patterns/astroid_exponential_road.h"
 #include "patterns/coefficients.h"
 #include "patterns/ellipse.h"
 #include "patterns/parabola.h"
 #include "patterns/formula_plot.h"
+#include "patterns/lissajous.h"
+#include "patterns/polygon.h"
 #include "patterns/rose.h"
 #include "patterns/sine.h"
 #include "patterns/spiral.h"
@@ -60,6 +64,8 @@ void registerAllTypes() {
     r.add<RandomDownRef>("RandomDownRef");
     r.add<TriggerSpeed>("TriggerSpeed");
     r.add<SinAimBullet>("SinAimBullet");
+    // Lasers test the ship every frame, after it has published its position.
+    r.add<LaserMove>("LaserMove");
     r.add<RoseMove>("RoseMove");
     r.add<Rose1>("Rose1");
     r.add<ChangeableRose>("ChangeableRose");
@@ -80,6 +86,16 @@ void registerAllTypes() {
     r.add<logarithmicVortex>("logarithmicVortex");
     r.add<DaenMove>("DaenMove");
     r.add<DaenEvolute>("DaenEvolute");
+    r.add<SquareDnmk>("SquareDnmk");
+    r.add<seisankakukeiDnmk>("seisankakukeiDnmk");
+    r.add<TriCir>("TriCir");
+    r.add<LissajouDnmk>("LissajouDnmk");
+    r.add<LissajousShooter>("LissajousShooter");
+    r.add<Asteroid>("Asteroid");
+    r.add<ExponentialDnmkParent>("ExponentialDnmkParent");
+    r.add<ExponentialBullet>("ExponentialBullet");
+    r.add<RoadEmitter>("RoadEmitter");
+    r.add<RoadCreater>("RoadCreater");
     // The stage select's formula display and the player's coefficients.
     r.add<ChangeableCoefficient>("ChangeableCoefficient");
     r.add<FormulaController>("FormulaController");

@@ -39,6 +39,7 @@ void FirstFreeSet::set(size_t slot, bool isFree) {
         uint64_t& word = levels_[level][slot >> 6];
         bool wasEmpty = word == 0;
         uint64_t bit = uint64_t{1} << (slot & 63);
+        if (level == 0 && ((word & bit) != 0) != isFree) free_ = isFree ? free_ + 1 : free_ - 1;
         word = isFree ? word | bit : word & ~bit;
         if (wasEmpty == (word == 0)) return;  // the summary above does not change
         isFree = word != 0;
@@ -123,8 +124,10 @@ void BulletPool::ResetPool(GameObject* obj, int arrayNumber) { startKind(obj, ar
 
 void BulletPool::CreatePool(GameObject* obj, int arrayNumber, int BulletNumber) {
     startKind(obj, arrayNumber);
-    poolBulletList[static_cast<size_t>(arrayNumber)].reserve(
-        static_cast<size_t>(std::max(BulletNumber, 0)));
+    GrowPool(arrayNumber, BulletNumber);
+}
+
+void BulletPool::GrowPool(int arrayNumber, int BulletNumber) {
     Quat rotation = transform().rotation();
     for (int i = 0; i < BulletNumber; ++i) {
         GameObject* copy = CreateNewObject(arrayNumber, syokiPosi, rotation);
@@ -159,6 +162,12 @@ GameObject* BulletPool::GetObject(int arrayNumber, const Vec3& posi, const Quat&
     copy->setActive(true);
     append(arrayNumber, copy);
     return copy;
+}
+
+int BulletPool::FreeCount(int arrayNumber) const {
+    auto k = static_cast<size_t>(arrayNumber);
+    if (arrayNumber < 0 || k >= kinds_.size() || !kinds_[k]) return 0;
+    return static_cast<int>(kinds_[k]->free.freeCount());
 }
 
 GameObject* BulletPool::CreateNewObject(int arrayNumber, const Vec3& vec, const Quat& qua) {

@@ -26,6 +26,7 @@ public:
     void set(size_t slot, bool isFree);
     size_t first() const;
     size_t size() const { return size_; }
+    size_t freeCount() const { return free_; }
     bool isFree(size_t slot) const { return (levels_[0][slot >> 6] >> (slot & 63)) & 1; }
 
 private:
@@ -36,6 +37,7 @@ private:
     std::array<std::vector<uint64_t>, kMaxLevels> levels_;
     size_t depth_ = 0;
     size_t size_ = 0;
+    size_t free_ = 0;
 };
 
 class BulletPool : public Behaviour {
@@ -52,6 +54,11 @@ public:
     void ResetPool(GameObject* obj, int arrayNumber);
     void CreatePool(GameObject* obj, int arrayNumber, int BulletNumber);
     GameObject* GetObject(int arrayNumber, const Vec3& posi, const Quat& rota);
+    // Adds `BulletNumber` inactive copies to a kind already set up, as CreatePool fills it: a
+    // pool that grows ahead of need hands out copies without making any in that frame.
+    void GrowPool(int arrayNumber, int BulletNumber);
+    // The copies of a kind that are free now.
+    int FreeCount(int arrayNumber) const;
 
 private:
     // Follows the copies of one kind as they are activated and deactivated.

@@ -3,17 +3,23 @@
 // assets/prefabs/stages/NN_name.json is the enemy of stage NN.
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace cf::testing {
 
+inline std::filesystem::path stagesFolder() {
+    return std::filesystem::path(CURVEFIRE_ASSET_DIR) / "prefabs" / "stages";
+}
+
 inline std::vector<int> builtStages() {
     std::vector<int> stages;
-    for (const auto& e : std::filesystem::directory_iterator(
-             std::filesystem::path(CURVEFIRE_ASSET_DIR) / "prefabs" / "stages")) {
+    for (const auto& e : std::filesystem::directory_iterator(stagesFolder())) {
         const std::string stem = e.path().stem().string();
         if (e.path().extension() != ".json" || stem.size() < 4 || stem[2] != '_' ||
             !std::isdigit(static_cast<unsigned char>(stem[0])) ||
@@ -24,6 +30,19 @@ inline std::vector<int> builtStages() {
     }
     std::sort(stages.begin(), stages.end());
     return stages;
+}
+
+// The enemy prefab of a built stage, as JSON; null when the stage is not built.
+inline nlohmann::json stagePrefab(int stage) {
+    char prefix[4];
+    std::snprintf(prefix, sizeof prefix, "%02d_", stage);
+    for (const auto& e : std::filesystem::directory_iterator(stagesFolder())) {
+        if (e.path().extension() == ".json" && e.path().filename().string().rfind(prefix, 0) == 0) {
+            std::ifstream in(e.path());
+            return nlohmann::json::parse(in);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace cf::testing

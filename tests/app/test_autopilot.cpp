@@ -8,6 +8,9 @@
 #include "app/autopilot.h"
 #include "app/binary_run.h"
 #include "app/stage_prefabs.h"
+#include "bullets/laser.h"
+#include "game_support.h"
+#include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
 
 namespace {
@@ -58,6 +61,54 @@ TEST(Autopilot, StandsStillWhenNothingThreatens) {
     const Vec2 home{0, -5 + 0.3f * 10};
     const Vec2 move = pilot.chooseMove(home, {{{2, 4}, {0, 3}, 0.1f}}, {-2.8f, -5}, {2.8f, 5});
     EXPECT_EQ(move, Vec2(0, 0));
+}
+
+class AutopilotLasers : public cf::testing::GameTest {};
+
+// A beam is seen from its warning on, along its whole length on the screen, and no longer once
+// it shrinks; a ship standing on a warning leaves it.
+TEST_F(AutopilotLasers, SeesABeamFromItsWarningUntilItShrinks) {
+    cf::GameObject* t = makeTemplate("laser");
+    addTo<cf::SpriteRenderer>(*t)->sprite = cf::SpriteRef{"laser_red"};
+    auto* l = addTo<cf::LaserMove>(*t);
+    l->waitTime = 1;
+    l->activeTime = 0.5f;
+    l->startScaleX = l->finalScaleX = 1;
+    l->length = 80;
+    l->colliderX = 0.05f;
+    l->colliderY = 0.18f;
+    cf::GameObject* beam = engine->instantiate(*t, {0, 1, 0}, cf::quatFromZ(90));  // horizontal
+    cf::Autopilot pilot(*engine);
+    std::vector<Threat> seen;
+    const Vec2 low{-2.8f, -5}, high{2.8f, 5};
+    for (int frame = 1; frame <= 100; ++frame) {
+        frames(1);
+        pilot.look(seen);
+        const auto* m = beam->getComponent<cf::LaserMove>();
+        if (!m->warning() && !m->live()) {
+            EXPECT_TRUE(seen.empty()) << "frame " << frame << ": shrinking or parked";
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << "frame " << frame;
+        float left = 10, right = -10;
+        for (const Threat& th : seen) {
+            EXPECT_NEAR(th.position.y, 1, 1e-4);
+            EXPECT_NEAR(th.reach, 0.05f + 0.038f, 1e-5);
+            left = std::min(left, th.position.x);
+            right = std::max(right, th.position.x);
+        }
+        EXPECT_LT(left, low.x) << "across the whole screen";
+        EXPECT_GT(right, high.x);
+        if (frame == 10) {
+            const Vec2 ship{0.5f, 1.02f};
+            const Vec2 move = pilot.chooseMove(ship, seen, low, high);
+            // Standing on the warning, it steps off the line within a third of a second.
+            const Vec2 later = ship + move * 0.3f;
+            for (const Threat& th : seen) {
+                EXPECT_GT(std::hypot(later.x - th.position.x, later.y - th.position.y), th.reach);
+            }
+        }
+    }
 }
 
 class AutopilotStages : public cf::testing::BinaryRun<::testing::TestWithParam<int>> {};

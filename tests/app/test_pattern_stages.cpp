@@ -27,11 +27,14 @@ TEST_P(PatternStages, PlaysToTheEndWithItsBulletsOut) {
     bool clearShown = false;
     for (const json& o : d["objects"]) clearShown |= o["path"] == "Canvas/ClearView" && o["active"];
     EXPECT_TRUE(clearShown);
+    // The manager made the stage's enemy once (a pattern may carry more Enemies below it, and
+    // a dividing bullet carries its own).
+    const std::string enemy = cf::testing::stagePrefab(stage)["name"];
     int enemies = 0;
     int bullets = 0;
     for (const json& o : d["objects"]) {
+        enemies += o["path"] == enemy;
         for (const json& c : o["components"]) {
-            enemies += c["type"] == "Enemy";
             bullets += c["type"] == "BulletMove" && o["active"] == true;
         }
     }

@@ -144,10 +144,11 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
          "is not a valid number"},
         {"a scene this build lacks", withLine("scene Tutorial", "scene Nowhere"),
          "scene \"Nowhere\" does not exist"},
+        // Past the last stage: every index up to 24 may be built.
         {"a stage this build lacks",
          edit(withLine("scene Tutorial", "scene SampleScene"), "global enemyNumber 0",
-              "global enemyNumber 24"),
-         "stage 24 does not exist"},
+              "global enemyNumber 25"),
+         "stage 25 does not exist"},
     };
     for (const Case& c : cases) {
         writeText(file, c.text);

@@ -137,6 +137,24 @@ struct FieldTraits<Vec3> : PlainTraits<Vec3> {
     static Json save(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 };
 
+// A rotation is written as scenes write one: z degrees, or [x, y, z] Euler degrees.
+template <>
+struct FieldTraits<Quat> : PlainTraits<Quat> {
+    static void load(const Json& j, Quat& v, LoadContext&) {
+        if (j.is_number()) {
+            v = quatFromZ(j.get<float>());
+            return;
+        }
+        Vec3 e;
+        loadFloats<3>(j, &e.x, "z degrees or [x, y, z] degrees");
+        v = quatFromEuler(e);
+    }
+    static Json save(const Quat& v) {
+        const Vec3 e = eulerAngles(v);
+        return Json::array({e.x, e.y, e.z});
+    }
+};
+
 template <>
 struct FieldTraits<Color> : PlainTraits<Color> {
     static void load(const Json& j, Color& v, LoadContext&) {

@@ -32,6 +32,57 @@ float headingOf(const Transform& t) {
     return std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z)) * kRadToDeg;
 }
 
+// A long turned quad (a laser across the screen) goes to the rasteriser in pieces about as long
+// as it is wide: the software rasteriser walks each triangle's bounding box, which for a long
+// diagonal beam is most of the screen. Pieces wholly off the screen are dropped. The pieces
+// share their cut vertices exactly, so they tile without seams.
+template <class Add>
+void addInPieces(const DrawBatch::Quad& q, const SDL_FRect& screen, Add&& add) {
+    auto distance = [](SDL_FPoint a, SDL_FPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    const float across = distance(q.corner[0], q.corner[1]);
+    const float along = distance(q.corner[0], q.corner[3]);
+    const bool tall = along >= across;  // cut across edges 0-3 and 1-2, else across 0-1 and 3-2
+    const float longSide = tall ? along : across;
+    const float shortSide = tall ? across : along;
+    const int n =
+        std::clamp(static_cast<int>(std::ceil(longSide / std::max(shortSide, 16.0f))), 1, 256);
+    if (n <= 2) {
+        add(q);
+        return;
+    }
+    auto mix = [](SDL_FPoint a, SDL_FPoint b, float t) {
+        return SDL_FPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    };
+    // The two long edges, each from its start corner to its end corner.
+    const int e[2][2] = {{0, tall ? 3 : 1}, {tall ? 1 : 3, 2}};
+    auto cut = [&](DrawBatch::Quad& piece, int at, int edge, float t) {
+        piece.corner[at] = mix(q.corner[e[edge][0]], q.corner[e[edge][1]], t);
+        piece.uv[at] = mix(q.uv[e[edge][0]], q.uv[e[edge][1]], t);
+    };
+    for (int k = 0; k < n; ++k) {
+        const float t0 = static_cast<float>(k) / static_cast<float>(n);
+        const float t1 = static_cast<float>(k + 1) / static_cast<float>(n);
+        DrawBatch::Quad piece = q;
+        // The piece's corners go round it in the quad's own order.
+        cut(piece, 0, 0, t0);
+        cut(piece, tall ? 1 : 3, 1, t0);
+        cut(piece, 2, 1, t1);
+        cut(piece, tall ? 3 : 1, 0, t1);
+        float x0 = piece.corner[0].x, x1 = x0, y0 = piece.corner[0].y, y1 = y0;
+        for (const SDL_FPoint& c : piece.corner) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        if (x1 < screen.x || y1 < screen.y || x0 > screen.x + screen.w ||
+            y0 > screen.y + screen.h) {
+            continue;
+        }
+        add(piece);
+    }
+}
+
 }  // namespace
 
 SDL_Color SceneRenderer::toSdl(const Color& c) {
@@ -308,7 +359,13 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
             }
         }
         ++stats_.fallbackSprites;
-        batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+        if (!turned) {
+            batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+            return;
+        }
+        addInPieces(q, {left, top, right - left, bottom - top}, [&](const DrawBatch::Quad& piece) {
+            batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, piece);
+        });
     });
 
     std::vector<SDL_Vertex> strip;

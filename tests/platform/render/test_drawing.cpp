@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/engine_support.h"
@@ -155,6 +156,35 @@ TEST_F(WorldDrawing, HigherOrderIsDrawnOnTopAndOffScreenSpritesAreSkipped) {
     SDL_GetRGB(pixel(250, 444), surface->format, &r, &g, &b);
     EXPECT_GT(r, 200);
     EXPECT_LT(b, 50);
+}
+
+// A beam much longer than the screen, turned: drawn in pieces, it must still be one unbroken
+// line up to the screen's edges, and nothing beside it.
+TEST_F(WorldDrawing, ALongTurnedSpriteIsUnbrokenToTheEdges) {
+    SpriteRenderer* beam = sprite("white", {0, 0, 0}, 0, 30);
+    beam->gameObject().transform.setLocalScale({1, 150, 1});  // 8 px wide, 1200 px long
+    frames(1);
+    scene->draw(*engine, {0, 0, 500, 888});
+    auto lit = [&](float x, float y) {
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))),
+                   surface->format, &r, &g, &b);
+        return r > 200 && g > 200 && b > 200;
+    };
+    // Local up turned by 30 degrees, on a screen whose y goes down; and across it.
+    const float ux = -0.5f, uy = -0.8660254f, ax = 0.8660254f, ay = -0.5f;
+    int samples = 0;
+    for (float t = -600; t <= 600; t += 1) {
+        const float x = 250 + ux * t, y = 444 + uy * t;
+        if (x < 2 || x > 497 || y < 2 || y > 885) continue;
+        ++samples;
+        EXPECT_TRUE(lit(x, y)) << "a gap at " << t << " px along";
+        const float ox = x + ax * 12, oy = y + ay * 12;
+        if (ox >= 0 && ox < 500 && oy >= 0 && oy < 888) {
+            EXPECT_FALSE(lit(ox, oy)) << "lit beside the beam at " << t;
+        }
+    }
+    EXPECT_GT(samples, 900) << "the line crosses the whole screen";
 }
 
 }  // namespace
