@@ -4,9 +4,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "patterns/astroid_exponential_road_curve.h"
 #include "patterns/coefficients.h"
 #include "patterns/ellipse_curve.h"
+#include "patterns/lissajous_curve.h"
 #include "patterns/parabola_curve.h"
+#include "patterns/polygon_curve.h"
 #include "patterns/rose_curve.h"
 #include "patterns/sine_curve.h"
 #include "patterns/spiral_curve.h"
@@ -111,6 +114,38 @@ std::vector<Vec2> CurvePlot::curveOf(int stage, int keisuA, int keisuB, int coun
         case 13:  // the fifteen seconds out
             return sample(count, 0, 15,
                           [](float t) { return curve::logarithmic(t, 7.7f, 0.22f, 2.2f); });
+        case 2:
+            return sample(count, 0, 360,
+                          [](float a) { return Vec2(curve::astroid(2.3f, 2.3f, a)); });
+        case 24: {  // the finale: the astroid with the lattice's triangle inside it
+            std::vector<Vec2> a = sample(
+                count - 6, 0, 360, [](float t) { return Vec2(curve::astroid(2.4f, 2.4f, t)); });
+            a.push_back(kBreak);
+            for (int k = 0; k <= 3; ++k) a.push_back(Vec2(curve::circlePoint(1.2f, 90 + 120 * k)));
+            return a;
+        }
+        case 8:  // one whole period of the 3 : 2 figure
+            return sample(count, 0, 2 * 3.14159265f / 0.8f, [](float t) {
+                return Vec2(curve::lissajous(t, 0.8f, {3, 2}, {2.3f, 3.6f}));
+            });
+        case 11:  // one of the circles
+            return sample(count, 0, 360,
+                          [](float n) { return Vec2(curve::circlePoint(1, static_cast<int>(n))); });
+        case 15: {  // the square, corner to corner
+            const std::array<Vec3, 5> c = curve::squareCorners(0);
+            std::vector<Vec2> a;
+            for (const Vec3& p : c) a.push_back(Vec2(p));
+            return a;
+        }
+        case 22: {  // one triangle of the lattice
+            std::vector<Vec2> a;
+            for (int k = 0; k <= 3; ++k) a.push_back(Vec2(curve::circlePoint(1, 90 + 120 * k)));
+            return a;
+        }
+        case 19:  // the road from the bottom line to the top
+            return sample(count, 0, 485, [](float n) { return Vec2(curve::road(2.5f, n)); });
+        case 23:  // the population doubling: y = 2^x
+            return sample(count, -3, 3, [](float x) { return Vec2(x, std::exp2(x)); });
         default:
             return {};
     }

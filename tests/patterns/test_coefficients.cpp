@@ -157,8 +157,16 @@ TEST(Plot, TheRoseOfTheCoefficientsClosesOnItself) {
     }
 }
 
-TEST(Plot, StagesWithoutACurveFunctionHaveNoPlot) {
-    EXPECT_TRUE(CurvePlot::curveOf(2, 2, 5, 100).empty());
+// Every stage has its plot, within the segments the display has; past the last stage, none.
+TEST(Plot, EveryStageHasAPlotThatFitsItsSegments) {
+    for (int stage = 0; stage < 25; ++stage) {
+        const std::vector<Vec2> p = CurvePlot::curveOf(stage, 2, 5, 100);
+        EXPECT_GE(p.size(), 4u) << stage;
+        EXPECT_LE(p.size(), 101u) << stage;
+        size_t drawn = 0;
+        for (const Vec2& q : p) drawn += !std::isnan(q.x) && std::isfinite(q.y);
+        EXPECT_GE(drawn, 4u) << stage;
+    }
     EXPECT_TRUE(CurvePlot::curveOf(25, 2, 5, 100).empty());
     EXPECT_EQ(CurvePlot::curveOf(1, 2, 5, 100).size(), 101u);
     EXPECT_EQ(CurvePlot::curveOf(17, 2, 5, 100).size(), 101u);
@@ -191,9 +199,11 @@ TEST_F(PlotScene, RedrawsWhenTheStageOrTheCoefficientsChange) {
     ChangeableCoefficient::KeisuB = 3;
     frames(1);
     EXPECT_NE(lines()[5]->positions[0], before);
-    EnemyManager::enemyNumber = 2;  // no curve function: nothing drawn
+    EnemyManager::enemyNumber = 15;  // the square: four sides, the other segments hidden
     frames(1);
-    for (LineRenderer* l : lines()) EXPECT_FALSE(l->gameObject().activeInHierarchy());
+    for (size_t i = 0; i < lines().size(); ++i) {
+        EXPECT_EQ(lines()[i]->gameObject().activeInHierarchy(), i < 4) << i;
+    }
     EnemyManager::enemyNumber = 1;
     frames(1);
     EXPECT_TRUE(lines()[0]->gameObject().activeInHierarchy());
