@@ -107,7 +107,9 @@ void writeDump(Engine& engine, const std::filesystem::path& file, const Json& st
     if (!out) throw UsageError("--dump: cannot write " + file.string());
     Json state = dumpState(engine);
     if (!stats.is_null()) state["stats"] = stats;
-    out << state.dump(1) << '\n';
+    // Names, keys and log lines may hold bytes that are not UTF-8 (a folder name, say): they are
+    // written as U+FFFD rather than ending the run.
+    out << state.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace cf

@@ -224,12 +224,15 @@ std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) co
 GameObject* Engine::find(std::string_view path) const { return findByPath(roots_, path); }
 
 std::vector<GameObject*> Engine::allObjects() const {
+    // Depth first without recursion, so that no depth of tree can exhaust the stack.
     std::vector<GameObject*> out;
-    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+    std::vector<GameObject*> pending(roots_.rbegin(), roots_.rend());
+    while (!pending.empty()) {
+        GameObject* o = pending.back();
+        pending.pop_back();
         out.push_back(o);
-        for (GameObject* c : o->children_) walk(c);
-    };
-    for (GameObject* r : roots_) walk(r);
+        pending.insert(pending.end(), o->children_.rbegin(), o->children_.rend());
+    }
     return out;
 }
 
