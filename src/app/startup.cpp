@@ -62,7 +62,10 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
     Log::openFile(s->dataDir);
     s->store = std::make_unique<Store>(s->dataDir);
     for (const auto& [key, value] : options.sets) s->store->setInt(key, value);
-    if (!options.sets.empty()) s->store->save();
+    if (!options.sets.empty() && !s->store->save()) {
+        throw UsageError("--set: the store in " + s->dataDir.string() +
+                         " could not be saved (the log says why)");
+    }
     Random::seedAll(options.seed);
 
     if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");
