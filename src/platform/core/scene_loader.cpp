@@ -97,7 +97,7 @@ public:
             b->type().validate(*b, v);
             if (!v.problems().empty()) {
                 const auto& p = v.problems().front();
-                field_ = b->type().name + "." + p.field;
+                field_ = p.field.empty() ? b->type().name : b->type().name + "." + p.field;
                 fail(p.message);
             }
             field_.clear();
