@@ -15,6 +15,7 @@
 #include "platform/base/store.h"
 #include "platform/audio/synth.h"
 #include "platform/core/type_registry.h"
+#include "platform/render/atlas.h"
 
 namespace cf {
 
@@ -74,6 +75,7 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
 
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());
+    s->engine->setSpriteNames(Atlas::pictureNames(s->engine->assetDir() / "art"));
     // Clips are cached on disk. With a device they are rendered ahead on a worker, the title's
     // music first, so no scene waits for its track; a silent run only reads the tracks' lengths.
     s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",

@@ -112,6 +112,8 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--bot --input " + (dir_ / "bad_input.jsonl").string(), "--bot and --input both steer"},
         {"--verify-replay r.replay --stage 3", "a replay brings its own scene"},
         {"--verify-replay " + (dir_ / "none.replay").string(), "none.replay: cannot be read"},
+        {"--scene-file " + (kFixtures / "unknown_sprite.json").string(),
+         "unknown_sprite.json: Ship: SpriteRenderer.sprite: no picture \"shipp\" in the atlas"},
         {"--seconds", "missing value for --seconds"},
         {"--data-dir --frames 3", "missing value for --data-dir"},
         {"--scene --stage 1", "missing value for --scene"},

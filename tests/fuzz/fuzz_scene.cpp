@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/registry.h"
 #include "platform/base/log.h"
@@ -21,6 +22,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/type_registry.h"
+#include "platform/render/atlas.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ struct World {
     fs::path assets;
     fs::path data;
     std::string shippedStage;
+    std::vector<std::string> sprites;
 
     World() {
         const fs::path shipped = CURVEFIRE_ASSET_DIR;
@@ -71,6 +74,7 @@ struct World {
             }
         }
         shippedStage = readAll(shipped / kStageTemplate);
+        sprites = cf::Atlas::pictureNames(shipped / "art");
         fs::remove(assets / kStageTemplate);
         cf::Log::setEchoToStderr(false);
         cf::registerAllTypes();
@@ -105,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
         cf::Store store(w.data);
         cf::Engine engine(cf::Engine::Options{w.assets, {500, 888}});
         engine.setStore(&store);
+        engine.setSpriteNames(w.sprites);
         bool opened = false;
         try {
             engine.openSceneFile(sceneFile);

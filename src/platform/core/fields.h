@@ -51,6 +51,8 @@ public:
     virtual GameObject* prefab(const Json& reference) = 0;
     virtual void deferObject(GameObject** slot, const std::string& path) = 0;
     virtual void deferBinding(Binding* binding, const std::string& path) = 0;
+    // Whether the atlas has a picture of that name (every name passes when none was given).
+    virtual bool knowsSprite(const std::string&) const { return true; }
 };
 
 // Copying a template: references into the copied subtree point at the copies.
@@ -177,7 +179,7 @@ struct FieldTraits<Color> : PlainTraits<Color> {
 
 template <>
 struct FieldTraits<SpriteRef> : PlainTraits<SpriteRef> {
-    static void load(const Json& j, SpriteRef& v, LoadContext&) {
+    static void load(const Json& j, SpriteRef& v, LoadContext& ctx) {
         if (j.is_null()) {
             v.name.clear();
             return;
@@ -186,6 +188,9 @@ struct FieldTraits<SpriteRef> : PlainTraits<SpriteRef> {
             throw FieldError("expected {\"sprite\": NAME}");
         }
         v.name = j["sprite"].get<std::string>();
+        // Caught here, not by a sprite that silently draws nothing.
+        if (!ctx.knowsSprite(v.name))
+            throw FieldError("no picture \"" + v.name + "\" in the atlas");
     }
     static Json save(const SpriteRef& v) {
         return v.name.empty() ? Json(nullptr) : Json{{"sprite", v.name}};

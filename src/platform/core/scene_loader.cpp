@@ -49,6 +49,7 @@ public:
     void deferBinding(Binding* binding, const std::string& path) override {
         deferred_.push_back({&binding->object, binding, path, where()});
     }
+    bool knowsSprite(const std::string& name) const override { return engine_.knowsSprite(name); }
 
     [[noreturn]] void fail(const std::string& message) const {
         throw DataError(where() + ": " + message);
@@ -417,7 +418,9 @@ GameObject* SceneLoader::prefab(const std::string& name) {
     if (!safePrefabName(name)) throw FieldError("bad template name \"" + name + "\"");
     if (loading_.count(name)) throw FieldError("template \"" + name + "\" refers to itself");
     std::filesystem::path file = engine_.assetDir() / "prefabs" / (name + ".json");
-    if (!std::filesystem::exists(file)) {
+    // A name the system cannot even look up (too long, say) is as missing as any other.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
         throw FieldError("broken reference: no template \"" + name + "\" (" + file.string() + ")");
     }
     loading_.insert(name);

@@ -576,4 +576,13 @@ float Atlas::scale() const { return scale_; }
 
 std::vector<std::string> Atlas::names() const { return baseNames_; }
 
+std::vector<std::string> Atlas::pictureNames(const std::filesystem::path& artDir) {
+    std::vector<std::string> names;
+    for (const Picture& p : readManifest(artDir).pictures) {
+        for (const Variant& v : p.variants) names.push_back(v.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace cf

@@ -65,6 +65,7 @@ class SceneFiles : public EngineTest {
 protected:
     SceneFiles() {
         TypeRegistry::instance().add<Gun>("Gun");
+        engine->setSpriteNames({"rose_2", "ship"});
         writeAsset("prefabs/shots/round.json", R"({"name": "Round",
             "components": [{"type": "Gun", "speed": 3}],
             "children": [{"name": "Glow", "components": [{"type": "Gun",
@@ -155,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ReferenceNotAnObject",
                   withComponent(R"({"type": "Gun", "target": "Stage"})"),
                   {kTurret + "Gun.target"}},
+        ErrorCase{"TemplateNameTooLongForTheSystem",
+                  withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/)" +
+                                std::string(300, 'x') + R"("}})"),
+                  {kTurret + "Gun.bullet: broken reference: no template \"shots/xxx"}},
         ErrorCase{"MissingTemplate",
                   withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/none"}})"),
                   {kTurret + "Gun.bullet", "shots/none"}},
@@ -235,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SceneNameNotAString",
                   R"({"name": ["Bad"], "objects": []})",
                   {"Bad.json: \"name\" must be a string"}},
+        ErrorCase{"UnknownSprite",
+                  withComponent(R"({"type": "Gun", "look": {"sprite": "rose_9"}})"),
+                  {kTurret + "Gun.look: no picture \"rose_9\" in the atlas"}},
         ErrorCase{"NestedTooDeep", nestedObjects(70), {"Bad.json:1:", "nested deeper than 128"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
 

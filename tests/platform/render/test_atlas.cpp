@@ -105,6 +105,7 @@ TEST_F(GameAtlas, EveryManifestEntryIsThereWithItsSizeAndFrames) {
     const std::vector<std::string> names = atlas_->names();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(Atlas::pictureNames(kArt), names) << "the loader's list of names differs";
     EXPECT_EQ(atlas_->find("no_such_picture"), nullptr);
 }
 
