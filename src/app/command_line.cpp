@@ -129,7 +129,8 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
     // Beyond this the frame count would not even fit its counter.
     if (o.seconds && *o.seconds / o.dt > 1e15) {
-        throw UsageError("--seconds: " + std::to_string(*o.seconds) + " s is too long a run");
+        throw UsageError("--seconds: more than 10^15 frames at --dt " + std::to_string(o.dt) +
+                         " is too long a run");
     }
     if (o.trace.has_value() != !o.traceObjects.empty()) {
         throw UsageError("--trace and --trace-object go together");

@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
+#include "platform/core/json_text.h"
 
 namespace cf {
 
@@ -34,9 +35,13 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         ++number;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto where = [&] { return path + ":" + std::to_string(number) + ": "; };
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object())
-            throw std::runtime_error(where() + "not a JSON object");
+        nlohmann::json j;
+        try {
+            j = parseJsonText(line, path);
+        } catch (const JsonTextError& e) {
+            throw std::runtime_error(where() + "not a JSON object (" + e.reason + ")");
+        }
+        if (!j.is_object()) throw std::runtime_error(where() + "not a JSON object");
         if (!j.contains("frame")) throw std::runtime_error(where() + "missing \"frame\"");
         if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 1) {
             throw std::runtime_error(where() + "\"frame\" must be a whole number from 1");

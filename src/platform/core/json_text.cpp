@@ -114,29 +114,32 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& label) {
         ok = Json::sax_parse(text.begin(), text.end(), &sax);
     } catch (const Json::exception& e) {
         // Sizes beyond what a container can hold; nothing a file of ours could mean.
-        throw JsonTextError(label + ": malformed JSON: " + e.what());
+        throw JsonTextError(label + ": malformed JSON: " + e.what(), e.what());
     }
     if (ok) return result;
     if (sax.tooDeep()) {
-        throw JsonTextError(label + ":" + place(text, tooDeepAt(text)) + ": nested deeper than " +
-                            std::to_string(kMaxJsonDepth) + " levels");
+        const std::string reason =
+            "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        throw JsonTextError(label + ":" + place(text, tooDeepAt(text)) + ": " + reason, reason);
     }
-    throw JsonTextError(label + ":" + place(text, sax.position()) +
-                        ": malformed JSON: " + sax.reason());
+    throw JsonTextError(
+        label + ":" + place(text, sax.position()) + ": malformed JSON: " + sax.reason(),
+        sax.reason());
 }
 
 std::string readTextFile(const std::filesystem::path& file) {
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) {
-        throw JsonTextError(file.string() + ": is a folder, not a file");
+        throw JsonTextError(file.string() + ": is a folder, not a file", "a folder");
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw JsonTextError(file.string() + ": cannot be read (" + std::strerror(errno) + ")");
+        const std::string reason = std::strerror(errno);
+        throw JsonTextError(file.string() + ": cannot be read (" + reason + ")", reason);
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw JsonTextError(file.string() + ": read error");
+    if (in.bad()) throw JsonTextError(file.string() + ": read error", "read error");
     return text.str();
 }
 

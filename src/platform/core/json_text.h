@@ -13,7 +13,9 @@
 namespace cf {
 
 struct JsonTextError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    JsonTextError(const std::string& message, std::string why)
+        : std::runtime_error(message), reason(std::move(why)) {}
+    std::string reason;  // the parser's own words, without the place
 };
 
 // Far deeper than any of our files (scenes nest about 12 levels), shallow enough for any walk.
