@@ -36,10 +36,12 @@ const fs::path& scratch() {
     std::abort();
 }
 
-bool complainedOfDamage() {
+// The store's own damage warning, told apart from keys that happen to hold the same words.
+bool complainedOfDamage(const fs::path& file) {
+    const std::string prefix = "warning: store: " + file.string();
     for (const std::string& line : cf::Log::lines()) {
-        if (line.find("is damaged") != std::string::npos ||
-            line.find("could not be read") != std::string::npos) {
+        if (line.rfind(prefix + " is damaged", 0) == 0 ||
+            line.rfind(prefix + " could not be read", 0) == 0) {
             return true;
         }
     }
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     cf::Log::clearLines();
     cf::Store second(dir);
     if (second.all() != kept) broken("the next launch lost or changed keys");
-    if (complainedOfDamage()) broken("the file written back is damaged again");
+    if (complainedOfDamage(dir / "store.txt")) broken("the file written back is damaged again");
     if (!second.save()) broken("saving the kept keys failed");
     if (cf::Store(dir).all() != kept) broken("saving the kept keys changed them");
     cf::Log::clearLines();
