@@ -1,15 +1,17 @@
 // Fuzzes scene and template files as the game meets them: loading with every check, then two
-// seconds of play. An input that holds "objects" is opened as a scene; anything else takes the
-// place of the first stage's enemy template, and the shipped stage scene opens it. A refused file
-// (DataError, FieldError) is a right answer; any other exception, crash, sanitizer report or hang
-// is a fault.
+// seconds of play, drawn now and then by the window's own drawing path. An input that holds
+// "objects" is opened as a scene; anything else takes the place of the first stage's enemy
+// template, and the shipped stage scene opens it. A refused file (DataError, FieldError) is a right
+// answer; any other exception, crash, sanitizer report or hang is a fault.
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@
 #include "platform/core/scene_loader.h"
 #include "platform/core/type_registry.h"
 #include "platform/render/atlas.h"
+#include "platform/render/scene_renderer.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kStageTemplate = "prefabs/stages/00_sine_curtain.json";
 constexpr int kFrames = 120;
+constexpr int kDrawEvery = 40;
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -51,6 +55,9 @@ struct World {
     fs::path data;
     std::string shippedStage;
     std::vector<std::string> sprites;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<cf::SceneRenderer> drawing;
 
     World() {
         const fs::path shipped = CURVEFIRE_ASSET_DIR;
@@ -75,11 +82,18 @@ struct World {
         }
         shippedStage = readAll(shipped / kStageTemplate);
         sprites = cf::Atlas::pictureNames(shipped / "art");
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 500, 888, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        drawing = std::make_unique<cf::SceneRenderer>(renderer, shipped / "art");
+        drawing->setTargetSurface(surface);
         fs::remove(assets / kStageTemplate);
         cf::Log::setEchoToStderr(false);
         cf::registerAllTypes();
     }
     ~World() {
+        drawing.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
         std::error_code ec;
         fs::remove_all(base, ec);
     }
@@ -117,7 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
         } catch (const cf::DataError&) {
         } catch (const cf::FieldError&) {
         }
-        for (int i = 0; opened && i < kFrames; ++i) engine.frame(1.0 / 60);
+        for (int i = 1; opened && i <= kFrames; ++i) {
+            engine.frame(1.0 / 60);
+            if (i % kDrawEvery == 0) w.drawing->draw(engine, {0, 0, 500, 888});
+        }
     }
     cf::GlobalRegistry::instance().resetAll();
     cf::Log::clearLines();
