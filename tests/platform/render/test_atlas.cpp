@@ -285,6 +285,8 @@ TEST_F(SmallAtlas, BadFilesAreReportedByName) {
     };
     const std::vector<Case> cases = {
         {"{\"pictures\": [", "atlas.json", "JSON"},
+        {one(R"("svg": "dot.svg", "w": 10, "h": 20, "pivot": [1e999, 0])"),
+         "atlas.json:1:", "number overflow"},
         {one(R"("svg": "dot.svg", "h": 20, "palette": "red")"), "atlas.json", "\"w\""},
         {one(R"("svg": "dot.svg", "w": 10, "h": 20, "variants": ["teal"])"), "atlas.json", "teal"},
         {one(R"("svg": "dot.svg", "w": 10, "h": 20, "rotations": 6, "symmetry": 4)"), "atlas.json",
