@@ -89,7 +89,8 @@ public:
     }
     template <class N>
     N number(size_t i, int base = 10) const {
-        const std::string& w = words_.at(i);
+        if (i >= words_.size()) fail("a value is missing");
+        const std::string& w = words_[i];
         N value{};
         std::from_chars_result r;
         if constexpr (std::is_floating_point_v<N>) {

@@ -146,6 +146,8 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
         {"another format", withLine("curvefire replay 1", "curvefire replay 9"),
          "replay format 9; this build reads format 1"},
         {"not a replay", "hello\n", "not a replay file"},
+        {"a header without its format", withLine("curvefire replay 1", "curvefire replay "),
+         "a value is missing"},
         {"a frame missing", withLine("\n7 ", "\n8 "), "expected frame 7"},
         {"a damaged number", withLine("\n9 0.016666666666666666 ", "\n9 0.01x "),
          "is not a valid number"},
