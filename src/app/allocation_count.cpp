@@ -4,9 +4,16 @@
 #include <cstdlib>
 #include <new>
 
+// Not under AddressSanitizer (g++ says so with the macro, clang with __has_feature): its own
+// allocator must see every new and delete.
 #if defined(__SANITIZE_ADDRESS__)
 #define CURVEFIRE_COUNT_ALLOCATIONS 0
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CURVEFIRE_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef CURVEFIRE_COUNT_ALLOCATIONS
 #define CURVEFIRE_COUNT_ALLOCATIONS 1
 #endif
 

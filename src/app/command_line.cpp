@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <system_error>
+
+#include "stage/progress.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -18,6 +22,15 @@ N parseNumber(const std::string& flag, const std::string& text) {
     return value;
 }
 
+// A file the run reads: a folder in its place is refused now, not found empty later.
+std::filesystem::path inputFile(const std::string& flag, const std::string& text) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(text, ec)) {
+        throw UsageError(flag + ": \"" + text + "\" is a folder, not a file");
+    }
+    return text;
+}
+
 }  // namespace
 
 uint64_t RunOptions::frameCount() const {
@@ -30,8 +43,11 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     RunOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
+        // A value that is itself a flag means the real value was left out.
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                throw UsageError("missing value for " + flag);
+            }
             return args[++i];
         };
         if (flag == "--headless") {
@@ -43,9 +59,13 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--scene: \"" + o.scene + "\" is not a scene name");
             }
         } else if (flag == "--scene-file") {
-            o.sceneFile = value();
+            o.sceneFile = inputFile(flag, value());
         } else if (flag == "--stage") {
             o.stage = parseNumber<int>(flag, value());
+            if (*o.stage < 0 || *o.stage >= progress::kStages) {
+                throw UsageError("--stage: " + std::to_string(*o.stage) + " is not a stage (0 to " +
+                                 std::to_string(progress::kStages - 1) + ")");
+            }
         } else if (flag == "--hard") {
             o.hard = true;
         } else if (flag == "--view") {
@@ -66,16 +86,19 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             o.seed = parseNumber<uint64_t>(flag, value());
         } else if (flag == "--data-dir") {
             o.dataDir = value();
+            // An empty name would quietly mean the player's own data folder.
+            if (o.dataDir->empty()) throw UsageError("--data-dir: the folder name is empty");
         } else if (flag == "--set") {
             const std::string& kv = value();
             size_t eq = kv.find('=');
             if (eq == std::string::npos || eq == 0) {
                 throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
             }
+            if (!isValidUtf8(kv.substr(0, eq))) throw UsageError("--set: the key is not UTF-8");
             o.sets.emplace_back(kv.substr(0, eq),
                                 parseNumber<int>("--set " + kv.substr(0, eq), kv.substr(eq + 1)));
         } else if (flag == "--input") {
-            o.input = value();
+            o.input = inputFile(flag, value());
         } else if (flag == "--dump") {
             o.dump = value();
         } else if (flag == "--trace") {
@@ -104,6 +127,11 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
+    // Beyond this the frame count would not even fit its counter.
+    if (o.seconds && *o.seconds / o.dt > 1e15) {
+        throw UsageError("--seconds: more than 10^15 frames at --dt " + std::to_string(o.dt) +
+                         " is too long a run");
+    }
     if (o.trace.has_value() != !o.traceObjects.empty()) {
         throw UsageError("--trace and --trace-object go together");
     }

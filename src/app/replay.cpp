@@ -10,6 +10,7 @@
 #include "bullets/bullet_move.h"
 #include "platform/base/random.h"
 #include "platform/base/store.h"
+#include "platform/base/utf8.h"
 #include "platform/core/type_registry.h"
 #include "stage/player.h"
 #include "stage/timer.h"
@@ -88,7 +89,8 @@ public:
     }
     template <class N>
     N number(size_t i, int base = 10) const {
-        const std::string& w = words_.at(i);
+        if (i >= words_.size()) fail("a value is missing");
+        const std::string& w = words_[i];
         N value{};
         std::from_chars_result r;
         if constexpr (std::is_floating_point_v<N>) {
@@ -297,7 +299,10 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
             const std::string& l = in.line();
             const size_t from = l.find(' ') + 1;
             const size_t to = l.rfind(' ');
-            r.store.emplace_back(l.substr(from, to - from), in.number<int>(w.size() - 1));
+            std::string key = l.substr(from, to - from);
+            // The store refuses such keys, so a replay must not bring one in.
+            if (!isValidUtf8(key)) in.fail("a stored key is not UTF-8");
+            r.store.emplace_back(std::move(key), in.number<int>(w.size() - 1));
         } else {
             in.expectWord("frames", 2);
             frameCount = in.number<size_t>(1);
@@ -306,7 +311,8 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
     }
     in.need("input");
     in.expectWord("input", 1);
-    r.frames.reserve(frameCount);
+    // The count is only a claim until the lines are there: a frame takes at least ten bytes.
+    r.frames.reserve(std::min(frameCount, text.size() / 10));
     for (size_t i = 0; i < frameCount; ++i) {
         in.need("a frame of input");
         if (in.words().size() != 5) in.fail("a frame of input has five values");

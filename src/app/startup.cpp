@@ -15,6 +15,7 @@
 #include "platform/base/store.h"
 #include "platform/audio/synth.h"
 #include "platform/core/type_registry.h"
+#include "platform/render/atlas.h"
 
 namespace cf {
 
@@ -62,7 +63,10 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
     Log::openFile(s->dataDir);
     s->store = std::make_unique<Store>(s->dataDir);
     for (const auto& [key, value] : options.sets) s->store->setInt(key, value);
-    if (!options.sets.empty()) s->store->save();
+    if (!options.sets.empty() && !s->store->save()) {
+        throw UsageError("--set: the store in " + s->dataDir.string() +
+                         " could not be saved (the log says why)");
+    }
     Random::seedAll(options.seed);
 
     if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");
@@ -71,6 +75,7 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
 
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());
+    s->engine->setSpriteNames(Atlas::pictureNames(s->engine->assetDir() / "art"));
     // Clips are cached on disk. With a device they are rendered ahead on a worker, the title's
     // music first, so no scene waits for its track; a silent run only reads the tracks' lengths.
     s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",
@@ -107,7 +112,9 @@ void writeDump(Engine& engine, const std::filesystem::path& file, const Json& st
     if (!out) throw UsageError("--dump: cannot write " + file.string());
     Json state = dumpState(engine);
     if (!stats.is_null()) state["stats"] = stats;
-    out << state.dump(1) << '\n';
+    // Names, keys and log lines may hold bytes that are not UTF-8 (a folder name, say): they are
+    // written as U+FFFD rather than ending the run.
+    out << state.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace cf

@@ -64,7 +64,7 @@ public:
     // The entries every pattern dumps: its pool and its `Shot` routine, if it has one. A
     // family's own `declare` starts with this.
     static Declare<Self>& declarePattern(Declare<Self>& d) {
-        d.working("BP", &Pattern::BP);
+        d.working("BP", &Pattern::BP).check(&pattern::checkDriver);
         if constexpr (requires { &Self::Shot; }) d.routine("Shot", &Self::Shot);
         return d;
     }

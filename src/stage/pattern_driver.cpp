@@ -1,9 +1,11 @@
 #include "stage/pattern_driver.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "bullets/bullet_pool.h"
 #include "platform/base/log.h"
+#include "platform/core/type_store.h"
 #include "stage/enemy.h"
 
 namespace cf::pattern {
@@ -44,6 +46,21 @@ BulletPool* preparePool(Behaviour& pattern, const std::vector<GameObject*>& temp
 
 void ready(Behaviour& pattern) {
     if (Enemy* enemy = enemyOf(pattern)) enemy->isDnmkReady = true;
+}
+
+void checkDriver(const Behaviour& pattern, Validator& v) {
+    const GameObject& object = pattern.gameObject();
+    if (!object.getComponent<BulletPool>()) v.error("", "needs a BulletPool on its object");
+    if (!object.getComponent<Enemy>()) v.error("", "needs an Enemy on its object");
+    // The patterns are the types that carry this very rule.
+    for (const Behaviour* other : object.components()) {
+        const auto& rules = other->type().checks;
+        if (other != &pattern &&
+            std::find(rules.begin(), rules.end(), &checkDriver) != rules.end()) {
+            v.error("", "shares its object with " + other->type().name +
+                            ", but an Enemy runs one pattern: give each its own object");
+        }
+    }
 }
 
 }  // namespace cf::pattern

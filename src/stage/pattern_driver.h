@@ -12,6 +12,7 @@ namespace cf {
 
 class BulletPool;
 class GameObject;
+class Validator;
 
 namespace pattern {
 
@@ -22,6 +23,9 @@ void handOver(Behaviour& pattern, Routine ien, Routine ien2);
 BulletPool* preparePool(Behaviour& pattern, const std::vector<GameObject*>& templates);
 // Last in start: the Enemy may run the routines now.
 void ready(Behaviour& pattern);
+// What every pattern's data must hold for the hand-over: a BulletPool to fire from and an Enemy
+// to run it on its object, and no other pattern there, since an Enemy runs one pattern's routines.
+void checkDriver(const Behaviour& pattern, Validator& v);
 
 }  // namespace pattern
 }  // namespace cf

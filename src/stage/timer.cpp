@@ -60,9 +60,11 @@ void Timer::EndSyori() {
     if (text) text->text = "0";
     gameState = 2;
     if (clearView) clearView->setActive(true);
-    if (Store* store = engine().store()) {
-        progress::raiseClearedStage(*store,
-                                    progress::stageCode(EnemyManager::enemyNumber, isHardMode));
+    // Only a real stage has a code: an index outside them made no enemy, and clears nothing.
+    const int stage = EnemyManager::enemyNumber;
+    Store* store = engine().store();
+    if (store && stage >= 0 && stage < progress::kStages) {
+        progress::raiseClearedStage(*store, progress::stageCode(stage, isHardMode));
     }
     setEnabled(false);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/dump.h"
+#include "app/startup.h"
+#include "platform/base/log.h"
 #include "platform/core/engine.h"
+#include "platform/scratch_dir.h"
 
 namespace cf {
 namespace {
@@ -34,6 +37,26 @@ TEST(Dump, ListsDeclaredGlobalsAndComponentFields) {
 
     GlobalRegistry::instance().resetAll();
     EXPECT_EQ(Scoreboard::bestCombo, 3);
+}
+
+TEST(Dump, BytesThatAreNotUtf8AreWrittenAsReplacementCharacters) {
+    Log::setEchoToStderr(false);
+    Log::clearLines();
+    Engine engine;
+    engine.createObject("Boss\xff");
+    GameObject* deep = engine.createObject("a");
+    for (int i = 0; i < 200; ++i) deep = engine.createObject("b", deep);
+    Log::warning("store: /home/\xc3/store.txt is damaged");
+
+    testing::ScratchDir scratch;
+    writeDump(engine, scratch.path() / "dump.json");
+    const nlohmann::json d = nlohmann::json::parse(testing::readFile(scratch.path() / "dump.json"));
+    EXPECT_EQ(d["objects"][0]["name"], "Boss\uFFFD");
+    EXPECT_EQ(d["log"].back(), "warning: store: /home/\uFFFD/store.txt is damaged");
+    std::string deepest = "a";
+    for (int i = 0; i < 200; ++i) deepest += "/b";
+    EXPECT_EQ(d["objects"].back()["path"], deepest);
+    Log::clearLines();
 }
 
 }  // namespace

@@ -128,17 +128,26 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
     auto withLine = [&](const std::string& from, const std::string& to) {
         return edit(good, from, to);
     };
+    // The frame count as a damaged file might claim it, far beyond what the file holds.
+    const size_t count = good.find("\nframes ");
+    const std::string vastCount = good.substr(0, count) + "\nframes 1000000000000000" +
+                                  good.substr(good.find('\n', count + 1));
     struct Case {
         const char* what;
         std::string text;
         const char* message;
     };
     const Case cases[] = {
+        {"a frame count beyond the file", vastCount, "a frame of input has five values"},
+        {"a stored key that is not UTF-8", withLine("\ntouch 0\n", "\ntouch 0\nstore \xff 1\n"),
+         "a stored key is not UTF-8"},
         {"truncated", good.substr(0, good.size() / 2), "ends early (truncated?)"},
         {"no end line", good.substr(0, good.rfind("end")), "the closing \"end\" is missing"},
         {"another format", withLine("curvefire replay 1", "curvefire replay 9"),
          "replay format 9; this build reads format 1"},
         {"not a replay", "hello\n", "not a replay file"},
+        {"a header without its format", withLine("curvefire replay 1", "curvefire replay "),
+         "a value is missing"},
         {"a frame missing", withLine("\n7 ", "\n8 "), "expected frame 7"},
         {"a damaged number", withLine("\n9 0.016666666666666666 ", "\n9 0.01x "),
          "is not a valid number"},

@@ -112,7 +112,24 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--bot --input " + (dir_ / "bad_input.jsonl").string(), "--bot and --input both steer"},
         {"--verify-replay r.replay --stage 3", "a replay brings its own scene"},
         {"--verify-replay " + (dir_ / "none.replay").string(), "none.replay: cannot be read"},
+        {"--scene-file " + (kFixtures / "unknown_sprite.json").string(),
+         "unknown_sprite.json: Ship: SpriteRenderer.sprite: no picture \"shipp\" in the atlas"},
+        {"--seconds", "missing value for --seconds"},
+        {"--data-dir --frames 3", "missing value for --data-dir"},
+        {"--scene --stage 1", "missing value for --scene"},
+        {"--stage -5 --hard", "--stage: -5 is not a stage (0 to 24)"},
+        {"--stage 25", "--stage: 25 is not a stage (0 to 24)"},
+        {"--stage 2147483647 --hard", "--stage: 2147483647 is not a stage"},
+        {"--stage 99999999999", "--stage: \"99999999999\" is not a valid number"},
+        {"--seconds 1e300", "--seconds: "},
+        {"--data-dir ''", "--data-dir: the folder name is empty"},
+        {"--input " + dir_.string(), "--input: \"" + dir_.string() + "\" is a folder, not a file"},
+        {"--scene-file " + dir_.string(), "--scene-file: \"" + dir_.string() + "\" is a folder"},
+        {"--set \"$(printf 'Lang\\377=1')\"", "--set: the key is not UTF-8"},
+        {"--set Lang=1 --data-dir " + (dir_ / "blocker" / "data").string(),
+         "--set: the store in " + (dir_ / "blocker" / "data").string() + " could not be saved"},
     };
+    std::ofstream(dir_ / "blocker") << "a file where a folder should be";
     for (const Case& c : cases) {
         cf::testing::RunResult r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args;

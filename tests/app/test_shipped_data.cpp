@@ -11,6 +11,7 @@
 
 #include "game_support.h"
 #include "platform/audio/mml_score.h"
+#include "platform/render/atlas.h"
 
 namespace cf {
 namespace {
@@ -24,6 +25,8 @@ protected:
         GlobalRegistry::instance().resetAll();
         engine = std::make_unique<Engine>(Engine::Options{CURVEFIRE_ASSET_DIR, {500, 888}});
         engine->setStore(store.get());
+        // As the game does: a sprite name the atlas lacks is a load error.
+        engine->setSpriteNames(Atlas::pictureNames(fs::path(CURVEFIRE_ASSET_DIR) / "art"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "bullets/bullet_pool.h"
 #include "game_support.h"
 #include "patterns/pattern.h"
+#include "platform/core/scene_loader.h"
 #include "stage/enemy.h"
 
 namespace cf {
@@ -76,6 +77,41 @@ TEST_F(PatternBase, TwoRoutinesRunSideBySideFromTheirOwnKindsAndEndWithThePlay) 
     EXPECT_EQ(live->sparks, 6);
     EXPECT_TRUE(enemy->ien.done());
     EXPECT_TRUE(enemy->ien2.done());
+}
+
+TEST_F(PatternBase, DataGivesEachPatternItsPoolItsEnemyAndAnObjectToItself) {
+    struct Row {
+        const char* what;
+        const char* components;
+        std::string error;  // empty: the template loads
+    } rows[] = {
+        {"all three", R"({"type": "Enemy"}, {"type": "BulletPool"}, {"type": "TwinDnmk"})", ""},
+        {"no pool", R"({"type": "Enemy"}, {"type": "TwinDnmk"})",
+         "Foe: TwinDnmk: needs a BulletPool on its object"},
+        {"no enemy", R"({"type": "BulletPool"}, {"type": "TwinDnmk"})",
+         "Foe: TwinDnmk: needs an Enemy on its object"},
+        {"two patterns",
+         R"({"type": "Enemy"}, {"type": "BulletPool"}, {"type": "TwinDnmk"},
+            {"type": "SinWave", "bullet": {"prefab": {"name": "shot"}}})",
+         "Foe: TwinDnmk: shares its object with SinWave, but an Enemy runs one pattern"},
+        {"the same one twice",
+         R"({"type": "Enemy"}, {"type": "BulletPool"}, {"type": "TwinDnmk"}, {"type": "TwinDnmk"})",
+         "Foe: TwinDnmk: shares its object with TwinDnmk"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const std::string name = "foe" + std::to_string(n++);
+        writeAsset("prefabs/" + name + ".json",
+                   std::string(R"({"name": "Foe", "components": [)") + row.components + "]}");
+        try {
+            engine->loader().prefab(name);
+            EXPECT_EQ(row.error, "") << row.what << ": loaded";
+        } catch (const DataError& e) {
+            EXPECT_NE(row.error, "") << row.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(row.error), std::string::npos)
+                << row.what << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game_support.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
@@ -92,8 +94,17 @@ TEST_F(Countdown, ClearedStageOnlyEverRises) {
         bool hard;
         int stored;  // -2: nothing stored
         int expected;
-    } cases[] = {{3, false, 5, 5},  {3, false, 2, 3},    {0, true, 24, 25},
-                 {0, false, -2, 0}, {11, false, 10, 11}, {24, true, 49, 49}};
+    } cases[] = {{3, false, 5, 5},
+                 {3, false, 2, 3},
+                 {0, true, 24, 25},
+                 {0, false, -2, 0},
+                 {11, false, 10, 11},
+                 {24, true, 49, 49},
+                 // No such stage: nothing to store.
+                 {-5, true, 10, 10},
+                 {25, false, 10, 10},
+                 {99999, false, -2, -1},
+                 {INT_MAX, true, 3, 3}};
     for (const Case& c : cases) {
         store->deleteAll();
         if (c.stored != -2) store->setInt("ClearedStage", c.stored);

@@ -1,6 +1,7 @@
 #include "platform/base/store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "platform/base/log.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 namespace {
@@ -23,6 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHeader = "curvefire-store 1";
 constexpr std::string_view kHex = "0123456789ABCDEF";
+constexpr std::string_view kTempPrefix = "store.txt.tmp-";
 
 bool needsEscape(unsigned char c) { return c == '%' || c == '=' || c < 0x20 || c == 0x7f; }
 
@@ -97,7 +101,8 @@ std::optional<std::pair<std::string, int>> parseEntry(std::string_view line) {
     }
     auto key = decodeKey(line.substr(0, eq));
     auto value = parseInt32(line.substr(eq + 1));
-    if (!key || !value) {
+    // Keys are written as UTF-8, so bytes that are not are damage (a flipped bit, say).
+    if (!key || !value || !isValidUtf8(*key)) {
         return std::nullopt;
     }
     return std::pair{std::move(*key), *value};
@@ -105,7 +110,8 @@ std::optional<std::pair<std::string, int>> parseEntry(std::string_view line) {
 
 struct Parsed {
     std::map<std::string, int> values;
-    int firstBadLine = 0;  // 0: the whole file was readable
+    std::set<std::string> repeated;  // keys found on more than one line; the last line wins
+    int firstBadLine = 0;            // 0: the whole file was readable
 };
 
 Parsed parse(std::string_view data) {
@@ -141,12 +147,70 @@ Parsed parse(std::string_view data) {
             bad(1);  // still try it as a key, in case only the header was lost
         }
         if (auto entry = parseEntry(line)) {
-            result.values[std::move(entry->first)] = entry->second;
+            const auto [it, fresh] =
+                result.values.insert_or_assign(std::move(entry->first), entry->second);
+            if (!fresh) {
+                result.repeated.insert(it->first);
+            }
         } else {
             bad(lineNumber);
         }
     }
     return result;
+}
+
+// Keys as the file writes them (control bytes escaped), comma-separated, the first few only.
+std::string listKeys(const std::map<std::string, int>& values) {
+    constexpr std::size_t kShown = 20;
+    std::string out;
+    std::size_t n = 0;
+    for (const auto& [key, value] : values) {
+        if (n == kShown) {
+            out += " and " + std::to_string(values.size() - kShown) + " more";
+            break;
+        }
+        out += (n++ == 0 ? "" : ", ") + encodeKey(key);
+    }
+    return out;
+}
+
+std::string listKeys(const std::set<std::string>& keys) {
+    std::map<std::string, int> asMap;
+    for (const std::string& key : keys) {
+        asMap.emplace(key, 0);
+    }
+    return listKeys(asMap);
+}
+
+bool permissionDenied(int error) { return error == EACCES || error == EPERM; }
+
+// A save killed before its rename leaves its temporary file behind. The process id in the name
+// tells a stale one from one that another running copy of the game is writing right now.
+void removeStaleTemporaries(const fs::path& dir) {
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kTempPrefix, 0) != 0) {
+            continue;
+        }
+        const std::string_view rest = std::string_view(name).substr(kTempPrefix.size());
+        pid_t pid = 0;
+        const char* restEnd = rest.data() + rest.size();
+        const auto [stop, error] = std::from_chars(rest.data(), restEnd, pid);
+        const bool ours = error == std::errc() && stop != restEnd && *stop == '-' && pid > 0;
+        if (ours && (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)) {
+            continue;  // its writer may still be running
+        }
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        Log::info("store: removed " + std::to_string(removed) +
+                  " temporary file(s) left by an interrupted save in " + dir.string());
+    }
 }
 
 std::string timestampForName() {
@@ -203,6 +267,7 @@ const std::map<std::string, int>& Store::all() const { return values_; }
 const std::filesystem::path& Store::path() const { return path_; }
 
 void Store::load() {
+    removeStaleTemporaries(dir_);
     std::error_code ec;
     const fs::file_status status = fs::status(path_, ec);
     if (status.type() == fs::file_type::not_found) {
@@ -214,12 +279,15 @@ void Store::load() {
     bool readable = false;
     if (ec) {
         reason = ec.message();
+        forbidden_ = permissionDenied(ec.value());
     } else if (status.type() != fs::file_type::regular) {
         reason = status.type() == fs::file_type::directory ? "it is a folder" : "not a file";
     } else {
         std::ifstream in(path_, std::ios::binary);
         if (!in) {
-            reason = std::strerror(errno);
+            const int error = errno;
+            reason = std::strerror(error);
+            forbidden_ = permissionDenied(error);
         } else {
             data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (in.bad()) {
@@ -230,11 +298,22 @@ void Store::load() {
         }
     }
 
+    if (forbidden_) {
+        // Not damage: the progress may be whole. Moving or replacing it would lose it.
+        Log::warning("store: " + path_.string() + " cannot be read (" + reason +
+                     "); it is left as it is and will not be saved over; starting from defaults");
+        return;
+    }
+
     int firstBadLine = 0;
     if (readable) {
         Parsed parsed = parse(data);
         values_ = std::move(parsed.values);
         firstBadLine = parsed.firstBadLine;
+        if (!parsed.repeated.empty()) {
+            Log::warning("store: " + path_.string() + " has more than one line for " +
+                         listKeys(parsed.repeated) + "; the last of each is kept");
+        }
         if (firstBadLine == 0) {
             return;
         }
@@ -254,9 +333,16 @@ void Store::load() {
     } else {
         message += "; the original was moved to " + aside.string();
     }
-    message += readable ? "; going on with the " + std::to_string(values_.size()) +
-                              " keys that could be read"
-                        : "; starting from defaults";
+    if (values_.empty()) {
+        message += "; no key could be read, starting from defaults";
+    } else {
+        message += "; kept " + std::to_string(values_.size()) + " key(s): " + listKeys(values_);
+    }
+    if (!aside.empty()) {
+        // Written back at once, so that the next launch has them even if nothing saves today.
+        message += save() ? "; saved again as " + path_.string()
+                          : "; they could not be saved again and are kept in memory";
+    }
     Log::warning(message);
 }
 
@@ -281,6 +367,11 @@ bool Store::save() {
     if (ec) {
         Log::error("store: cannot create folder " + dir_.string() + " (" + ec.message() +
                    "); the values are kept in memory but not saved");
+        return false;
+    }
+    if (forbidden_) {
+        Log::error("store: not saving over " + path_.string() +
+                   ", which could not be read; the values are kept in memory");
         return false;
     }
     if (damagedInPlace_) {

@@ -16,7 +16,9 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
 class Store {
 public:
     // Reads dir/"store.txt" if present. A missing dir is created (at save). Never throws on a bad
-    // file: a damaged one is moved aside with a logged warning and the readable keys are kept.
+    // file: a damaged one is moved aside with a logged warning and the keys that could be read are
+    // saved again at once. A file that may not be read is left alone and never saved over.
+    // Temporary files of saves that were cut short are removed.
     explicit Store(std::filesystem::path dir);
 
     int getInt(const std::string& key, int defaultValue) const;
@@ -42,6 +44,8 @@ private:
     std::map<std::string, int> values_;
     // A damaged file we could not move aside: never overwrite it, it may hold progress.
     bool damagedInPlace_ = false;
+    // The file exists but we may not read it: it may be whole, so it is never replaced.
+    bool forbidden_ = false;
 };
 
 }  // namespace cf

@@ -92,6 +92,11 @@ public:
         info_.routines[name] = [fn](Behaviour& b) { return (static_cast<T&>(b).*fn)(); };
         return *this;
     }
+    // A rule of a shared base, checked with the type's own `validate` for every instance.
+    Declare& check(TypeInfo::Check rule) {
+        info_.checks.push_back(rule);
+        return *this;
+    }
     template <class V>
     Declare& global(const char* name, V* variable) {
         GlobalRegistry::instance().add(name, variable);

@@ -223,13 +223,25 @@ std::vector<GameObject*> Engine::findGameObjectsWithTag(std::string_view tag) co
 
 GameObject* Engine::find(std::string_view path) const { return findByPath(roots_, path); }
 
+void Engine::setSpriteNames(std::vector<std::string> names) {
+    spriteNames_.emplace(std::make_move_iterator(names.begin()),
+                         std::make_move_iterator(names.end()));
+}
+
+bool Engine::knowsSprite(std::string_view name) const {
+    return !spriteNames_ || spriteNames_->find(name) != spriteNames_->end();
+}
+
 std::vector<GameObject*> Engine::allObjects() const {
+    // Depth first without recursion, so that no depth of tree can exhaust the stack.
     std::vector<GameObject*> out;
-    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+    std::vector<GameObject*> pending(roots_.rbegin(), roots_.rend());
+    while (!pending.empty()) {
+        GameObject* o = pending.back();
+        pending.pop_back();
         out.push_back(o);
-        for (GameObject* c : o->children_) walk(c);
-    };
-    for (GameObject* r : roots_) walk(r);
+        pending.insert(pending.end(), o->children_.rbegin(), o->children_.rend());
+    }
     return out;
 }
 

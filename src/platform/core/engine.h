@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -139,6 +141,9 @@ public:
     using SceneEnteringHook = std::function<void(const std::string& sceneName)>;
     void setSceneEnteringHook(SceneEnteringHook hook) { sceneEntering_ = std::move(hook); }
     SceneLoader& loader() { return *loader_; }
+    // The picture names that scene files may use (the atlas's); until given, every name passes.
+    void setSpriteNames(std::vector<std::string> names);
+    bool knowsSprite(std::string_view name) const;
     const std::filesystem::path& assetDir() const { return options_.assetDir; }
 
     // --- services ---
@@ -212,6 +217,7 @@ private:
     StepObserver* stepObserver_ = nullptr;
     SceneEnteringHook sceneEntering_;
     GameObject* cover_ = nullptr;
+    std::optional<std::set<std::string, std::less<>>> spriteNames_;
 
     uint64_t frameCount_ = 0;
     uint64_t fixedSteps_ = 0;

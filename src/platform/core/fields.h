@@ -3,6 +3,8 @@
 // order), and loading, copying, dumping and validation all work from that list.
 
 #include <array>
+#include <cfloat>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -49,6 +51,8 @@ public:
     virtual GameObject* prefab(const Json& reference) = 0;
     virtual void deferObject(GameObject** slot, const std::string& path) = 0;
     virtual void deferBinding(Binding* binding, const std::string& path) = 0;
+    // Whether the atlas has a picture of that name (every name passes when none was given).
+    virtual bool knowsSprite(const std::string&) const { return true; }
 };
 
 // Copying a template: references into the copied subtree point at the copies.
@@ -84,19 +88,27 @@ template <>
 struct FieldTraits<int> : PlainTraits<int> {
     static void load(const Json& j, int& v, LoadContext&) {
         if (!j.is_number_integer()) throw FieldError("expected an integer");
-        auto n = j.get<int64_t>();
-        if (n < INT32_MIN || n > INT32_MAX) throw FieldError("integer out of range");
-        v = static_cast<int>(n);
+        // Read unsigned literals as such: above INT64_MAX they would wrap to small values.
+        if (j.is_number_unsigned() ? j.get<uint64_t>() > INT32_MAX
+                                   : j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX) {
+            throw FieldError("integer out of range");
+        }
+        v = j.get<int>();
     }
     static Json save(const int& v) { return v; }
 };
 
+// A number that a float holds; the parser has already refused what a double cannot.
+inline float loadFloat(const Json& j, const char* what) {
+    if (!j.is_number()) throw FieldError(std::string("expected ") + what);
+    const double d = j.get<double>();
+    if (!(d >= -FLT_MAX && d <= FLT_MAX)) throw FieldError("number out of range for a float");
+    return static_cast<float>(d);
+}
+
 template <>
 struct FieldTraits<float> : PlainTraits<float> {
-    static void load(const Json& j, float& v, LoadContext&) {
-        if (!j.is_number()) throw FieldError("expected a number");
-        v = j.get<float>();
-    }
+    static void load(const Json& j, float& v, LoadContext&) { v = loadFloat(j, "a number"); }
     static Json save(const float& v) { return v; }
 };
 
@@ -112,10 +124,7 @@ struct FieldTraits<std::string> : PlainTraits<std::string> {
 template <int N>
 void loadFloats(const Json& j, float* out, const char* what) {
     if (!j.is_array() || j.size() != N) throw FieldError(std::string("expected ") + what);
-    for (int i = 0; i < N; ++i) {
-        if (!j[i].is_number()) throw FieldError(std::string("expected ") + what);
-        out[i] = j[i].get<float>();
-    }
+    for (int i = 0; i < N; ++i) out[i] = loadFloat(j[i], what);
 }
 
 template <>
@@ -170,7 +179,7 @@ struct FieldTraits<Color> : PlainTraits<Color> {
 
 template <>
 struct FieldTraits<SpriteRef> : PlainTraits<SpriteRef> {
-    static void load(const Json& j, SpriteRef& v, LoadContext&) {
+    static void load(const Json& j, SpriteRef& v, LoadContext& ctx) {
         if (j.is_null()) {
             v.name.clear();
             return;
@@ -179,6 +188,9 @@ struct FieldTraits<SpriteRef> : PlainTraits<SpriteRef> {
             throw FieldError("expected {\"sprite\": NAME}");
         }
         v.name = j["sprite"].get<std::string>();
+        // Caught here, not by a sprite that silently draws nothing.
+        if (!ctx.knowsSprite(v.name))
+            throw FieldError("no picture \"" + v.name + "\" in the atlas");
     }
     static Json save(const SpriteRef& v) {
         return v.name.empty() ? Json(nullptr) : Json{{"sprite", v.name}};

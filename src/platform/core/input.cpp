@@ -1,10 +1,13 @@
 #include "platform/core/input.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/engine.h"
+#include "platform/core/fields.h"
+#include "platform/core/json_text.h"
 
 namespace cf {
 
@@ -18,6 +21,10 @@ ScriptedInput::ScriptedInput(std::vector<Event> events, float screenHeight,
 
 std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                                                        float screenHeight) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw std::runtime_error(path + ": is a folder, not an input script");
+    }
     std::ifstream in(path);
     if (!in) throw std::runtime_error(path + ": cannot be read");
     std::vector<Event> events;
@@ -28,9 +35,13 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         ++number;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         auto where = [&] { return path + ":" + std::to_string(number) + ": "; };
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object())
-            throw std::runtime_error(where() + "not a JSON object");
+        nlohmann::json j;
+        try {
+            j = parseJsonText(line, path);
+        } catch (const JsonTextError& e) {
+            throw std::runtime_error(where() + "not a JSON object (" + e.reason + ")");
+        }
+        if (!j.is_object()) throw std::runtime_error(where() + "not a JSON object");
         if (!j.contains("frame")) throw std::runtime_error(where() + "missing \"frame\"");
         if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 1) {
             throw std::runtime_error(where() + "\"frame\" must be a whole number from 1");
@@ -47,14 +58,15 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         for (const char* key : {"x", "y", "down"}) {
             if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
         }
-        if (!j["x"].is_number() || !j["y"].is_number()) {
-            throw std::runtime_error(where() + "\"x\" and \"y\" must be numbers");
+        Vec2 position;
+        try {
+            position = {loadFloat(j["x"], "a number"), loadFloat(j["y"], "a number")};
+        } catch (const FieldError& e) {
+            throw std::runtime_error(where() + "\"x\" and \"y\": " + e.what());
         }
         if (!j["down"].is_boolean())
             throw std::runtime_error(where() + "\"down\" must be true or false");
-        events.push_back({j["frame"].get<uint64_t>(),
-                          {j["x"].get<float>(), j["y"].get<float>()},
-                          j["down"].get<bool>()});
+        events.push_back({j["frame"].get<uint64_t>(), position, j["down"].get<bool>()});
     }
     return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
 }

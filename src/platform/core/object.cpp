@@ -103,6 +103,22 @@ GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view
 
 GameObject* GameObject::find(std::string_view path) const { return findByPath(children_, path); }
 
-std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name : name; }
+std::string GameObject::path() const {
+    // Built from the root down in one pass: rebuilding the parent's path at every level would
+    // cost the square of the depth.
+    std::vector<const GameObject*> chain;
+    std::size_t length = 0;
+    for (const GameObject* o = this; o; o = o->parent_) {
+        chain.push_back(o);
+        length += o->name.size() + 1;
+    }
+    std::string out;
+    out.reserve(length);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!out.empty() || it != chain.rbegin()) out += '/';
+        out += (*it)->name;
+    }
+    return out;
+}
 
 }  // namespace cf

@@ -1,38 +1,17 @@
 #include "platform/core/scene_loader.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 
 namespace cf {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DataError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Json parseFile(const std::filesystem::path& file) {
-    std::string text = readFile(file);
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        throw DataError(file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                        ": malformed JSON");
+        return parseJsonText(readTextFile(file), file.string());
+    } catch (const JsonTextError& e) {
+        throw DataError(e.what());
     }
 }
 
@@ -70,6 +49,7 @@ public:
     void deferBinding(Binding* binding, const std::string& path) override {
         deferred_.push_back({&binding->object, binding, path, where()});
     }
+    bool knowsSprite(const std::string& name) const override { return engine_.knowsSprite(name); }
 
     [[noreturn]] void fail(const std::string& message) const {
         throw DataError(where() + ": " + message);
@@ -118,7 +98,7 @@ public:
             b->type().validate(*b, v);
             if (!v.problems().empty()) {
                 const auto& p = v.problems().front();
-                field_ = b->type().name + "." + p.field;
+                field_ = p.field.empty() ? b->type().name : b->type().name + "." + p.field;
                 fail(p.message);
             }
             field_.clear();
@@ -185,7 +165,9 @@ private:
         if (j.contains("rotation")) {
             const Json& r = j["rotation"];
             if (r.is_number()) {
-                o.transform.setLocalRotation(quatFromZ(r.get<float>()));
+                float z = 0;
+                readValue(r, "rotation", z);
+                o.transform.setLocalRotation(quatFromZ(z));
             } else {
                 Vec3 e{0, 0, 0};
                 readValue(r, "rotation", e);
@@ -196,7 +178,8 @@ private:
             const Json& s = j["scale"];
             Vec3 v{1, 1, 1};
             if (s.is_number()) {
-                v = Vec3(s.get<float>());
+                readValue(s, "scale", v.x);
+                v = Vec3(v.x);
             } else {
                 readValue(s, "scale", v);
                 if (s.is_array() && s.size() == 2) v.z = 1;
@@ -357,8 +340,13 @@ void FieldTraits<Binding>::load(const Json& j, Binding& v, LoadContext& ctx) {
     v.call = j["call"].get<std::string>();
     v.arg.reset();
     if (j.contains("arg")) {
-        if (!j["arg"].is_number_integer()) throw FieldError("binding \"arg\" must be an integer");
-        v.arg = j["arg"].get<int>();
+        int arg = 0;
+        try {
+            FieldTraits<int>::load(j["arg"], arg, ctx);
+        } catch (const FieldError& e) {
+            throw FieldError(std::string("binding \"arg\": ") + e.what());
+        }
+        v.arg = arg;
     }
     ctx.deferBinding(&v, j["object"].get<std::string>());
 }
@@ -405,7 +393,11 @@ SceneLoader::Scene SceneLoader::loadScene(const std::filesystem::path& file) {
         if (key != "name" && key != "objects") load.fail("unknown scene key \"" + key + "\"");
     }
     Scene scene;
-    scene.name = j.value("name", file.stem().string());
+    scene.name = file.stem().string();
+    if (j.contains("name")) {
+        if (!j["name"].is_string()) load.fail("\"name\" must be a string");
+        scene.name = j["name"].get<std::string>();
+    }
     if (j.contains("objects")) {
         if (!j["objects"].is_array()) load.fail("\"objects\" must be an array");
         try {
@@ -426,7 +418,9 @@ GameObject* SceneLoader::prefab(const std::string& name) {
     if (!safePrefabName(name)) throw FieldError("bad template name \"" + name + "\"");
     if (loading_.count(name)) throw FieldError("template \"" + name + "\" refers to itself");
     std::filesystem::path file = engine_.assetDir() / "prefabs" / (name + ".json");
-    if (!std::filesystem::exists(file)) {
+    // A name the system cannot even look up (too long, say) is as missing as any other.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
         throw FieldError("broken reference: no template \"" + name + "\" (" + file.string() + ")");
     }
     loading_.insert(name);

@@ -13,6 +13,9 @@ Scheduler* g_current = nullptr;
 // Frame times add up in binary fractions: without a little slack a wait of 0.5 s at 60 frames a
 // second would resume a frame late.
 constexpr double kEpsilon = 1e-5;
+// Wake times past this (some 30,000 years of game time, and NaN) never come: such a wait is kept
+// only so that it can be stopped and started again. Below it, bucket numbers fit in 64 bits.
+constexpr double kHorizon = 1e12;
 
 // Ties keep no particular order; the heap only needs the earliest wake on top.
 bool laterWake(const auto& a, const auto& b) { return a.wake > b.wake; }
@@ -172,7 +175,9 @@ void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
     }
     uint32_t slot = slotOf(p);
     markWaiting(p);
-    insertTimed({now_ + seconds, slot, slots_[slot].generation});
+    const double wake = now_ + seconds;
+    if (!(wake <= kHorizon)) return;
+    insertTimed({wake, slot, slots_[slot].generation});
 }
 
 void Scheduler::insertTimed(const Timed& t) {

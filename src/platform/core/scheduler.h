@@ -2,7 +2,8 @@
 // Keeps waiting routines so that a frame costs in proportion to the routines that wake: game-second
 // waits sit in a timing wheel of short buckets (far wake times in a heap until they come near),
 // frame waits and condition waits in lists. Stale entries of stopped routines are skipped by a
-// generation check instead of being searched for.
+// generation check instead of being searched for. Any wait is safe: one that would end past the
+// horizon of a run (or is not a number) never ends.
 
 #include <cstdint>
 #include <functional>

@@ -37,6 +37,13 @@ public:
                 static_cast<const T&>(b).validate(v);
             };
         }
+        if (!info->checks.empty()) {
+            info->validate = [own = std::move(info->validate), checks = info->checks](
+                                 const Behaviour& b, Validator& v) {
+                if (own) own(b, v);
+                for (TypeInfo::Check check : checks) check(b, v);
+            };
+        }
         TypeInfo* raw = info.get();
         infoOf<T>() = raw;
         info->makeStore = [raw] { return std::make_unique<TypeStore<T>>(*raw); };

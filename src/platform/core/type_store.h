@@ -47,6 +47,10 @@ struct TypeInfo {
     std::map<std::string, MethodDesc, std::less<>> methods;
     std::map<std::string, std::function<Routine(Behaviour&)>, std::less<>> routines;
     std::function<void(const Behaviour&, Validator&)> validate;
+    // Rules that a shared base adds for every type built on it (see Declare::check); `validate`
+    // runs them after the type's own checks.
+    using Check = void (*)(const Behaviour&, Validator&);
+    std::vector<Check> checks;
     std::function<std::unique_ptr<TypeStoreBase>()> makeStore;
 
     const FieldDesc* field(std::string_view n) const;

@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/json_text.h"
+
 namespace cf {
 namespace {
 
@@ -170,12 +172,8 @@ int positiveInt(const fs::path& file, const std::string& where, const Json& entr
 
 Manifest readManifest(const fs::path& artDir) {
     const fs::path file = artDir / "atlas.json";
-    Json root;
-    try {
-        root = Json::parse(readFile(file));
-    } catch (const Json::parse_error& e) {
-        fail(file, std::string("not valid JSON: ") + e.what());
-    }
+    // Any JSON failure (a number beyond a double too) is an error naming the place, not an abort.
+    const Json root = parseJsonText(readFile(file), file.string());
     if (!root.is_object()) fail(file, "the top level must be an object");
 
     Manifest m;
@@ -575,5 +573,14 @@ SDL_Surface* Atlas::surface() const { return surface_; }
 float Atlas::scale() const { return scale_; }
 
 std::vector<std::string> Atlas::names() const { return baseNames_; }
+
+std::vector<std::string> Atlas::pictureNames(const std::filesystem::path& artDir) {
+    std::vector<std::string> names;
+    for (const Picture& p : readManifest(artDir).pictures) {
+        for (const Variant& v : p.variants) names.push_back(v.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace cf

@@ -54,6 +54,9 @@ public:
     SDL_Surface* surface() const;  // owned by the atlas
     float scale() const;
     std::vector<std::string> names() const;  // every base name, sorted
+    // The base names that build would give, from artDir/atlas.json alone (nothing rasterised),
+    // sorted; throws as build does on a malformed file.
+    static std::vector<std::string> pictureNames(const std::filesystem::path& artDir);
     // Every sprite, frames included; a sprite's index here names it to the compositor.
     const std::vector<AtlasSprite>& sprites() const { return sprites_; }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -87,11 +89,24 @@ TEST_F(StoreTest, RoundTripKeepsAwkwardKeysAndExtremeValues) {
 }
 
 TEST_F(StoreTest, HandEditedFilesAreReadWithoutComplaint) {
-    writeFile(dir() / "store.txt", "curvefire-store 1\r\ncoins=5\r\n%3d=6\nx=1\nx=2\n");
+    writeFile(dir() / "store.txt", "curvefire-store 1\r\ncoins=5\r\n%3d=6\n");
     Store store(dir());
-    EXPECT_EQ(store.all(), (Values{{"coins", 5}, {"=", 6}, {"x", 2}}));
+    EXPECT_EQ(store.all(), (Values{{"coins", 5}, {"=", 6}}));
     EXPECT_TRUE(Log::lines().empty());
     EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});
+}
+
+TEST_F(StoreTest, RepeatedKeysKeepTheLastValueWithAWarning) {
+    const std::string content = "curvefire-store 1\nx=1\ny=5\nx=2\nClearedStage=3\nx=4\ny=6\n";
+    writeFile(dir() / "store.txt", content);
+    Store store(dir());
+    EXPECT_EQ(store.all(), (Values{{"ClearedStage", 3}, {"x", 4}, {"y", 6}}));
+    const auto warnings = loggedWith("warning: ");
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_NE(warnings[0].find("for x, y;"), std::string::npos) << warnings[0];
+    // Not damage: the file stays where it is, untouched.
+    EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});
+    EXPECT_EQ(readFile(dir() / "store.txt"), content);
 }
 
 struct DamageCase {
@@ -116,6 +131,10 @@ TEST_F(StoreTest, DamagedFileKeepsReadableKeysAndIsSetAside) {
          2},
         {"unknown header", "curvefire-store 9\na=1\n", {{"a", 1}}, 1},
         {"header lost", "a=1\nb=2\n", {{"a", 1}, {"b", 2}}, 1},
+        {"key bytes that are not UTF-8",
+         "curvefire-store 1\nClearedStage=7\n\xff\xfe=1\nHint=5\n%C0%AF=2\nLang=1\n",
+         {{"ClearedStage", 7}, {"Hint", 5}, {"Lang", 1}},
+         3},
         {"empty file", "", {}, 1},
         {"zero-filled after a crash", std::string(64, '\0'), {}, 1},
     };
@@ -129,8 +148,9 @@ TEST_F(StoreTest, DamagedFileKeepsReadableKeysAndIsSetAside) {
         Store store(scratch.path());
         EXPECT_EQ(store.all(), c.kept);
 
-        const auto names = namesIn(scratch.path());
-        ASSERT_EQ(names.size(), 1U);
+        auto names = namesIn(scratch.path());
+        ASSERT_EQ(names.size(), 2U);
+        ASSERT_EQ(names.erase("store.txt"), 1U);  // what could be read, written back at once
         const std::string aside = *names.begin();
         EXPECT_TRUE(std::regex_match(aside, std::regex(R"(store\.txt\.damaged-\d{8}-\d{6})")))
             << aside;
@@ -138,17 +158,19 @@ TEST_F(StoreTest, DamagedFileKeepsReadableKeysAndIsSetAside) {
 
         const auto warnings = loggedWith("warning: ");
         ASSERT_EQ(warnings.size(), 1U);
-        EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
-        EXPECT_NE(warnings[0].find("line " + std::to_string(c.firstBadLine) + ")"),
-                  std::string::npos)
-            << warnings[0];
-        EXPECT_NE(warnings[0].find((scratch.path() / aside).string()), std::string::npos)
-            << warnings[0];
+        for (const std::string& part :
+             {file.string(), "line " + std::to_string(c.firstBadLine) + ")",
+              (scratch.path() / aside).string(), std::string("saved again")}) {
+            EXPECT_NE(warnings[0].find(part), std::string::npos) << warnings[0];
+        }
+        for (const auto& [key, value] : c.kept) {
+            EXPECT_NE(warnings[0].find(key), std::string::npos) << warnings[0];
+        }
 
-        // Saving afterwards writes a clean file and leaves the set-aside original alone.
-        ASSERT_TRUE(store.save());
-        Store reloaded(scratch.path());
-        EXPECT_EQ(reloaded.all(), c.kept);
+        // The next launch, with no save in between, finds every key that could be read, and
+        // nothing to complain about.
+        Store nextLaunch(scratch.path());
+        EXPECT_EQ(nextLaunch.all(), c.kept);
         EXPECT_EQ(loggedWith("warning: ").size(), 1U);
         EXPECT_EQ(readFile(scratch.path() / aside), c.content);
     }
@@ -177,7 +199,7 @@ TEST_F(StoreTest, SettingAsideNeverOverwritesAnEarlierDamagedCopy) {
     }
     EXPECT_EQ(decoys, 3);
     EXPECT_EQ(moved, 1);
-    EXPECT_FALSE(fs::exists(dir() / "store.txt"));
+    EXPECT_EQ(readFile(dir() / "store.txt"), "curvefire-store 1\n");
 }
 
 TEST_F(StoreTest, FolderWhereTheFileShouldBeStartsEmptyAndIsSetAside) {
@@ -201,18 +223,62 @@ TEST_F(StoreTest, FolderWhereTheFileShouldBeStartsEmptyAndIsSetAside) {
     EXPECT_EQ(keptFolders, 1);
 }
 
-TEST_F(StoreTest, UnreadableFileStartsEmptyAndIsSetAside) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their permissions";
+// Runs check in a child process without root's power to read any file; true when it held.
+bool holdsWithoutRoot(const std::function<bool()>& check) {
+    if (::geteuid() != 0) {
+        return check();
     }
-    writeFile(dir() / "store.txt", "curvefire-store 1\na=1\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST_F(StoreTest, FileThatMayNotBeReadIsLeftInPlaceAndNeverSavedOver) {
+    const std::string content = "curvefire-store 1\nClearedStage=12\n";
+    writeFile(dir() / "store.txt", content);
     fs::permissions(dir() / "store.txt", fs::perms::none);
+    fs::permissions(dir(), fs::perms::all);  // the folder itself stays usable
+
+    EXPECT_TRUE(holdsWithoutRoot([this] {
+        Log::clearLines();
+        Store store(dir());
+        const auto warnings = loggedWith("warning: ");
+        const bool reported = warnings.size() == 1 &&
+                              warnings[0].find("cannot be read") != std::string::npos &&
+                              warnings[0].find("left as it is") != std::string::npos;
+        store.setInt("ClearedStage", 0);
+        const bool refused = !store.save() && loggedWith("error: ").size() == 1;
+        return store.getInt("ClearedStage", -1) == 0 && reported && refused;
+    }));
+    EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});
+    fs::permissions(dir() / "store.txt", fs::perms::owner_read);
+    EXPECT_EQ(readFile(dir() / "store.txt"), content);
+}
+
+TEST_F(StoreTest, TemporariesOfInterruptedSavesAreRemovedAtStart) {
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = "store.txt.tmp-" + std::to_string(gone) + "-0";
+    const std::string odd = "store.txt.tmp-junk";
+    const std::string running = "store.txt.tmp-1-0";  // process 1 always runs
+    writeFile(dir() / "store.txt", "curvefire-store 1\na=1\n");
+    for (const std::string& name : {stale, odd, running}) {
+        writeFile(dir() / name, "curvefire-store 1\na=");
+    }
 
     Store store(dir());
-    EXPECT_TRUE(store.all().empty());
-    EXPECT_EQ(loggedWith("warning: ").size(), 1U);
-    EXPECT_FALSE(fs::exists(dir() / "store.txt"));
-    EXPECT_EQ(namesIn(dir()).size(), 1U);
+    EXPECT_EQ(store.all(), (Values{{"a", 1}}));
+    EXPECT_EQ(namesIn(dir()), (std::set<std::string>{"store.txt", running}));
+    EXPECT_TRUE(loggedWith("warning: ").empty());
 }
 
 TEST_F(StoreTest, MissingNestedFolderIsCreatedOnlyAtSave) {

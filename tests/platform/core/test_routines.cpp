@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/engine_support.h"
@@ -298,6 +299,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TimedCase{1.0 / 60, 5, 7.99, 480}, TimedCase{1.0 / 60, 5, 8.0, 480},
                       TimedCase{1.0 / 60, 17, 8.5, 510}, TimedCase{1.0 / 60, 2, 12.25, 735},
                       TimedCase{0.02, 3, 20.0, 1000}, TimedCase{1.0 / 60, 1000, 30.0, 1800}));
+
+TEST_F(Routines, WaitsBeyondAnyRunNeverEndYetStopAndStartAgain) {
+    for (const double seconds :
+         {1e20, 1e13, std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(seconds);
+        Host* endless = makeHost("endless");
+        Host* usual = makeHost("usual");
+        endless->held = endless->timed(seconds);
+        endless->startRoutine(endless->held);
+        usual->startRoutine(usual->timed(0.5));
+        const uint64_t begun = engine->frameCount();
+        frames(600);
+        EXPECT_EQ(usual->resumedAt, begun + 30);
+        EXPECT_EQ(endless->resumedAt, 0u);
+        EXPECT_EQ(engine->scheduler().waitingCount(), 1u);
+        endless->stopRoutine(endless->held);
+        EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+        endless->startRoutine(endless->held);  // the rest of the wait is dropped
+        EXPECT_EQ(endless->resumedAt, engine->frameCount());
+        engine->destroy(&endless->gameObject());
+        engine->destroy(&usual->gameObject());
+        frames(1);
+    }
+}
 
 TEST_F(Routines, ManyLongWaitsEachResumeOnTime) {
     // Waits of up to 20 s cross from the far heap into the wheel at different frames.

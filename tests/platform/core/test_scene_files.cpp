@@ -65,6 +65,7 @@ class SceneFiles : public EngineTest {
 protected:
     SceneFiles() {
         TypeRegistry::instance().add<Gun>("Gun");
+        engine->setSpriteNames({"rose_2", "ship"});
         writeAsset("prefabs/shots/round.json", R"({"name": "Round",
             "components": [{"type": "Gun", "speed": 3}],
             "children": [{"name": "Glow", "components": [{"type": "Gun",
@@ -120,6 +121,14 @@ TEST_P(DataErrors, NameFileObjectAndField) {
 
 const std::string kTurret = "Bad.json: Stage/Turret: ";
 
+// A chain of objects, each the only child of the one before.
+std::string nestedObjects(int depth) {
+    std::string scene = R"({"name": "Bad", "objects": [)";
+    for (int i = 0; i < depth; ++i) scene += R"({"name": "o", "children": [)";
+    for (int i = 0; i < depth; ++i) scene += "]}";
+    return scene + "]}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DataErrors,
     ::testing::Values(
@@ -147,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ReferenceNotAnObject",
                   withComponent(R"({"type": "Gun", "target": "Stage"})"),
                   {kTurret + "Gun.target"}},
+        ErrorCase{"TemplateNameTooLongForTheSystem",
+                  withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/)" +
+                                std::string(300, 'x') + R"("}})"),
+                  {kTurret + "Gun.bullet: broken reference: no template \"shots/xxx"}},
         ErrorCase{"MissingTemplate",
                   withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/none"}})"),
                   {kTurret + "Gun.bullet", "shots/none"}},
@@ -198,10 +211,61 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NameNotAString",
                   R"({"name": "Bad", "objects": [{"name": "Stage", "children": [{"name": 5}]}]})",
                   {"Bad.json: Stage/", "needs a \"name\""}},
-        ErrorCase{"MalformedJson",
-                  "{\n  \"name\": \"Bad\",\n  \"objects\": [{\"name\": ,}]\n}",
-                  {"Bad.json:3:", "malformed JSON"}}),
+        ErrorCase{
+            "MalformedJson",
+            "{\n  \"name\": \"Bad\",\n  \"objects\": [{\"name\": ,}]\n}",
+            {"Bad.json:3:24: malformed JSON: syntax error while parsing value - unexpected ','"}},
+        ErrorCase{"NumberBeyondDouble",
+                  withComponent(R"({"type": "Gun", "speed": 1e999})"),
+                  {"Bad.json:2:", "malformed JSON: number overflow parsing '1e999'"}},
+        ErrorCase{"NumberBeyondFloat",
+                  withComponent(R"({"type": "Gun", "speed": -4e38})"),
+                  {kTurret + "Gun.speed: number out of range for a float"}},
+        ErrorCase{"VectorElementBeyondFloat",
+                  withComponent(R"({"type": "Gun", "offset": [0, 1e300, 0]})"),
+                  {kTurret + "Gun.offset: number out of range for a float"}},
+        ErrorCase{"RotationBeyondFloat",
+                  R"({"name": "Bad", "objects": [{"name": "Stage", "rotation": 1e39}]})",
+                  {"Bad.json: Stage: rotation: number out of range for a float"}},
+        ErrorCase{"ScaleBeyondFloat",
+                  R"({"name": "Bad", "objects": [{"name": "Stage", "scale": 1e39}]})",
+                  {"Bad.json: Stage: scale: number out of range for a float"}},
+        ErrorCase{"IntegerBeyondSigned64Bits",
+                  withComponent(R"({"type": "Gun", "count": 18446744073709551615})"),
+                  {kTurret + "Gun.count: integer out of range"}},
+        ErrorCase{"BindingArgumentOutOfRange",
+                  withComponent(R"({"type": "Gun", "onFire": [
+                      {"object": "Stage/Turret", "call": "Gun.FireN", "arg": 4294967296}]})"),
+                  {kTurret + "Gun.onFire: [0]: binding \"arg\": integer out of range"}},
+        ErrorCase{"SceneNameNotAString",
+                  R"({"name": ["Bad"], "objects": []})",
+                  {"Bad.json: \"name\" must be a string"}},
+        ErrorCase{"UnknownSprite",
+                  withComponent(R"({"type": "Gun", "look": {"sprite": "rose_9"}})"),
+                  {kTurret + "Gun.look: no picture \"rose_9\" in the atlas"}},
+        ErrorCase{"NestedTooDeep", nestedObjects(70), {"Bad.json:1:", "nested deeper than 128"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
+
+TEST_F(SceneFiles, NestingUpToTheLimitLoads) {
+    // The scene, its list and 63 objects with their lists: 128 levels, the most allowed.
+    writeAsset("scenes/Deep.json", nestedObjects(63));
+    engine->openScene("Deep");
+    std::string deepest = "o";
+    for (int i = 1; i < 63; ++i) deepest += "/o";
+    EXPECT_NE(engine->find(deepest), nullptr);
+}
+
+TEST_F(SceneFiles, AFolderIsNotASceneFile) {
+    writeAsset("scenes/Folder.json/inside.json", "{}");
+    try {
+        engine->openScene("Folder");
+        FAIL() << "loaded a folder";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("Folder.json: is a folder, not a file"),
+                  std::string::npos)
+            << e.what();
+    }
+}
 
 // --- references, copies and bindings ---------------------------------------------------------
 

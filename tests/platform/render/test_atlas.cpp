@@ -105,6 +105,7 @@ TEST_F(GameAtlas, EveryManifestEntryIsThereWithItsSizeAndFrames) {
     const std::vector<std::string> names = atlas_->names();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(Atlas::pictureNames(kArt), names) << "the loader's list of names differs";
     EXPECT_EQ(atlas_->find("no_such_picture"), nullptr);
 }
 
@@ -284,6 +285,8 @@ TEST_F(SmallAtlas, BadFilesAreReportedByName) {
     };
     const std::vector<Case> cases = {
         {"{\"pictures\": [", "atlas.json", "JSON"},
+        {one(R"("svg": "dot.svg", "w": 10, "h": 20, "pivot": [1e999, 0])"),
+         "atlas.json:1:", "number overflow"},
         {one(R"("svg": "dot.svg", "h": 20, "palette": "red")"), "atlas.json", "\"w\""},
         {one(R"("svg": "dot.svg", "w": 10, "h": 20, "variants": ["teal"])"), "atlas.json", "teal"},
         {one(R"("svg": "dot.svg", "w": 10, "h": 20, "rotations": 6, "symmetry": 4)"), "atlas.json",
