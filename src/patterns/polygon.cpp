@@ -29,6 +29,7 @@ void SquareDnmk::declare(Declare<SquareDnmk>& d) {
         .field("shotBlank", &SquareDnmk::shotBlank)
         .field("shotNum", &SquareDnmk::shotNum)
         .field("isRoot", &SquareDnmk::isRoot)
+        .field("firstWait", &SquareDnmk::firstWait)
         .working("corner", &SquareDnmk::corner)
         .working("qua", &SquareDnmk::qua);
 }
@@ -36,11 +37,13 @@ void SquareDnmk::declare(Declare<SquareDnmk>& d) {
 void SquareDnmk::validate(Validator& v) const {
     pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotBlank", shotBlank);
+    pattern::needDelay(v, "firstWait", firstWait);
     // A side is divided into shotNum intervals.
     if (shotNum < 1) v.error("shotNum", "must be 1 or more, not " + std::to_string(shotNum));
 }
 
 Routine SquareDnmk::Shot() {
+    if (firstWait > 0) co_await waitSeconds(firstWait);
     if (!isRoot) co_await waitSeconds(shotBlank * 0.5f);
     for (int c = 0;;) {
         volley();

@@ -18,6 +18,8 @@ public:
     float shotBlank = 0;
     int shotNum = 0;  // intervals per side; one more after every fifth volley
     bool isRoot = false;
+    // Seconds before the first volley, so that a ship nobody touches yet is not hit at once.
+    float firstWait = 0;
 
     static void declare(Declare<SquareDnmk>& d);
     void validate(Validator& v) const;

@@ -225,6 +225,9 @@ TEST_F(Polygons, BrokenTuningIsReportedWhenTheSceneLoads) {
     const Case cases[] = {
         {R"({"type": "SquareDnmk", "bullet": {"prefab": "bullets/dot"}, "shotNum": 0})",
          "SquareDnmk.shotNum"},
+        {R"({"type": "SquareDnmk", "bullet": {"prefab": "bullets/dot"}, "shotNum": 4,
+             "firstWait": -1})",
+         "SquareDnmk.firstWait"},
         // 1.4 shrinks to 0 by the eighth cycle, well within the stage at these waits.
         {R"({"type": "seisankakukeiDnmk", "bullet": {"prefab": "bullets/dot"},
              "laser": {"prefab": "bullets/beam"}, "length": 1.4, "shotDelay": 0.01})",
