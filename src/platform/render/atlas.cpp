@@ -570,6 +570,8 @@ const AtlasSprite* Atlas::rotated(const AtlasSprite& sprite, float degrees) cons
 
 SDL_Surface* Atlas::surface() const { return surface_; }
 
+std::string_view Atlas::builderStamp() { return __DATE__ " " __TIME__; }
+
 float Atlas::scale() const { return scale_; }
 
 std::vector<std::string> Atlas::names() const { return baseNames_; }

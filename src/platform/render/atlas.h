@@ -59,8 +59,13 @@ public:
     static std::vector<std::string> pictureNames(const std::filesystem::path& artDir);
     // Every sprite, frames included; a sprite's index here names it to the compositor.
     const std::vector<AtlasSprite>& sprites() const { return sprites_; }
+    // Changes whenever this builder is compiled anew, so that an atlas kept on disk by another
+    // build of it is made again rather than trusted.
+    static std::string_view builderStamp();
 
 private:
+    friend class AtlasCache;  // writes a built atlas out and reads it back whole
+
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {

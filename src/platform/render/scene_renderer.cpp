@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/camera.h"
+#include "platform/render/atlas_cache.h"
 #include "platform/core/engine.h"
 #include "platform/ui/fonts.h"
 #include "platform/components/image_filter.h"
@@ -92,9 +93,11 @@ SDL_Color SceneRenderer::toSdl(const Color& c) {
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir)
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
+                             std::filesystem::path atlasCacheDir)
     : renderer_(renderer),
       artDir_(std::move(artDir)),
+      atlasCacheDir_(std::move(atlasCacheDir)),
       filters_(std::make_unique<FilterPainter>(renderer)),
       sink_(renderer),
       layer_(std::make_unique<ComposedLayer>(renderer, compositor_, sink_)) {
@@ -110,21 +113,52 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDi
     buildAtlas(1);
 }
 
-SceneRenderer::~SceneRenderer() {
+SceneRenderer::~SceneRenderer() { releaseRenderer(); }
+
+void SceneRenderer::releaseRenderer() {
     for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    texts_.clear();
     if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
+    atlasTexture_ = nullptr;
     if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+    frameW_ = frameH_ = 0;
+    layer_.reset();
+    filters_.reset();
+}
+
+void SceneRenderer::useRenderer(SDL_Renderer* renderer, SDL_Surface* targetSurface) {
+    releaseRenderer();
+    renderer_ = renderer;
+    targetSurface_ = targetSurface;
+    filters_ = std::make_unique<FilterPainter>(renderer);
+    sink_ = SdlGeometrySink(renderer);
+    layer_ = std::make_unique<ComposedLayer>(renderer, compositor_, sink_);
+    if (atlas_.surface()) uploadAtlas();
 }
 
 void SceneRenderer::buildAtlas(float scale) {
     try {
-        atlas_.build(artDir_, scale);
+        if (atlasCacheDir_.empty()) {
+            atlas_.build(artDir_, scale);
+        } else {
+            AtlasCache(atlasCacheDir_).build(atlas_, artDir_, scale);
+        }
     } catch (const std::exception& e) {
         Log::error(std::string("art: ") + e.what() + "; pictures are not drawn");
         atlasScale_ = scale;
         return;
     }
     compositor_.setAtlas(atlas_);
+    uploadAtlas();
+    atlasScale_ = atlas_.scale();
+    if (const AtlasSprite* w = atlas_.find("white")) {
+        whiteUv_ = {(w->rect.x + w->rect.w * 0.5f) / atlas_.surface()->w,
+                    (w->rect.y + w->rect.h * 0.5f) / atlas_.surface()->h};
+    }
+}
+
+void SceneRenderer::uploadAtlas() {
     if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
     // In the renderer's own pixel format: SDL's software blender has fast paths only between
     // like formats, and a byte-order mismatch costs several times the copy.
@@ -143,11 +177,6 @@ void SceneRenderer::buildAtlas(float scale) {
         Log::error(std::string("art: the atlas does not fit the renderer: ") + SDL_GetError());
     } else {
         SDL_SetTextureBlendMode(atlasTexture_, SDL_BLENDMODE_BLEND);
-    }
-    atlasScale_ = atlas_.scale();
-    if (const AtlasSprite* w = atlas_.find("white")) {
-        whiteUv_ = {(w->rect.x + w->rect.w * 0.5f) / atlas_.surface()->w,
-                    (w->rect.y + w->rect.h * 0.5f) / atlas_.surface()->h};
     }
 }
 

@@ -41,8 +41,10 @@ public:
     };
 
     // Finds the font (the Japanese one, else a Latin one; logging which package is missing) and
-    // builds the atlas at scale 1.
-    SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir);
+    // builds the atlas at scale 1. With an atlas cache folder the atlas is read from there when
+    // the pictures have not changed, and kept there when built.
+    SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
+                  std::filesystem::path atlasCacheDir = {});
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -55,6 +57,12 @@ public:
     // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into. Sprites
     // are then composed straight into it when it is the target, saving a copy of the frame.
     void setTargetSurface(SDL_Surface* surface) { targetSurface_ = surface; }
+
+    // Moving to another renderer (the window changing its drawing path): releaseRenderer frees
+    // every texture of the old one, which must still exist; useRenderer makes them again for the
+    // new one from the pictures in memory. Nothing is drawn in between.
+    void releaseRenderer();
+    void useRenderer(SDL_Renderer* renderer, SDL_Surface* targetSurface = nullptr);
 
     // Draws into the renderer's current target, the picture filling `output` (pixels).
     void draw(Engine& engine, PixelRect output);
@@ -72,6 +80,7 @@ private:
     static SDL_Color toSdl(const Color& c);
 
     void buildAtlas(float scale);
+    void uploadAtlas();
     void clearOutside(PixelRect output, bool outputCovered);
     void drawCamera(Engine& engine, Camera& camera, const SDL_Rect& rect);
     void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
@@ -92,6 +101,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Surface* targetSurface_ = nullptr;
     std::filesystem::path artDir_;
+    std::filesystem::path atlasCacheDir_;
     Atlas atlas_;
     SDL_Texture* atlasTexture_ = nullptr;
     float atlasScale_ = 0;

@@ -1,0 +1,38 @@
+#pragma once
+// The atlas kept on disk between runs, so that a start-up does not rasterise every SVG again.
+// One file per scale in the cache folder; inside it the key it was made for: a hash of every
+// file of the art folder (atlas.json and the SVGs, names and contents), the scale and the
+// builder's stamp. A file for another key, or one that is cut short or damaged (its contents
+// carry their own checksum), is ignored, and the atlas is built and written again, atomically.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace cf {
+
+class Atlas;
+
+// $XDG_CACHE_HOME/curvefire, else ~/.cache/curvefire; empty when neither variable is set.
+std::filesystem::path userCacheFolder();
+
+class AtlasCache {
+public:
+    explicit AtlasCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    enum class Outcome { Read, Built };
+    // Fills `atlas` from the cache, or builds it (throwing as Atlas::build does) and keeps it.
+    // A cache that cannot be written costs only the next start-up its time: a logged warning.
+    Outcome build(Atlas& atlas, const std::filesystem::path& artDir, float scale) const;
+
+    std::filesystem::path fileFor(float scale) const;
+    static uint64_t key(const std::filesystem::path& artDir, float scale);
+
+private:
+    bool read(const std::filesystem::path& file, uint64_t key, Atlas& atlas) const;
+    static std::string serialise(const Atlas& atlas, uint64_t key);
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace cf
