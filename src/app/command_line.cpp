@@ -122,6 +122,14 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             if (o.verify) o.headless = true;
         } else if (flag == "--version") {
             o.version = true;
+        } else if (flag == "--renderer") {
+            o.renderer = value();
+            if (o.renderer != "auto" && o.renderer != "accelerated" && o.renderer != "software") {
+                throw UsageError("--renderer: \"" + o.renderer +
+                                 "\" is none of auto, accelerated, software");
+            }
+        } else if (flag == "--close-after") {
+            o.closeAfter = parseNumber<uint64_t>(flag, value());
         } else {
             throw UsageError("unknown flag \"" + flag + "\"");
         }
@@ -180,6 +188,10 @@ std::string usageText() {
   --replay FILE                      play a replay back (window, or headless with --headless)
   --verify-replay FILE               replay headless: exit 0 when every check value matches,
                                      1 at the first mismatch, 2 for a damaged or foreign file
+  --renderer auto|accelerated|software
+                                     the window's drawing path (default auto: the cheaper of
+                                     the two, timed on the first frames)
+  --close-after N                    the window closes after N frames shown (start-up timing)
   --version                          the game's version
 )";
 }

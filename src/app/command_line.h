@@ -39,6 +39,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> replay;
     bool verify = false;  // --verify-replay: replay headless and compare every check value
     bool version = false;
+    std::string renderer = "auto";       // the window's drawing path: auto, accelerated, software
+    std::optional<uint64_t> closeAfter;  // the window closes after this many presented frames
 
     // Frames to run: --frames, or --seconds at --dt, or one second.
     uint64_t frameCount() const;

@@ -7,18 +7,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "app/replay.h"
+#include "app/run_stats.h"
 #include "app/startup.h"
+#include "app/window_renderer.h"
+#include "app/window_stats.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/sdl_input.h"
+#include "platform/render/atlas_cache.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/pointer_router.h"
@@ -31,9 +41,7 @@ constexpr int kWidth = 500, kHeight = 888;
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
     ~Window() {
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -43,9 +51,11 @@ class SdlDisplay final : public WindowDisplay {
 public:
     double now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency_; }
     void present(SDL_Renderer* renderer) override { SDL_RenderPresent(renderer); }
+    // To the tenth of a millisecond: SDL_Delay's whole milliseconds would leave the rest of
+    // every frame to a busy loop.
     void sleepUntil(double t) override {
-        double left = t - now();
-        if (left > 0.001) SDL_Delay(static_cast<Uint32>((left - 0.0005) * 1000));
+        const double left = t - now();
+        if (left > 0.0001) std::this_thread::sleep_for(std::chrono::duration<double>(left));
     }
 
 private:
@@ -99,19 +109,57 @@ void openWindow(Window& w) {
         throw std::runtime_error(std::string("the window cannot be opened: ") + SDL_GetError());
     }
     SDL_SetWindowMinimumSize(w.window, kWidth / 4, kHeight / 4);
-    w.renderer = SDL_CreateRenderer(
-        w.window, -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!w.renderer) {
-        Log::warning(std::string("no accelerated renderer (") + SDL_GetError() +
-                     "); drawing in software");
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The first path: the one asked for, else the accelerated one to be timed against software.
+void openRenderer(WindowRenderer& r, const std::string& wanted) {
+    std::string error;
+    if (wanted != "software") {
+        if (r.open(DrawingPath::Accelerated, error)) return;
+        Log::warning("window: no accelerated renderer (" + error + "); drawing in software");
+        error.clear();
     }
-    if (!w.renderer) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(w.renderer, &info);
-    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    Log::info(std::string("window: renderer ") + info.name + (vsync ? ", vsync" : ", paced"));
+    if (!r.open(DrawingPath::Software, error)) throw std::runtime_error("no renderer: " + error);
+}
+
+void logRenderer(const WindowRenderer& r) {
+    Log::info("window: renderer " + r.name() + (r.vsync() ? ", vsync" : ", paced"));
+}
+
+std::string millis(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", ms);
+    return text;
+}
+
+// The process's age, for the start-up time: the kernel's start time (in clock ticks since boot)
+// against the boot clock now.
+std::string secondsSinceStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = stat.rfind(')');  // the command name may hold spaces
+    std::istringstream fields(close == std::string::npos ? "" : stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long ticks = 0;
+    timespec boot{};
+    if (!(fields >> ticks) || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return "?";
+    const double age = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9 -
+                       static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", age);
+    return text;
+}
+
+void logChoice(const DrawingPathTrial& trial, const WindowRenderer& r) {
+    const std::string figures = "software " + millis(trial.softwareMs()) + ", accelerated " +
+                                millis(trial.acceleratedMs()) + " of CPU a frame";
+    if (trial.chosen() == DrawingPath::Software) {
+        Log::info("window: drawing in software with our compositor (" + figures + ")");
+    } else {
+        Log::info("window: drawing with SDL's " + r.name() + " renderer (" + figures + ")");
+    }
 }
 
 // Every stage played in the window leaves a replay in the data folder, the newest 50 kept. Each
@@ -189,6 +237,9 @@ private:
 
 int runWindow(const RunOptions& options, WindowDrive drive) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+    // The software path's surface goes straight to the display, not through yet another GL
+    // texture (SDL's default where it finds a GL driver, however slow).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string why;
     if (noDisplayNamed()) {
         why = "DISPLAY is not set";
@@ -222,6 +273,12 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
 
         Window w;
         openWindow(w);
+        WindowRenderer wr(w.window);
+        openRenderer(wr, run.renderer);
+        logRenderer(wr);
+        // Asked for neither path by name, the window times the two and keeps the cheaper.
+        DrawingPathTrial trial;
+        bool trying = run.renderer == "auto" && wr.path() == DrawingPath::Accelerated;
         SdlDisplay sdlDisplay;
         WindowDisplay& display = drive.display ? *drive.display : sdlDisplay;
 
@@ -243,21 +300,41 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                 [&](const std::string& scene) { recordings->sceneEntering(scene); });
         }
 
-        SceneRenderer scene(w.renderer, engine.assetDir() / "art");
+        SceneRenderer scene(wr.renderer(), engine.assetDir() / "art", userCacheFolder());
         Letterbox box;
         auto layout = [&] {
             int dw = 0, dh = 0, ww = 0, wh = 0;
-            SDL_GetRendererOutputSize(w.renderer, &dw, &dh);
+            SDL_GetRendererOutputSize(wr.renderer(), &dw, &dh);
             SDL_GetWindowSize(w.window, &ww, &wh);
             box = Letterbox::fit(dw, dh, engine.screenSize());
             pointer->setGeometry(box, ww, wh);
         };
         layout();
         scene.setPixelScale(box.scale);
+        auto switchTo = [&](DrawingPath path) {
+            scene.releaseRenderer();
+            std::string error;
+            if (!wr.open(path, error)) {
+                Log::warning(std::string("window: no ") + pathName(path) + " renderer (" + error +
+                             ")");
+                const DrawingPath other = path == DrawingPath::Software ? DrawingPath::Accelerated
+                                                                        : DrawingPath::Software;
+                if (!wr.open(other, error)) throw std::runtime_error("no renderer: " + error);
+                trying = false;
+            }
+            scene.useRenderer(wr.renderer());
+            layout();
+            logRenderer(wr);
+        };
         // Drawing is step 7 of the logic frame that is shown; the frames a present catches up
         // on are not drawn.
+        double drawSeconds = 0;
         std::function<void()> draw = [&] {
+            const double start = display.now();
+            // The window's surface is made anew after a resize.
+            scene.setTargetSurface(wr.targetSurface());
             scene.draw(engine, {box.viewport.x, box.viewport.y, box.viewport.w, box.viewport.h});
+            drawSeconds += display.now() - start;
         };
 
         if (replay) {
@@ -268,8 +345,10 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         size_t replayed = 0;
         size_t nextCheck = 0;
 
+        RunStats runStats(engine);
+        WindowStats windowStats;
         FramePacer pacer;
-        uint64_t logicFrames = 0;
+        uint64_t logicFrames = 0, shown = 0;
         double resizedAt = -1;
         bool running = true, away = false, announced = false;
         while (running) {
@@ -281,10 +360,13 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                             layout();
                             resizedAt = engine.realtimeSinceStartup();
+                            trial.interrupted();
                             break;
                         case SDL_WINDOWEVENT_HIDDEN:
                         case SDL_WINDOWEVENT_MINIMIZED:
                             away = true;
+                            trial.interrupted();
+                            windowStats.paused();
                             break;
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
@@ -324,6 +406,8 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                 display.sleepUntil(pacer.nextDueAt());
                 continue;
             }
+            const double workStart = display.now();
+            drawSeconds = 0;
             for (int i = 0; i < due && running; ++i) {
                 double dt = FramePacer::kFrame;
                 if (replay) {
@@ -335,7 +419,9 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                 }
                 engine.setRenderHook(i + 1 == due ? draw : nullptr);
                 if (recordings) recordings->beforeFrame(dt);
+                runStats.frameBegins();
                 engine.frame(dt);
+                runStats.frameEnds();
                 if (recordings) recordings->afterFrame();
                 if (replay) {
                     const std::string differs = compareCheck(*replay, nextCheck, replayed, engine);
@@ -346,18 +432,46 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
             }
             engine.setRenderHook(nullptr);
             if (!running) break;
-            display.present(w.renderer);
+            const double presentStart = display.now();
+            display.present(wr.renderer());
+            const double presented = display.now();
+            windowStats.presented(presented, presentStart - workStart - drawSeconds, drawSeconds,
+                                  presented - presentStart);
             if (!announced) {
-                Log::info("window: first frame shown");
+                Log::info("window: first frame shown, " + secondsSinceStart() +
+                          " after the process started");
                 announced = true;
             }
+            if (trying) {
+                if (auto next = trial.presented(processCpuSeconds())) switchTo(*next);
+                if (trial.done()) {
+                    logChoice(trial, wr);
+                    trying = false;
+                }
+            }
+            if (!trying && !windowStats.started()) {
+                windowStats.start(display.now(), processCpuSeconds());
+            }
+            if (run.closeAfter && ++shown >= *run.closeAfter) running = false;
         }
         engine.setRenderHook(nullptr);
         engine.setSceneEnteringHook(nullptr);
         if (recordings) recordings->finish();
         if (replay) Log::info("replay: " + std::to_string(replayed) + " frames played");
+        const double now = display.now(), cpu = processCpuSeconds();
+        Log::info(windowStats.summary(now, cpu));
         // Everything saved was saved at once, whole; closing only has to stop cleanly.
-        if (options.dump) writeDump(engine, *options.dump);
+        if (options.dump) {
+            nlohmann::json stats = runStats.toJson();
+            nlohmann::json& window = stats["window"] = windowStats.toJson(now, cpu);
+            window["renderer"] = wr.name();
+            window["path"] = pathName(wr.path());
+            if (trial.done()) {
+                window["trial_cpu_ms_a_frame"] = {{"accelerated", trial.acceleratedMs()},
+                                                  {"software", trial.softwareMs()}};
+            }
+            writeDump(engine, *options.dump, stats);
+        }
         Log::info("window closed");
         return 0;
     } catch (const std::runtime_error& e) {

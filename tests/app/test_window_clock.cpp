@@ -40,6 +40,12 @@ class WindowClock : public cf::testing::BinaryRun<> {
 protected:
     static constexpr uint64_t kFrames = 420;
 
+    // The window keeps its atlas in the user's cache folder: here, a scratch one.
+    void SetUp() override {
+        cf::testing::BinaryRun<>::SetUp();
+        setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+    }
+
     RunOptions options(const std::string& name) {
         RunOptions o;
         o.scene = "SampleScene";
@@ -62,12 +68,27 @@ protected:
         GlobalRegistry::instance().resetAll();
         Log::clearLines();
     }
-    nlohmann::json windowRun(double hz, bool vsync) {
+    // The run less what the window says about its own timing: its statistics and the log
+    // lines of its renderer, start-up and frame times.
+    static nlohmann::json game(nlohmann::json dump) {
+        dump.erase("stats");
+        nlohmann::json log = nlohmann::json::array();
+        for (const auto& line : dump["log"]) {
+            const std::string text = line;
+            if (text.find(": window: ") == std::string::npos &&
+                text.find(": art: atlas ") == std::string::npos) {
+                log.push_back(line);
+            }
+        }
+        dump["log"] = log;
+        return dump;
+    }
+    nlohmann::json windowRun(double hz, bool vsync, uint64_t frames = kFrames) {
         fresh();
         std::string name = std::to_string(static_cast<int>(hz)) + (vsync ? "hz" : "hz-no-vsync");
         RunOptions o = options(name);
         SimulatedDisplay display(hz, vsync);
-        WindowDrive drive{&display, input(), kFrames};
+        WindowDrive drive{&display, input(), frames};
         EXPECT_EQ(runWindow(o, std::move(drive)), 0) << name;
         return readJson(*o.dump);
     }
@@ -78,7 +99,8 @@ TEST_F(WindowClock, EveryRefreshRateAndHeadlessPlayTheSameGame) {
     ASSERT_EQ(at60["frame"], kFrames);
     ASSERT_EQ(at60["scene"], "SampleScene");
     for (auto [hz, vsync] : {std::pair{30.0, true}, {144.0, true}, {60.0, false}}) {
-        EXPECT_EQ(windowRun(hz, vsync).dump(1), at60.dump(1)) << hz << " Hz, vsync " << vsync;
+        EXPECT_EQ(game(windowRun(hz, vsync)).dump(1), game(at60).dump(1))
+            << hz << " Hz, vsync " << vsync;
     }
 
     fresh();
@@ -104,6 +126,26 @@ TEST_F(WindowClock, EveryRefreshRateAndHeadlessPlayTheSameGame) {
         window.erase(apart);
     }
     EXPECT_EQ(headless.dump(1), window.dump(1));
+}
+
+// The window's statistics show the pace the display set: one present per logic frame at 60 Hz,
+// one per two at 30 Hz, every present counted and the intervals binned.
+TEST_F(WindowClock, StatisticsShowTheDisplaysPace) {
+    for (auto [hz, interval] : {std::pair{60.0, 1000 / 60.0}, {30.0, 1000 / 30.0}}) {
+        SCOPED_TRACE(hz);
+        constexpr uint64_t kShort = 120;
+        const nlohmann::json window = windowRun(hz, true, kShort)["stats"]["window"];
+        ASSERT_TRUE(window.is_object());
+        EXPECT_EQ(window["path"], "software");  // the dummy driver has nothing else
+        const double presents = window["presents"].get<double>();
+        EXPECT_NEAR(presents, kShort * hz / 60, 2);
+        EXPECT_NEAR(window["interval_ms"]["median"].get<double>(), interval, 0.02);
+        EXPECT_NEAR(window["interval_ms"]["max"].get<double>(), interval, 0.02);
+        EXPECT_NEAR(window["presents_per_second"].get<double>(), hz, 0.5);
+        double binned = 0;
+        for (const auto& bin : window["interval_histogram"]) binned += bin["frames"].get<double>();
+        EXPECT_EQ(binned, presents - 1);  // intervals lie between presents
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# The atlas cache of the window goes into the scratch folder, not the user's own.
+export XDG_CACHE_HOME=$work/cache
 # Under the sanitizers: the X11, GL and D-Bus libraries a window loads keep allocations until
 # exit, some from drivers unloaded before the report (so no suppression can name them). Leaks in
 # our own code are checked by the unit and headless tests, which run the same code without them.

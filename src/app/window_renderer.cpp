@@ -1,0 +1,73 @@
+#include "app/window_renderer.h"
+
+namespace cf {
+
+const char* pathName(DrawingPath path) {
+    return path == DrawingPath::Accelerated ? "accelerated" : "software";
+}
+
+bool WindowRenderer::open(DrawingPath path, std::string& error) {
+    close();
+    path_ = path;
+    if (path == DrawingPath::Accelerated) {
+        renderer_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        // A driver that offers only SDL's own software renderer is the other path, not this one.
+        if (renderer_ && name() == "software") {
+            close();
+            error = "the only renderer is SDL's software one";
+            return false;
+        }
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        if (error.empty()) error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void WindowRenderer::close() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+}
+
+SDL_Surface* WindowRenderer::targetSurface() const {
+    if (!renderer_ || path_ != DrawingPath::Software) return nullptr;
+    return SDL_GetWindowSurface(window_);
+}
+
+std::string WindowRenderer::name() const {
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "none";
+    return info.name;
+}
+
+bool WindowRenderer::vsync() const {
+    SDL_RendererInfo info{};
+    return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+std::optional<DrawingPath> DrawingPathTrial::presented(double cpuSeconds) {
+    if (phase_ == Phase::Done) return std::nullopt;
+    ++count_;
+    if (count_ == kSettle) start_ = cpuSeconds;
+    if (count_ < kSettle + kMeasured) return std::nullopt;
+    const double ms = (cpuSeconds - start_) * 1000 / kMeasured;
+    count_ = 0;
+    if (phase_ == Phase::Accelerated) {
+        acceleratedMs_ = ms;
+        phase_ = Phase::Software;
+        return DrawingPath::Software;
+    }
+    softwareMs_ = ms;
+    phase_ = Phase::Done;
+    chosen_ = softwareMs_ < acceleratedMs_ ? DrawingPath::Software : DrawingPath::Accelerated;
+    if (chosen_ == DrawingPath::Accelerated) return DrawingPath::Accelerated;
+    return std::nullopt;
+}
+
+}  // namespace cf

@@ -1,0 +1,72 @@
+#pragma once
+// How the window draws. SDL's accelerated renderer is the fast path where a GPU draws it; under a
+// software OpenGL driver (no GPU: many VMs and remote desktops, Xvfb) it rasterises every
+// triangle on the CPU and costs several times what our own compositor does drawing straight into
+// the window's surface through SDL's software renderer. The window times both on its first
+// frames and keeps the cheaper one.
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+namespace cf {
+
+enum class DrawingPath { Accelerated, Software };
+
+const char* pathName(DrawingPath path);
+
+// The window's renderer for one drawing path at a time.
+class WindowRenderer {
+public:
+    explicit WindowRenderer(SDL_Window* window) : window_(window) {}
+    ~WindowRenderer() { close(); }
+    WindowRenderer(const WindowRenderer&) = delete;
+    WindowRenderer& operator=(const WindowRenderer&) = delete;
+
+    // Closes the current renderer and makes one for `path`; false (with SDL's reason in
+    // `error`) when the system has none for it.
+    bool open(DrawingPath path, std::string& error);
+    void close();
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    DrawingPath path() const { return path_; }
+    // The surface the software path draws into; it is made anew when the window is resized, so
+    // ask for it before every frame. Null on the accelerated path.
+    SDL_Surface* targetSurface() const;
+    std::string name() const;  // SDL's name of the renderer: "opengl", "software"…
+    bool vsync() const;
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* renderer_ = nullptr;
+    DrawingPath path_ = DrawingPath::Accelerated;
+};
+
+// The choice between the two paths by the process CPU time a presented frame costs on each
+// (driver threads included, waiting for the display's refresh not): a few frames to settle after
+// each switch, then a run of frames measured; accelerated first, then software, then the cheaper.
+class DrawingPathTrial {
+public:
+    static constexpr int kSettle = 6;
+    static constexpr int kMeasured = 30;
+
+    // Call after every present with the process CPU seconds; returns the path to change to.
+    std::optional<DrawingPath> presented(double cpuSeconds);
+    // The window was hidden or resized: what this phase has measured does not count.
+    void interrupted() { count_ = 0; }
+    bool done() const { return phase_ == Phase::Done; }
+    DrawingPath chosen() const { return chosen_; }
+    double acceleratedMs() const { return acceleratedMs_; }
+    double softwareMs() const { return softwareMs_; }
+
+private:
+    enum class Phase { Accelerated, Software, Done };
+    Phase phase_ = Phase::Accelerated;
+    int count_ = 0;
+    double start_ = 0;
+    double acceleratedMs_ = 0, softwareMs_ = 0;
+    DrawingPath chosen_ = DrawingPath::Accelerated;
+};
+
+}  // namespace cf
