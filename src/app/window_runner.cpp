@@ -123,7 +123,11 @@ void openRenderer(WindowRenderer& r, const std::string& wanted) {
 }
 
 void logRenderer(const WindowRenderer& r) {
-    Log::info("window: renderer " + r.name() + (r.vsync() ? ", vsync" : ", paced"));
+    std::string line = "window: renderer " + r.name();
+    if (SDL_Surface* s = r.targetSurface()) {
+        line += std::string(" into a ") + SDL_GetPixelFormatName(s->format->format) + " surface";
+    }
+    Log::info(line + (r.vsync() ? ", vsync" : ", paced"));
 }
 
 std::string millis(double ms) {
@@ -334,6 +338,8 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
             // The window's surface is made anew after a resize.
             scene.setTargetSurface(wr.targetSurface());
             scene.draw(engine, {box.viewport.x, box.viewport.y, box.viewport.w, box.viewport.h});
+            // SDL defers drawing until the present; done here, the present is only the present.
+            SDL_RenderFlush(wr.renderer());
             drawSeconds += display.now() - start;
         };
 
