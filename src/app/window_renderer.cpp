@@ -58,15 +58,15 @@ std::optional<DrawingPath> DrawingPathTrial::presented(double cpuSeconds) {
     if (count_ < kSettle + kMeasured) return std::nullopt;
     const double ms = (cpuSeconds - start_) * 1000 / kMeasured;
     count_ = 0;
-    if (phase_ == Phase::Accelerated) {
-        acceleratedMs_ = ms;
-        phase_ = Phase::Software;
-        return DrawingPath::Software;
+    if (phase_ == Phase::Software) {
+        softwareMs_ = ms;
+        phase_ = Phase::Accelerated;
+        return DrawingPath::Accelerated;
     }
-    softwareMs_ = ms;
+    acceleratedMs_ = ms;
     phase_ = Phase::Done;
     chosen_ = softwareMs_ < acceleratedMs_ ? DrawingPath::Software : DrawingPath::Accelerated;
-    if (chosen_ == DrawingPath::Accelerated) return DrawingPath::Accelerated;
+    if (chosen_ == DrawingPath::Software) return DrawingPath::Software;
     return std::nullopt;
 }
 

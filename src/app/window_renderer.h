@@ -45,7 +45,8 @@ private:
 
 // The choice between the two paths by the process CPU time a presented frame costs on each
 // (driver threads included, waiting for the display's refresh not): a few frames to settle after
-// each switch, then a run of frames measured; accelerated first, then software, then the cheaper.
+// each switch, then a run of frames measured; software first (it shows the first frame sooner:
+// starting a GL driver takes a tenth of a second or more), then accelerated, then the cheaper.
 class DrawingPathTrial {
 public:
     static constexpr int kSettle = 6;
@@ -61,12 +62,12 @@ public:
     double softwareMs() const { return softwareMs_; }
 
 private:
-    enum class Phase { Accelerated, Software, Done };
-    Phase phase_ = Phase::Accelerated;
+    enum class Phase { Software, Accelerated, Done };
+    Phase phase_ = Phase::Software;
     int count_ = 0;
     double start_ = 0;
     double acceleratedMs_ = 0, softwareMs_ = 0;
-    DrawingPath chosen_ = DrawingPath::Accelerated;
+    DrawingPath chosen_ = DrawingPath::Software;
 };
 
 }  // namespace cf

@@ -111,10 +111,10 @@ void openWindow(Window& w) {
     SDL_SetWindowMinimumSize(w.window, kWidth / 4, kHeight / 4);
 }
 
-// The first path: the one asked for, else the accelerated one to be timed against software.
+// The first path: the one asked for, else software, to be timed against the accelerated one.
 void openRenderer(WindowRenderer& r, const std::string& wanted) {
     std::string error;
-    if (wanted != "software") {
+    if (wanted == "accelerated") {
         if (r.open(DrawingPath::Accelerated, error)) return;
         Log::warning("window: no accelerated renderer (" + error + "); drawing in software");
         error.clear();
@@ -282,7 +282,7 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         logRenderer(wr);
         // Asked for neither path by name, the window times the two and keeps the cheaper.
         DrawingPathTrial trial;
-        bool trying = run.renderer == "auto" && wr.path() == DrawingPath::Accelerated;
+        bool trying = run.renderer == "auto";
         SdlDisplay sdlDisplay;
         WindowDisplay& display = drive.display ? *drive.display : sdlDisplay;
 

@@ -21,7 +21,7 @@ struct TrialRun {
 
 TrialRun play(double acceleratedMs, double softwareMs, int hiddenAt = -1) {
     TrialRun r;
-    DrawingPath current = DrawingPath::Accelerated;
+    DrawingPath current = DrawingPath::Software;
     double cpu = 0;
     int sinceSwitch = 0;
     while (!r.trial.done() && r.presents < 1000) {
@@ -48,9 +48,9 @@ TEST(DrawingPathTrial, KeepsTheCheaperPathAndMeasuresBoth) {
     };
     using P = DrawingPath;
     const std::vector<Case> cases = {
-        {14.0, 3.0, P::Software, {P::Software}},                    // a software GL driver
-        {0.8, 3.0, P::Accelerated, {P::Software, P::Accelerated}},  // a GPU
-        {3.0, 3.0, P::Accelerated, {P::Software, P::Accelerated}},  // a tie keeps SDL's
+        {14.0, 3.0, P::Software, {P::Accelerated, P::Software}},  // a software GL driver
+        {0.8, 3.0, P::Accelerated, {P::Accelerated}},             // a GPU
+        {3.0, 3.0, P::Accelerated, {P::Accelerated}},             // a tie keeps SDL's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.acceleratedMs << " / " << c.softwareMs << " ms");
@@ -68,6 +68,7 @@ TEST(DrawingPathTrial, KeepsTheCheaperPathAndMeasuresBoth) {
 TEST(DrawingPathTrial, AnInterruptionStartsThePhaseAgain) {
     const TrialRun r = play(14.0, 3.0, DrawingPathTrial::kSettle + 4);
     ASSERT_TRUE(r.trial.done());
+    EXPECT_NEAR(r.trial.softwareMs(), 3.0, 1e-9);  // the burst while away is not counted
     EXPECT_NEAR(r.trial.acceleratedMs(), 14.0, 1e-9);
     EXPECT_EQ(r.trial.chosen(), DrawingPath::Software);
     EXPECT_GT(r.presents, 2 * (DrawingPathTrial::kSettle + DrawingPathTrial::kMeasured));
