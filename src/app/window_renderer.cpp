@@ -1,5 +1,7 @@
 #include "app/window_renderer.h"
 
+#include <algorithm>
+
 namespace cf {
 
 const char* pathName(DrawingPath path) {
@@ -52,22 +54,24 @@ bool WindowRenderer::vsync() const {
 }
 
 std::optional<DrawingPath> DrawingPathTrial::presented(double cpuSeconds) {
-    if (phase_ == Phase::Done) return std::nullopt;
+    if (done()) return std::nullopt;
     ++count_;
     if (count_ == kSettle) start_ = cpuSeconds;
     if (count_ < kSettle + kMeasured) return std::nullopt;
     const double ms = (cpuSeconds - start_) * 1000 / kMeasured;
     count_ = 0;
-    if (phase_ == Phase::Software) {
-        softwareMs_ = ms;
-        phase_ = Phase::Accelerated;
-        return DrawingPath::Accelerated;
+    double& best = current_ == DrawingPath::Software ? softwareMs_ : acceleratedMs_;
+    best = std::min(best, ms);
+    ++measured_;
+    if (!done()) {
+        current_ =
+            current_ == DrawingPath::Software ? DrawingPath::Accelerated : DrawingPath::Software;
+        return current_;
     }
-    acceleratedMs_ = ms;
-    phase_ = Phase::Done;
     chosen_ = softwareMs_ < acceleratedMs_ ? DrawingPath::Software : DrawingPath::Accelerated;
-    if (chosen_ == DrawingPath::Software) return DrawingPath::Software;
-    return std::nullopt;
+    if (chosen_ == current_) return std::nullopt;
+    current_ = chosen_;
+    return chosen_;
 }
 
 }  // namespace cf

@@ -45,28 +45,31 @@ private:
 
 // The choice between the two paths by the process CPU time a presented frame costs on each
 // (driver threads included, waiting for the display's refresh not): a few frames to settle after
-// each switch, then a run of frames measured; software first (it shows the first frame sooner:
-// starting a GL driver takes a tenth of a second or more), then accelerated, then the cheaper.
+// each switch, then a run of frames measured. Software goes first (it shows the first frame
+// sooner: starting a GL driver takes a tenth of a second or more), and the two take turns for
+// kRounds rounds, each path judged by its cheapest run: work that happens to run beside one of
+// them at start-up (the music being rendered) must not decide.
 class DrawingPathTrial {
 public:
     static constexpr int kSettle = 6;
     static constexpr int kMeasured = 30;
+    static constexpr int kRounds = 2;
 
     // Call after every present with the process CPU seconds; returns the path to change to.
     std::optional<DrawingPath> presented(double cpuSeconds);
-    // The window was hidden or resized: what this phase has measured does not count.
+    // The window was hidden or resized: what this run has measured does not count.
     void interrupted() { count_ = 0; }
-    bool done() const { return phase_ == Phase::Done; }
+    bool done() const { return measured_ == 2 * kRounds; }
     DrawingPath chosen() const { return chosen_; }
     double acceleratedMs() const { return acceleratedMs_; }
     double softwareMs() const { return softwareMs_; }
 
 private:
-    enum class Phase { Software, Accelerated, Done };
-    Phase phase_ = Phase::Software;
+    DrawingPath current_ = DrawingPath::Software;
+    int measured_ = 0;  // runs measured, both paths
     int count_ = 0;
     double start_ = 0;
-    double acceleratedMs_ = 0, softwareMs_ = 0;
+    double acceleratedMs_ = 1e300, softwareMs_ = 1e300;
     DrawingPath chosen_ = DrawingPath::Software;
 };
 

@@ -83,10 +83,12 @@ protected:
         dump["log"] = log;
         return dump;
     }
-    nlohmann::json windowRun(double hz, bool vsync, uint64_t frames = kFrames) {
+    nlohmann::json windowRun(double hz, bool vsync, uint64_t frames = kFrames,
+                             const std::string& renderer = "auto") {
         fresh();
         std::string name = std::to_string(static_cast<int>(hz)) + (vsync ? "hz" : "hz-no-vsync");
         RunOptions o = options(name);
+        o.renderer = renderer;
         SimulatedDisplay display(hz, vsync);
         WindowDrive drive{&display, input(), frames};
         EXPECT_EQ(runWindow(o, std::move(drive)), 0) << name;
@@ -134,7 +136,8 @@ TEST_F(WindowClock, StatisticsShowTheDisplaysPace) {
     for (auto [hz, interval] : {std::pair{60.0, 1000 / 60.0}, {30.0, 1000 / 30.0}}) {
         SCOPED_TRACE(hz);
         constexpr uint64_t kShort = 120;
-        const nlohmann::json window = windowRun(hz, true, kShort)["stats"]["window"];
+        // On the path asked for by name, no frames go to timing the other: all are counted.
+        const nlohmann::json window = windowRun(hz, true, kShort, "software")["stats"]["window"];
         ASSERT_TRUE(window.is_object());
         EXPECT_EQ(window["path"], "software");  // the dummy driver has nothing else
         const double presents = window["presents"].get<double>();

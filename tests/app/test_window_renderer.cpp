@@ -19,7 +19,9 @@ struct TrialRun {
     int presents = 0;
 };
 
-TrialRun play(double acceleratedMs, double softwareMs, int hiddenAt = -1) {
+// `loadMs` more a frame for the first `loadFrames` presents: other work of the start-up.
+TrialRun play(double acceleratedMs, double softwareMs, int hiddenAt = -1, double loadMs = 0,
+              int loadFrames = 0) {
     TrialRun r;
     DrawingPath current = DrawingPath::Software;
     double cpu = 0;
@@ -27,6 +29,7 @@ TrialRun play(double acceleratedMs, double softwareMs, int hiddenAt = -1) {
     while (!r.trial.done() && r.presents < 1000) {
         const double ms = current == DrawingPath::Accelerated ? acceleratedMs : softwareMs;
         cpu += (sinceSwitch++ < 3 ? 40 : ms) / 1000;
+        if (r.presents < loadFrames) cpu += loadMs / 1000;
         if (r.presents++ == hiddenAt) {
             cpu += 5;  // a burst while away (the compositor of the desktop, say)
             r.trial.interrupted();
@@ -48,9 +51,10 @@ TEST(DrawingPathTrial, KeepsTheCheaperPathAndMeasuresBoth) {
     };
     using P = DrawingPath;
     const std::vector<Case> cases = {
-        {14.0, 3.0, P::Software, {P::Accelerated, P::Software}},  // a software GL driver
-        {0.8, 3.0, P::Accelerated, {P::Accelerated}},             // a GPU
-        {3.0, 3.0, P::Accelerated, {P::Accelerated}},             // a tie keeps SDL's
+        // A software GL driver; a GPU; a tie keeps SDL's.
+        {14.0, 3.0, P::Software, {P::Accelerated, P::Software, P::Accelerated, P::Software}},
+        {0.8, 3.0, P::Accelerated, {P::Accelerated, P::Software, P::Accelerated}},
+        {3.0, 3.0, P::Accelerated, {P::Accelerated, P::Software, P::Accelerated}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.acceleratedMs << " / " << c.softwareMs << " ms");
@@ -61,7 +65,8 @@ TEST(DrawingPathTrial, KeepsTheCheaperPathAndMeasuresBoth) {
         // The settling frames after each switch are not counted.
         EXPECT_NEAR(r.trial.acceleratedMs(), c.acceleratedMs, 1e-9);
         EXPECT_NEAR(r.trial.softwareMs(), c.softwareMs, 1e-9);
-        EXPECT_EQ(r.presents, 2 * (DrawingPathTrial::kSettle + DrawingPathTrial::kMeasured));
+        EXPECT_EQ(r.presents, 2 * DrawingPathTrial::kRounds *
+                                  (DrawingPathTrial::kSettle + DrawingPathTrial::kMeasured));
     }
 }
 
@@ -71,7 +76,17 @@ TEST(DrawingPathTrial, AnInterruptionStartsThePhaseAgain) {
     EXPECT_NEAR(r.trial.softwareMs(), 3.0, 1e-9);  // the burst while away is not counted
     EXPECT_NEAR(r.trial.acceleratedMs(), 14.0, 1e-9);
     EXPECT_EQ(r.trial.chosen(), DrawingPath::Software);
-    EXPECT_GT(r.presents, 2 * (DrawingPathTrial::kSettle + DrawingPathTrial::kMeasured));
+    EXPECT_GT(r.presents, 2 * DrawingPathTrial::kRounds *
+                              (DrawingPathTrial::kSettle + DrawingPathTrial::kMeasured));
+}
+
+TEST(DrawingPathTrial, WorkBesideTheFirstRunDoesNotDecide) {
+    // The music is rendered during the whole first software run.
+    const TrialRun r =
+        play(20.0, 15.0, -1, 40.0, DrawingPathTrial::kSettle + DrawingPathTrial::kMeasured);
+    ASSERT_TRUE(r.trial.done());
+    EXPECT_EQ(r.trial.chosen(), DrawingPath::Software);
+    EXPECT_NEAR(r.trial.softwareMs(), 15.0, 1e-9);
 }
 
 }  // namespace
