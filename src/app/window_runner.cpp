@@ -102,9 +102,17 @@ bool invisibleDriverChosen() {
     return driver == "offscreen" || driver == "dummy";
 }
 
-void openWindow(Window& w) {
-    w.window = SDL_CreateWindow("Curvefire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+// A window that may get SDL's accelerated renderer is made for OpenGL from the start: SDL would
+// otherwise make it again when that renderer is first opened, under a new id, and whoever holds
+// the old one (a window manager, a test's xdotool) loses it.
+void openWindow(Window& w, bool mayAccelerate) {
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    auto open = [&](Uint32 extra) {
+        return SDL_CreateWindow("Curvefire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                kHeight, flags | extra);
+    };
+    if (mayAccelerate) w.window = open(SDL_WINDOW_OPENGL);
+    if (!w.window) w.window = open(0);
     if (!w.window) {
         throw std::runtime_error(std::string("the window cannot be opened: ") + SDL_GetError());
     }
@@ -276,7 +284,7 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         if (replay) prepareReplay(engine, *replay);
 
         Window w;
-        openWindow(w);
+        openWindow(w, run.renderer != "software");
         WindowRenderer wr(w.window);
         openRenderer(wr, run.renderer);
         logRenderer(wr);
