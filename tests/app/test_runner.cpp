@@ -114,6 +114,8 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--verify-replay " + (dir_ / "none.replay").string(), "none.replay: cannot be read"},
         {"--scene-file " + (kFixtures / "unknown_sprite.json").string(),
          "unknown_sprite.json: Ship: SpriteRenderer.sprite: no picture \"shipp\" in the atlas"},
+        {"--renderer vulkan", "--renderer: \"vulkan\" is none of auto, accelerated, software"},
+        {"--close-after soon", "--close-after: \"soon\" is not a valid number"},
         {"--seconds", "missing value for --seconds"},
         {"--data-dir --frames 3", "missing value for --data-dir"},
         {"--scene --stage 1", "missing value for --scene"},
