@@ -73,6 +73,7 @@ void WindowStats::presented(double at, double logic, double draw, double present
 }
 
 nlohmann::json WindowStats::toJson(double now, double cpuSeconds) const {
+    if (!started_) return nlohmann::json::object();
     const double wall = now - startTime_;
     nlohmann::json histogram = nlohmann::json::array();
     float lower = 0;
@@ -100,6 +101,8 @@ nlohmann::json WindowStats::toJson(double now, double cpuSeconds) const {
 }
 
 std::string WindowStats::summary(double now, double cpuSeconds) const {
+    if (!started_)
+        return "window: closed while its drawing path was being timed; no frames counted";
     const double wall = now - startTime_;
     char line[320];
     std::snprintf(
