@@ -66,6 +66,7 @@ void Scheduler::setClock(double gameTime, uint64_t frame) {
 
 void Scheduler::resumeAt(double gameTime, uint64_t frame) {
     assert(waiting_ == 0 && "only an idle scheduler can move its clock");
+    placeIncoming();
     setClock(gameTime, frame);
     nextBucket_ = bucketOf(gameTime + kEpsilon);
 }
@@ -177,7 +178,12 @@ void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
     markWaiting(p);
     const double wake = now_ + seconds;
     if (!(wake <= kHorizon)) return;
-    insertTimed({wake, slot, slots_[slot].generation});
+    incoming_.push_back({wake, slot, slots_[slot].generation});
+}
+
+void Scheduler::placeIncoming() {
+    for (const Timed& t : incoming_) insertTimed(t);
+    incoming_.clear();
 }
 
 void Scheduler::insertTimed(const Timed& t) {
@@ -187,7 +193,79 @@ void Scheduler::insertTimed(const Timed& t) {
         std::push_heap(far_.begin(), far_.end(), [](auto& a, auto& b) { return laterWake(a, b); });
         return;
     }
-    wheel_[static_cast<size_t>(std::max(bucket, nextBucket_) % kWheelSize)].push_back(t);
+    appendToBucket(bucket, t);
+}
+
+void Scheduler::appendToBucket(int64_t bucket, const Timed& t) {
+    static_assert((kWheelSize & (kWheelSize - 1)) == 0, "a whole number of bits");
+    Bucket& b = wheel_[static_cast<size_t>(std::max(bucket, nextBucket_) & (kWheelSize - 1))];
+    uint32_t tail = b.tail;
+    if (tail == kNoChunk || chunks_[tail].count == TimedChunk::kEntries) [[unlikely]] {
+        tail = takeChunk();
+        if (b.tail == kNoChunk) {
+            b.head = tail;
+        } else {
+            chunks_[b.tail].next = tail;
+        }
+        b.tail = tail;
+    }
+    TimedChunk& chunk = chunks_[tail];
+    chunk.entries[chunk.count++] = t;
+}
+
+uint32_t Scheduler::takeChunk() {
+    if (freeChunks_ == kNoChunk) {
+        chunks_.emplace_back();
+        return static_cast<uint32_t>(chunks_.size() - 1);
+    }
+    const uint32_t c = freeChunks_;
+    freeChunks_ = chunks_[c].next;
+    chunks_[c].count = 0;
+    chunks_[c].next = kNoChunk;
+    return c;
+}
+
+void Scheduler::releaseChunks(uint32_t first) {
+    if (first == kNoChunk) return;
+    uint32_t last = first;
+    while (chunks_[last].next != kNoChunk) last = chunks_[last].next;
+    chunks_[last].next = freeChunks_;
+    freeChunks_ = first;
+}
+
+void Scheduler::collectBucket(Bucket& bucket, double due) {
+    // Kept entries are written back over the chain from its start; the writing never passes the
+    // reading.
+    TimedChunk* const chunks = chunks_.data();  // nothing here takes a chunk
+    uint32_t keepChunk = bucket.head;
+    uint32_t keepCount = 0;
+    bool keptAny = false;
+    for (uint32_t c = bucket.head; c != kNoChunk; c = chunks[c].next) {
+        const uint32_t count = chunks[c].count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Timed t = chunks[c].entries[i];
+            if (t.wake <= due) {
+                ready_.push_back({t.slot, t.generation});  // stale ones are skipped at wake
+            } else if (live(t.slot, t.generation)) {
+                if (keepCount == TimedChunk::kEntries) {
+                    keepChunk = chunks[keepChunk].next;
+                    keepCount = 0;
+                }
+                chunks[keepChunk].entries[keepCount++] = t;
+                keptAny = true;
+            }
+        }
+    }
+    if (!keptAny) {
+        releaseChunks(bucket.head);
+        bucket = {};
+        return;
+    }
+    TimedChunk& last = chunks[keepChunk];
+    last.count = keepCount;
+    releaseChunks(last.next);
+    last.next = kNoChunk;
+    bucket.tail = keepChunk;
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
@@ -218,8 +296,9 @@ void Scheduler::resume(Routine::promise_type& p) {
 }
 
 void Scheduler::afterResume(Routine::promise_type& p) {
-    std::exception_ptr error = p.error;
-    p.error = nullptr;
+    std::exception_ptr error;
+    if (p.error) [[unlikely]]
+        error.swap(p.error);
     if (p.state == Routine::State::Running) p.state = Routine::State::Stopped;
     if (p.state == Routine::State::Done) unlinkHost(p);
     bool release =
@@ -230,74 +309,69 @@ void Scheduler::afterResume(Routine::promise_type& p) {
 }
 
 void Scheduler::runFrame() {
+    // The lists below are the scheduler's own; nothing a routine may do runs a frame.
+    assert(!inRunFrame_ && "runFrame is not re-entered");
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(inRunFrame_);
     const double due = now_ + kEpsilon;
     const int64_t currentBucket = bucketOf(due);
     auto heapOrder = [](auto& a, auto& b) { return laterWake(a, b); };
 
+    placeIncoming();
     // Far waits that now fall inside the wheel's reach move into it.
     while (!far_.empty() && bucketOf(far_.front().wake) - currentBucket < kWheelSize) {
         std::pop_heap(far_.begin(), far_.end(), heapOrder);
         Timed t = far_.back();
         far_.pop_back();
-        if (live(t.slot, t.generation)) {
-            wheel_[static_cast<size_t>(std::max(bucketOf(t.wake), nextBucket_) % kWheelSize)]
-                .push_back(t);
-        }
+        if (live(t.slot, t.generation)) appendToBucket(bucketOf(t.wake), t);
     }
 
     ready_.clear();
     int64_t last = std::min(currentBucket, nextBucket_ + kWheelSize - 1);
     for (int64_t b = nextBucket_; b <= last; ++b) {
-        auto& bucket = wheel_[static_cast<size_t>(b % kWheelSize)];
-        size_t kept = 0;
-        for (const Timed& t : bucket) {
-            if (t.wake <= due) {
-                ready_.push_back({t.slot, t.generation});  // stale ones are skipped at wake
-            } else if (live(t.slot, t.generation)) {
-                bucket[kept++] = t;
-            }
-        }
-        bucket.resize(kept);
+        collectBucket(wheel_[static_cast<size_t>(b % kWheelSize)], due);
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);
 
     // Collect every routine that is due before resuming any, so that waits begun while resuming
     // wait for a later frame.
-    std::vector<Framed> frameReady;
-    {
-        std::vector<Framed> pending;
-        pending.swap(framed_);
-        for (const Framed& f : pending) {
-            if (!live(f.slot, f.generation)) continue;
-            if (f.frame < frame_) {
-                frameReady.push_back(f);
-            } else {
-                framed_.push_back(f);
-            }
+    frameReady_.clear();
+    framedSorting_.clear();
+    framedSorting_.swap(framed_);
+    for (const Framed& f : framedSorting_) {
+        if (!live(f.slot, f.generation)) continue;
+        if (f.frame < frame_) {
+            frameReady_.push_back(f);
+        } else {
+            framed_.push_back(f);
         }
     }
-    std::vector<Framed> conditionReady;
-    {
-        std::vector<Conditional> pending;
-        pending.swap(conditional_);
-        for (Conditional& c : pending) {
-            if (!live(c.slot, c.generation)) continue;
-            if (c.frame < frame_ && !c.condition()) {
-                conditionReady.push_back({c.frame, c.slot, c.generation});
-            } else {
-                conditional_.push_back(std::move(c));
-            }
+    // A condition may start routines, whose waits join conditional_ behind the ones kept here.
+    conditionReady_.clear();
+    conditionalSorting_.clear();
+    conditionalSorting_.swap(conditional_);
+    for (Conditional& c : conditionalSorting_) {
+        if (!live(c.slot, c.generation)) continue;
+        if (c.frame < frame_ && !c.condition()) {
+            conditionReady_.push_back({c.frame, c.slot, c.generation});
+        } else {
+            conditional_.push_back(std::move(c));
         }
     }
+    conditionalSorting_.clear();  // drops the conditions of the routines that go on
 
-    // ready_ may be appended to by nothing while resuming: every new wait goes to a bucket or a
-    // list, never here. It is swapped out anyway so that a nested runFrame could not disturb it.
-    std::vector<Woken> timedReady;
-    timedReady.swap(ready_);
-    for (const Woken& w : timedReady) wake(w.slot, w.generation);
-    ready_.swap(timedReady);
-    for (const Framed& f : frameReady) wake(f.slot, f.generation);
-    for (const Framed& f : conditionReady) wake(f.slot, f.generation);
+    // Resuming adds nothing to these: every new wait goes to a bucket or a list.
+    wakeAll(ready_);
+    wakeAll(frameReady_);
+    wakeAll(conditionReady_);
+}
+
+template <class Entry>
+void Scheduler::wakeAll(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) wake(e.slot, e.generation);
 }
 
 void Scheduler::wake(uint32_t slot, uint32_t generation) {

@@ -4,6 +4,9 @@
 // frame waits and condition waits in lists. Stale entries of stopped routines are skipped by a
 // generation check instead of being searched for. Any wait is safe: one that would end past the
 // horizon of a run (or is not a number) never ends.
+//
+// Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
+// one pool of fixed-size chunks, and the per-frame lists keep their capacity from frame to frame.
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +80,19 @@ private:
         uint32_t generation;
         std::function<bool()> condition;
     };
+    // A bucket's entries, in the order queued, are a chain of chunks drawn from one pool: the
+    // wheel's memory follows the waits in flight, not the busiest moment each bucket has seen.
+    static constexpr uint32_t kNoChunk = UINT32_MAX;
+    struct TimedChunk {
+        static constexpr uint32_t kEntries = 15;  // with the header, four cache lines
+        uint32_t count = 0;
+        uint32_t next = kNoChunk;
+        Timed entries[kEntries];
+    };
+    struct Bucket {
+        uint32_t head = kNoChunk;
+        uint32_t tail = kNoChunk;
+    };
 
     static constexpr int kBucketsPerSecond = 128;
     static constexpr int64_t kWheelSize = 1024;  // 8 s ahead; later waits wait in the heap
@@ -87,7 +103,15 @@ private:
     }
     void markWaiting(Routine::promise_type& p);
     void insertTimed(const Timed& t);
+    void placeIncoming();
+    void appendToBucket(int64_t bucket, const Timed& t);
+    // Moves the due entries of a bucket to ready_ and drops its stale ones, keeping the order.
+    void collectBucket(Bucket& bucket, double due);
+    uint32_t takeChunk();
+    void releaseChunks(uint32_t first);
     void wake(uint32_t slot, uint32_t generation);
+    template <class Entry>
+    void wakeAll(const std::vector<Entry>& entries);
     void resume(Routine::promise_type& p);
     void afterResume(Routine::promise_type& p);
     void linkHost(Routine::promise_type& p, Behaviour* host);
@@ -97,12 +121,24 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
-    std::vector<std::vector<Timed>> wheel_;
+    // Game-second waits begun since the last frame, placed in the wheel at the start of the next
+    // one, in the order begun: as they wait at least until then, nothing misses them, and a
+    // frame's wakes stay a tight loop of resumptions.
+    std::vector<Timed> incoming_;
+    std::vector<Bucket> wheel_;
+    std::vector<TimedChunk> chunks_;
+    uint32_t freeChunks_ = kNoChunk;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
     std::vector<Framed> framed_;
     std::vector<Conditional> conditional_;
+    // What runFrame collects before it resumes any routine, and the lists it sorts out of.
     std::vector<Woken> ready_;
+    std::vector<Framed> frameReady_;
+    std::vector<Framed> conditionReady_;
+    std::vector<Framed> framedSorting_;
+    std::vector<Conditional> conditionalSorting_;
+    bool inRunFrame_ = false;
     size_t waiting_ = 0;
     double now_ = 0;
     uint64_t frame_ = 0;

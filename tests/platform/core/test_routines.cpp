@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "app/allocation_count.h"
 #include "platform/engine_support.h"
 
 namespace cf {
@@ -102,6 +103,19 @@ struct Host : Behaviour {
         if (++depth < chainLength) startRoutine("chain");
         co_await nextFrame();
         ++finished;
+    }
+    // Logs the host's name when it resumes; a negative wait is one frame.
+    Routine named(double seconds) {
+        if (seconds < 0) {
+            co_await nextFrame();
+        } else {
+            co_await waitSeconds(seconds);
+        }
+        log(gameObject().name);
+    }
+    Routine namedGate() {
+        co_await waitWhile([this] { return gate > 0; });
+        log(gameObject().name);
     }
 };
 
@@ -344,6 +358,38 @@ TEST_F(Routines, ResumeComesAfterUpdateAndBeforeLateUpdate) {
     EXPECT_EQ(take(), (Events{"other@0", "update@1", "other@1", "late@1"}));
 }
 
+// Which routine goes first within a frame is part of the game's behaviour (bullets fired by one
+// routine are there for the next): game-second waits by the slice of time they end in, within a
+// slice in the order they were queued (far waits join by wake time as they come near), then frame
+// waits, then conditions, each in the order begun.
+TEST_F(Routines, WithinAFrameRoutinesResumeInAFixedOrder) {
+    const double dt = 1.0 / 16;  // exact game times: every wait below ends in frame 160, at 10 s
+    auto startNamed = [&](const char* name, double seconds) {
+        Host* h = makeHost(name);
+        h->startRoutine(h->named(seconds));
+        return h;
+    };
+    Host* gate = makeHost("gate");
+    gate->openInUpdateOf = 160;
+    gate->startRoutine(gate->namedGate());
+    startNamed("far-later", 10.000005);
+    startNamed("far", 10.0);
+    EngineTest::frames(96, dt);
+    Host* stopped = makeHost("stopped");
+    stopped->held = stopped->named(4.0);
+    stopped->startRoutine(stopped->held);
+    startNamed("near", 4.0);
+    EngineTest::frames(4, dt);
+    stopped->stopRoutine(stopped->held);
+    EngineTest::frames(59, dt);
+    startNamed("frame-a", -1);
+    startNamed("earlier-slice", 0.0575);
+    startNamed("frame-b", -1);
+    EngineTest::frames(1, dt);
+    EXPECT_EQ(take(), (Events{"earlier-slice@160", "far@160", "far-later@160", "near@160",
+                              "frame-a@160", "frame-b@160", "gate@160"}));
+}
+
 TEST_F(Routines, TimeScaleZeroFreezesSecondWaitsWhileFrameWaitsGoOn) {
     Host* h = makeHost("h");
     h->startRoutine(h->framesThenSeconds(10, 0.5));
@@ -437,6 +483,63 @@ TEST_F(Routines, FramesOfEverySizeKeepTheirLocalsWhileOthersComeAndGo) {
     EXPECT_EQ(u->ended, 360);
     EXPECT_EQ(u->damaged, 0);
     EXPECT_EQ(engine->scheduler().waitingCount(), 0u);
+}
+
+// Routines on a bare scheduler, with no host.
+Routine sleeper(double period, int* wakes) {
+    for (;;) {
+        co_await waitSeconds(period);
+        ++*wakes;
+    }
+}
+Routine ticker(int* wakes) {
+    for (;;) {
+        co_await nextFrame();
+        ++*wakes;
+    }
+}
+Routine gated(const int* gate, int* wakes) {
+    for (;;) {
+        co_await waitWhile([gate] { return *gate > 0; });
+        ++*wakes;
+        co_await nextFrame();
+    }
+}
+
+TEST(Scheduler, AllocatesNothingPerFrameOnceItsWaitsHavePeaked) {
+    if (!countingAllocations()) GTEST_SKIP() << "this build does not count allocations";
+    Scheduler scheduler;
+    int wakes = 0;
+    int gate = 1;
+    std::vector<Routine> routines;
+    // Timed waits from 0.05 s to 12 s (the longest through the far heap), frame waits and
+    // conditions, in one crowd.
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 3 == 0) {
+            routines.push_back(ticker(&wakes));
+        } else if (i % 3 == 1) {
+            routines.push_back(sleeper(0.05 + 0.004 * i, &wakes));
+        } else {
+            routines.push_back(gated(&gate, &wakes));
+        }
+    }
+    double time = 0;
+    uint64_t frame = 0;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            time += 1.0 / 60;
+            gate = static_cast<int>(++frame % 7);
+            scheduler.setClock(time, frame);
+            scheduler.runFrame();
+        }
+    };
+    for (Routine& r : routines) scheduler.start(r.handle(), nullptr);
+    run(13 * 60);  // every wait has come round at least once
+    const uint64_t allocations = allocationsSoFar();
+    const int wakesBefore = wakes;
+    run(20 * 60);
+    EXPECT_EQ(allocationsSoFar() - allocations, 0u);
+    EXPECT_GT(wakes - wakesBefore, 20 * 60 * 1000);
 }
 
 }  // namespace
