@@ -83,12 +83,13 @@ BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond);
 
 // The baseline: each bullet its own heap object, stepped through a virtual call, doing what
 // BulletMove::step does (a turn only when there is one, the move along the rotation's up, the
-// window, the bounds, the circle test).
+// window, the bounds, the circle test). Objects of one concrete type would let the compiler
+// devirtualise and inline the call, so the array mixes several derived types in shuffled order
+// (as a scene mixes behaviours): every step is a true indirect call.
 struct HeapShot {
     virtual ~HeapShot() = default;
     virtual void step(const Vec3& ship, int& hits) = 0;
-};
-struct HeapBullet final : HeapShot {
+
     Vec3 position;
     Quat rotation;
     float element[5] = {1, 0, 0, 0, 0};
@@ -96,7 +97,9 @@ struct HeapBullet final : HeapShot {
     Vec2 leftdown{-1e6f, -1e6f}, rightup{1e6f, 1e6f};
     float radius = 0.088f;
     bool active = true;
-    void step(const Vec3& ship, int& hits) override {
+
+protected:
+    void advance(const Vec3& ship, int& hits) {
         if (!active) return;
         Quat& q = rotation;
         if (element[1] != 0) {
@@ -114,12 +117,32 @@ struct HeapBullet final : HeapShot {
         if (xsa <= radius && ysa <= radius && std::sqrt(xsa * xsa + ysa * ysa) <= radius) ++hits;
     }
 };
+// The kinds differ only in their type; each keeps its own out-of-line copy of the step (not
+// folded into one, which would leave a single call target).
+template <int Kind>
+struct HeapBullet final : HeapShot {
+    [[gnu::noipa]] void step(const Vec3& ship, int& hits) override { advance(ship, hits); }
+};
+
+std::unique_ptr<HeapShot> makeHeapBullet(int kind) {
+    switch (kind) {
+        case 0:
+            return std::make_unique<HeapBullet<0>>();
+        case 1:
+            return std::make_unique<HeapBullet<1>>();
+        case 2:
+            return std::make_unique<HeapBullet<2>>();
+        default:
+            return std::make_unique<HeapBullet<3>>();
+    }
+}
 
 void BM_HeapVirtualStep(benchmark::State& state) {
     std::vector<std::unique_ptr<HeapShot>> shots;
     Random r(3);
     for (int i = 0; i < kBullets; ++i) {
-        auto b = std::make_unique<HeapBullet>();
+        // Made in array order, so the memory is walked as allocated; only the kinds are shuffled.
+        auto b = makeHeapBullet(r.range(0, 4));
         b->position = {r.range(-3.0f, 3.0f), r.range(-5.0f, 5.0f), 0};
         b->rotation = quatFromZ(static_cast<float>(r.range(0, 360)));
         shots.push_back(std::move(b));

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 #include "platform/core/routine.h"
+#include "platform/core/routine_frames.h"
 
 namespace cf {
 namespace {
@@ -129,8 +133,9 @@ void BM_RoutinesSteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutinesSteadyFrame)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Every routine wakes in the same frame: 100k waits of 1 s begun together. Only that frame is
-// timed; the 59 quiet frames between run untimed.
+// Every routine wakes in the same frame: 100k waits of 1 s begun together. Only that frame and
+// the next are timed (the waits begun in a frame join the wheel at the start of the next); the 58
+// quiet frames between run untimed.
 void BM_RoutinesAllWake(benchmark::State& state) {
     Log::setEchoToStderr(false);
     TypeRegistry::instance().add<Sleeper>("BenchSleeper");
@@ -142,9 +147,12 @@ void BM_RoutinesAllWake(benchmark::State& state) {
     std::vector<double> samples;
     uint64_t woken = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 59; ++i) engine.frame(1.0 / 60);
+        for (int i = 0; i < 58; ++i) engine.frame(1.0 / 60);
         const uint64_t before = host->wakes;
-        timeIteration(state, samples, [&] { engine.frame(1.0 / 60); });
+        timeIteration(state, samples, [&] {
+            engine.frame(1.0 / 60);
+            engine.frame(1.0 / 60);
+        });
         woken += host->wakes - before;
     }
     state.counters["median_us"] = medianOf(samples) * 1e6;
@@ -154,49 +162,82 @@ void BM_RoutinesAllWake(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutinesAllWake)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The floor under any scheduler: resuming that many bare coroutines in a loop.
-struct Bare {
+// The floor under any scheduler: resuming that many bare coroutines in a loop. `LikeRoutine`
+// gives them frames as large as a routine's (a promise of the same size, the same two
+// parameters) from the same frame pool, so that the floor walks the same memory.
+template <bool LikeRoutine>
+struct BareOf {
     struct promise_type {
-        Bare get_return_object() {
+        BareOf get_return_object() {
             return {std::coroutine_handle<promise_type>::from_promise(*this)};
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() {}
+        static void* operator new(std::size_t size) {
+            return LikeRoutine ? routine_frames::allocate(size) : ::operator new(size);
+        }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            if (LikeRoutine) {
+                routine_frames::release(frame, size);
+            } else {
+                ::operator delete(frame, size);
+            }
+        }
+        [[no_unique_address]] std::conditional_t<
+            LikeRoutine, std::byte[sizeof(Routine::promise_type)], std::tuple<>>
+            padding;
     };
     std::coroutine_handle<promise_type> handle;
 };
 
-Bare bareLoop(uint64_t* counter) {
+BareOf<false> bareLoop(uint64_t* counter) {
     for (;;) {
         ++*counter;
         co_await std::suspend_always{};
     }
 }
+BareOf<true> routineSizedLoop(uint64_t* counter, double first, double period) {
+    benchmark::DoNotOptimize(first);
+    for (;;) {
+        ++*counter;
+        benchmark::DoNotOptimize(period);
+        co_await std::suspend_always{};
+    }
+}
 
-// The floor under any scheduler: resuming bare coroutines in a loop, `state.range(1)` a time
-// round-robin through a pool of `state.range(0)`, so that (as in the steady frame) each frame's
-// coroutines were last touched long ago.
+// Resumes bare coroutines `state.range(1)` a time round-robin through a pool of
+// `state.range(0)`, so that (as in the steady frame) each frame's coroutines were last touched
+// long ago; `state.range(2)` 1 makes them routine-sized.
 void BM_BareResumeBaseline(benchmark::State& state) {
     uint64_t counter = 0;
-    std::vector<Bare> bare;
-    for (int i = 0; i < state.range(0); ++i) bare.push_back(bareLoop(&counter));
+    std::vector<std::coroutine_handle<>> bare;
+    for (int i = 0; i < state.range(0); ++i) {
+        if (state.range(2)) {
+            bare.push_back(routineSizedLoop(&counter, 0, 2).handle);
+        } else {
+            bare.push_back(bareLoop(&counter).handle);
+        }
+    }
     const auto perIteration = static_cast<size_t>(state.range(1));
     size_t next = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < perIteration; ++i) {
-            bare[next].handle.resume();
+            bare[next].resume();
             if (++next == bare.size()) next = 0;
         }
         benchmark::DoNotOptimize(counter);
     }
-    for (Bare& b : bare) b.handle.destroy();
+    for (std::coroutine_handle<>& b : bare) b.destroy();
 }
 BENCHMARK(BM_BareResumeBaseline)
-    ->Args({833, 833})
-    ->Args({100000, 833})
-    ->Args({100000, 100000})
+    ->ArgNames({"pool", "resumed", "routine_sized"})
+    ->Args({833, 833, 0})
+    ->Args({100000, 833, 0})
+    ->Args({100000, 100000, 0})
+    ->Args({100000, 833, 1})
+    ->Args({100000, 100000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // --- copying templates -----------------------------------------------------------------------
