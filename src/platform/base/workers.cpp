@@ -34,41 +34,52 @@ void Workers::runPieces(int pieces, Call call, void* job) {
         for (int i = 0; i < pieces; ++i) call(job, i);
         return;
     }
+    Job now{};
     {
         std::lock_guard lock(mutex_);
-        call_ = call;
-        job_ = job;
-        pieces_ = pieces;
-        next_.store(0, std::memory_order_relaxed);
-        busy_ = static_cast<int>(threads_.size());
-        ++generation_;
+        current_ = {current_.generation + 1, call, job, pieces};
+        now = current_;
+        finished_.store(0, std::memory_order_relaxed);
+        claim_.store(uint64_t{now.generation} << 32, std::memory_order_release);
     }
     wake_.notify_all();
-    takePieces();
-    // The job lives in the caller's frame: every thread must be done with it before returning.
+    takePieces(now);
+    // The job lives in the caller's frame: every piece must be done with it before returning.
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == pieces; });
 }
 
-void Workers::takePieces() {
-    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < pieces_;
-         i = next_.fetch_add(1, std::memory_order_relaxed)) {
-        call_(job_, i);
+void Workers::takePieces(const Job& job) {
+    for (;;) {
+        uint64_t claim = claim_.load(std::memory_order_acquire);
+        do {
+            if (claim >> 32 != job.generation ||
+                static_cast<int>(claim & 0xffffffffu) >= job.pieces) {
+                return;
+            }
+        } while (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
+        job.call(job.job, static_cast<int>(claim & 0xffffffffu));
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == job.pieces) {
+            // Taking the lock between the count and the notice means the caller is either
+            // still to test the count or already waiting: it cannot miss the notice.
+            { std::lock_guard lock(mutex_); }
+            done_.notify_one();
+        }
     }
 }
 
 void Workers::serve() {
-    uint64_t served = 0;
+    uint32_t served = 0;
     for (;;) {
+        Job job{};
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != served; });
+            wake_.wait(lock, [&] { return stopping_ || current_.generation != served; });
             if (stopping_) return;
-            served = generation_;
+            job = current_;
+            served = job.generation;
         }
-        takePieces();
-        std::lock_guard lock(mutex_);
-        if (--busy_ == 0) done_.notify_one();
+        takePieces(job);
     }
 }
 

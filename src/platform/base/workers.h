@@ -39,21 +39,28 @@ public:
 
 private:
     using Call = void (*)(void*, int);
+    // A job as a thread saw it when it woke.
+    struct Job {
+        uint32_t generation;
+        Call call;
+        void* job;
+        int pieces;
+    };
     void runPieces(int pieces, Call call, void* job);
     void serve();
-    void takePieces();
+    void takePieces(const Job& job);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    uint64_t generation_ = 0;  // one per job; a thread serves each generation once
-    int busy_ = 0;             // threads still serving the current job
     bool stopping_ = false;
-    Call call_ = nullptr;
-    void* job_ = nullptr;
-    int pieces_ = 0;
-    std::atomic<int> next_{0};
+    Job current_{};  // the newest job; its generation counts jobs
+    // The generation of the job being handed out (high half) and its next piece (low half): a
+    // thread that wakes after its job is over finds another generation and takes nothing, so the
+    // caller waits for the pieces only, never for a thread that is slow to wake.
+    std::atomic<uint64_t> claim_{0};
+    std::atomic<int> finished_{0};  // pieces of the current job done
 };
 
 }  // namespace cf
