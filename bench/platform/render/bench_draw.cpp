@@ -143,6 +143,10 @@ void BM_ComposeBullets(benchmark::State& state) {
     state.counters["threads"] = compositor.threads();
 }
 BENCHMARK(BM_ComposeBullets)
+    ->Args({300, 1})
+    ->Args({300, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
     ->Args({10000, 1})
     ->Args({10000, 0})
     ->ArgNames({"sprites", "threads"})

@@ -244,6 +244,8 @@ __attribute__((target("avx2"), flatten)) void drawBandWide(const Band& band) {
 void drawBandWide(const Band& band) { drawBand<compose::Narrow>(band); }
 #endif
 
+constexpr int kSpreadFrom = 512;  // blits
+
 // Rows per band: a band of a 500-pixel frame stays within a core's cache, and there are a few
 // bands per thread, so that one crowded band does not hold the others up.
 int bandRows(int frameRows, int threads) {
@@ -330,7 +332,10 @@ void SpriteCompositor::setAtlas(const Atlas& atlas) {
 int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count,
                               const uint32_t* background) {
     if (f.w <= 0 || f.h <= 0) return 0;
-    const int rows = bandRows(f.h, threads());
+    // For a few hundred pictures the pool saves tens of microseconds and costs twice the
+    // processor time in waking and sleeping threads: a quiet frame stays on one core.
+    const bool spread = count >= kSpreadFrom && threads() > 1;
+    const int rows = bandRows(f.h, spread ? threads() : 1);
     const int bands = (f.h + rows - 1) / rows;
     // Each blit goes to every band its rows reach.
     placed_.clear();
@@ -378,7 +383,11 @@ int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count
             drawBandNarrow(job);
         }
     };
-    workers_->run(bands, draw);
+    if (spread) {
+        workers_->run(bands, draw);
+    } else {
+        for (int band = 0; band < bands; ++band) draw(band);
+    }
     return static_cast<int>(placed_.size());
 }
 
