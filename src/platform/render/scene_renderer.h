@@ -69,6 +69,8 @@ public:
     const Stats& stats() const { return stats_; }
     FontCache* fonts() const { return fonts_.get(); }
     const Atlas& atlas() const { return atlas_; }
+    // The drawing of plain world sprites (its threads can be set).
+    SpriteCompositor& compositor() { return compositor_; }
 
 private:
     struct TextTexture {

@@ -1,12 +1,14 @@
 #include "platform/render/sprite_compositor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "platform/render/atlas.h"
 #include "platform/base/log.h"
+#include "platform/base/workers.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -16,124 +18,102 @@ namespace cf {
 
 namespace compose {
 
+namespace {
+
+// Which blend loop compose() uses; set between frames only.
+std::atomic<bool> g_wide{false};
+
+}  // namespace
+
 #if defined(__SSE2__)
 
 namespace {
 
 // SSE2 is part of every x86-64, so this needs no -march flag. Four pixels at a time, each channel
 // widened to 16 bits: d × (255 − a) + 128 stays below 2^16, and its high half after × 257 is the
-// exact rounded division by 255, so the result equals over() bit for bit. `k` holds 255 − alpha
-// of each source pixel in all four of its bytes.
-inline __attribute__((always_inline)) __m128i overFour(__m128i s, __m128i k, __m128i d) {
+// exact rounded division by 255, so the result equals over() bit for bit. 255 − a is the source
+// alpha spread over its pixel's four channels by two shuffles, then flipped (a ^ 255).
+inline __attribute__((always_inline)) __m128i overHalf(__m128i s16, __m128i d16) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+    const __m128i k = _mm_xor_si128(a, _mm_set1_epi16(255));
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, k), _mm_set1_epi16(128));
+    return _mm_add_epi16(s16, _mm_mulhi_epu16(x, _mm_set1_epi16(257)));
+}
+
+inline __attribute__((always_inline)) __m128i overFour(__m128i s, __m128i d) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c128 = _mm_set1_epi16(128);
-    const __m128i c257 = _mm_set1_epi16(257);
-    auto half = [&](__m128i s16, __m128i k16, __m128i d16) {
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, k16), c128);
-        return _mm_add_epi16(s16, _mm_mulhi_epu16(x, c257));
-    };
-    const __m128i lo =
-        half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(d, zero));
-    const __m128i hi =
-        half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(d, zero));
-    return _mm_packus_epi16(lo, hi);
+    return _mm_packus_epi16(overHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            overHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
 }
 
-// 255 − alpha of each pixel in all four of its bytes.
-inline __attribute__((always_inline)) __m128i keepOf(__m128i s) {
-    __m128i k = _mm_srli_epi32(_mm_xor_si128(s, _mm_set1_epi32(-1)), 24);
-    k = _mm_or_si128(k, _mm_slli_epi32(k, 8));
-    return _mm_or_si128(k, _mm_slli_epi32(k, 16));
-}
-
-inline __m128i load(const uint32_t* p) {
+inline __attribute__((always_inline)) __m128i load(const uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-// Blends groups × 4 pixels; `keep` holds keepOf() of src, worked out in advance.
-void overGroupsSse2(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
-    for (int g = 0; g < groups; ++g, dst += 4, src += 4, keep += 4) {
-        store(dst, overFour(load(src), load(keep), load(dst)));
-    }
-}
-
-void overRowSse2(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = load(src + i);
-        store(dst + i, overFour(s, keepOf(s), load(dst + i)));
-    }
-    for (; i < n; ++i) dst[i] = over(dst[i], src[i]);
+inline __attribute__((always_inline)) void store(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 // The same arithmetic eight pixels at a time, for processors that have AVX2; chosen at run time
-// so that the build stays portable. The unpacks and the pack work within each 128-bit lane, so
-// the pixels keep their order and the result is bit for bit the four-pixel one.
-__attribute__((target("avx2"))) __m256i overEight(__m256i s, __m256i k, __m256i d) {
+// so that the build stays portable. The unpacks, shuffles and the pack work within each 128-bit
+// lane, so the pixels keep their order and the result is bit for bit the four-pixel one.
+__attribute__((target("avx2"), always_inline)) inline __m256i overHalfEight(__m256i s16,
+                                                                            __m256i d16) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xff), 0xff);
+    const __m256i k = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(d16, k), _mm256_set1_epi16(128));
+    return _mm256_add_epi16(s16, _mm256_mulhi_epu16(x, _mm256_set1_epi16(257)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i overEight(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i c128 = _mm256_set1_epi16(128);
-    const __m256i c257 = _mm256_set1_epi16(257);
-    const __m256i lo = _mm256_add_epi16(
-        _mm256_unpacklo_epi8(s, zero),
-        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
-                                                               _mm256_unpacklo_epi8(k, zero)),
-                                            c128),
-                           c257));
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_unpackhi_epi8(s, zero),
-        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
-                                                               _mm256_unpackhi_epi8(k, zero)),
-                                            c128),
-                           c257));
-    return _mm256_packus_epi16(lo, hi);
+    return _mm256_packus_epi16(
+        overHalfEight(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+        overHalfEight(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
 
-__attribute__((target("avx2"))) __m256i keepOfEight(__m256i s) {
-    __m256i k = _mm256_srli_epi32(_mm256_xor_si256(s, _mm256_set1_epi32(-1)), 24);
-    k = _mm256_or_si256(k, _mm256_slli_epi32(k, 8));
-    return _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
-}
-
-__attribute__((target("avx2"))) void overGroupsAvx2(uint32_t* dst, const uint32_t* src,
-                                                    const uint32_t* keep, int groups) {
-    int g = 0;
-    for (; g + 2 <= groups; g += 2, dst += 8, src += 8, keep += 8) {
-        auto* d = reinterpret_cast<__m256i*>(dst);
-        _mm256_storeu_si256(d, overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)),
-                                         _mm256_loadu_si256(d)));
+// The blend loops, four pixels at a time (any x86-64) or eight (AVX2). The drawing of a band is
+// written once over them and compiled for each, so that no call is made per row.
+struct Narrow {
+    // groups × 4 pixels.
+    static inline __attribute__((always_inline)) void groups(uint32_t* dst, const uint32_t* src,
+                                                             int groups) {
+        for (int g = 0; g < groups; ++g, dst += 4, src += 4) {
+            store(dst, overFour(load(src), load(dst)));
+        }
     }
-    if (g < groups) store(dst, overFour(load(src), load(keep), load(dst)));
-}
-
-__attribute__((target("avx2"))) void overRowAvx2(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        auto* d = reinterpret_cast<__m256i*>(dst + i);
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        _mm256_storeu_si256(d, overEight(s, keepOfEight(s), _mm256_loadu_si256(d)));
+    // Any number of pixels.
+    static inline __attribute__((always_inline)) void row(uint32_t* dst, const uint32_t* src,
+                                                          int n) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) store(dst + i, overFour(load(src + i), load(dst + i)));
+        for (; i < n; ++i) dst[i] = over(dst[i], src[i]);
     }
-    overRowSse2(dst + i, src + i, n - i);
-}
-
-struct Kernels {
-    void (*groups)(uint32_t*, const uint32_t*, const uint32_t*, int);
-    void (*row)(uint32_t*, const uint32_t*, int);
 };
 
-// Runs before main, so the processor's features are read explicitly first.
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-Kernels g_kernels =
-    kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2} : Kernels{overGroupsSse2, overRowSse2};
-
-inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t* keep, int groups) {
-    g_kernels.groups(dst, src, keep, groups);
-}
+struct Wide {
+    __attribute__((target("avx2"))) static void groups(uint32_t* dst, const uint32_t* src,
+                                                       int groups) {
+        int g = 0;
+        for (; g + 2 <= groups; g += 2, dst += 8, src += 8) {
+            auto* d = reinterpret_cast<__m256i*>(dst);
+            _mm256_storeu_si256(d,
+                                overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                                          _mm256_loadu_si256(d)));
+        }
+        if (g < groups) store(dst, overFour(load(src), load(dst)));
+    }
+    __attribute__((target("avx2"))) static void row(uint32_t* dst, const uint32_t* src, int n) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            auto* d = reinterpret_cast<__m256i*>(dst + i);
+            _mm256_storeu_si256(
+                d, overEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)),
+                             _mm256_loadu_si256(d)));
+        }
+        Narrow::row(dst + i, src + i, n - i);
+    }
+};
 
 // n >= 4 pixels; the last group may overlap the one before.
 inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint32_t* src, int n) {
@@ -142,16 +122,31 @@ inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint3
     if (i < n) store(dst + n - 4, load(src + n - 4));
 }
 
+// Runs before main, so the processor's features are read explicitly first.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    const bool has = __builtin_cpu_supports("avx2") != 0;
+    g_wide.store(has, std::memory_order_relaxed);
+    return has;
+}();
+
+__attribute__((target("avx2"))) void overRowWide(uint32_t* dst, const uint32_t* src, int n) {
+    Wide::row(dst, src, n);
+}
+
 }  // namespace
 
-void overRow(uint32_t* dst, const uint32_t* src, int n) { g_kernels.row(dst, src, n); }
+void overRow(uint32_t* dst, const uint32_t* src, int n) {
+    if (g_wide.load(std::memory_order_relaxed)) {
+        overRowWide(dst, src, n);
+    } else {
+        Narrow::row(dst, src, n);
+    }
+}
 
 bool wideVectorsAvailable() { return kHasAvx2; }
 
-void useWideVectors(bool on) {
-    g_kernels = on && kHasAvx2 ? Kernels{overGroupsAvx2, overRowAvx2}
-                               : Kernels{overGroupsSse2, overRowSse2};
-}
+void useWideVectors(bool on) { g_wide.store(on && kHasAvx2, std::memory_order_relaxed); }
 
 #else
 
@@ -164,9 +159,12 @@ void overRow(uint32_t* dst, const uint32_t* src, int n) {
 
 namespace {
 
-inline void overGroups(uint32_t* dst, const uint32_t* src, const uint32_t*, int groups) {
-    overRow(dst, src, groups * 4);
-}
+struct Narrow {
+    static void groups(uint32_t* dst, const uint32_t* src, int groups) {
+        overRow(dst, src, groups * 4);
+    }
+    static void row(uint32_t* dst, const uint32_t* src, int n) { overRow(dst, src, n); }
+};
 
 inline void copyPixels(uint32_t* dst, const uint32_t* src, int n) { std::copy_n(src, n, dst); }
 
@@ -176,9 +174,103 @@ inline void copyPixels(uint32_t* dst, const uint32_t* src, int n) { std::copy_n(
 
 }  // namespace compose
 
+namespace {
+
+using Picture = SpriteCompositor::Picture;
+using Span = SpriteCompositor::Span;
+
+// What a band needs to draw: the pictures and the frame, and the band's blits.
+struct Band {
+    const Picture* pictures;
+    const Span* spans;
+    const uint32_t* pixels;
+    const SpriteCompositor::Frame* frame;
+    const SpriteBlit* blits;
+    const uint32_t* order;  // indices into blits, in drawing order
+    int count;
+    int rowBegin, rowEnd;  // frame rows
+};
+
+// Blends the band's blits into its rows. Every blit reaches into the band and into the frame's
+// columns (the caller sorted out the others).
+template <class K>
+inline void drawBand(const Band& band) {
+    const SpriteCompositor::Frame& f = *band.frame;
+    for (int i = 0; i < band.count; ++i) {
+        const SpriteBlit& b = band.blits[band.order[i]];
+        const Picture& pic = band.pictures[b.sprite];
+        const int x = b.x - f.originX, y = b.y - f.originY;
+        const int y0 = std::max(band.rowBegin, y), y1 = std::min(band.rowEnd, y + pic.h);
+        // Row r of the frame shows row r − y of the picture; column c shows column c − x.
+        const Span* spans = band.spans + pic.firstSpan;
+        const uint32_t* src = band.pixels + pic.first;
+        if (x >= 0 && x + pic.stride <= f.w) {
+            // Whole rows inside the frame: blended in whole groups, which may run into the
+            // solid run (blending a solid pixel gives the pixel) or into the clear padding of the
+            // row (which leaves the frame as it was).
+            uint32_t* d = f.pixels + static_cast<ptrdiff_t>(y0) * f.pitch + x;
+            const uint32_t* sp = src + static_cast<ptrdiff_t>(y0 - y) * pic.stride;
+            for (const Span *r = spans + (y0 - y), *last = spans + (y1 - y); r != last; ++r) {
+                K::groups(d + r->begin, sp + r->begin, r->leftGroups);
+                if (r->solidEnd > r->solidBegin) {
+                    compose::copyPixels(d + r->solidBegin, sp + r->solidBegin,
+                                        r->solidEnd - r->solidBegin);
+                }
+                K::groups(d + r->solidEnd, sp + r->solidEnd, r->rightGroups);
+                d += f.pitch;
+                sp += pic.stride;
+            }
+            continue;
+        }
+        const int x0 = std::max(0, x), x1 = std::min(f.w, x + pic.stride);
+        for (int row = y0; row < y1; ++row) {
+            const Span& span = spans[row - y];
+            const int begin = std::max(x0, x + span.begin), end = std::min(x1, x + span.end);
+            if (begin >= end) continue;
+            K::row(f.pixels + static_cast<ptrdiff_t>(row) * f.pitch + begin,
+                   src + static_cast<ptrdiff_t>(row - y) * pic.stride + (begin - x), end - begin);
+        }
+    }
+}
+
+void drawBandNarrow(const Band& band) { drawBand<compose::Narrow>(band); }
+
+#if defined(__SSE2__)
+// Compiled for AVX2 with the band's loops inlined, so that the wide blend costs no call.
+__attribute__((target("avx2"), flatten)) void drawBandWide(const Band& band) {
+    drawBand<compose::Wide>(band);
+}
+#else
+void drawBandWide(const Band& band) { drawBand<compose::Narrow>(band); }
+#endif
+
+constexpr int kSpreadFrom = 512;  // blits
+
+// Rows per band: a band of a 500-pixel frame stays within a core's cache, and there are a few
+// bands per thread, so that one crowded band does not hold the others up.
+int bandRows(int frameRows, int threads) {
+    return std::clamp((frameRows + 4 * threads - 1) / (4 * threads), 16, 64);
+}
+
+}  // namespace
+
+SpriteCompositor::SpriteCompositor() {
+    setThreads(std::min(Workers::availableCores(), kMaxThreads));
+}
+
+SpriteCompositor::~SpriteCompositor() = default;
+
+void SpriteCompositor::setThreads(int threads) {
+    threads = std::clamp(threads, 1, kMaxThreads);
+    if (workers_ && workers_->size() == threads) return;
+    workers_.reset();
+    workers_ = std::make_unique<Workers>(threads);
+}
+
+int SpriteCompositor::threads() const { return workers_->size(); }
+
 void SpriteCompositor::setAtlas(const Atlas& atlas) {
     pixels_.clear();
-    keep_.clear();
     pictures_.clear();
     spans_.clear();
     const SDL_Surface* s = atlas.surface();
@@ -234,58 +326,69 @@ void SpriteCompositor::setAtlas(const Atlas& atlas) {
         }
         pictures_.push_back(pic);
     }
-    keep_.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) keep_[i] = 0x01010101u * (255 - (pixels[i] >> 24));
     pixels_ = std::move(pixels);
 }
 
-int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count) const {
-    int touched = 0;
+int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count,
+                              const uint32_t* background) {
+    if (f.w <= 0 || f.h <= 0) return 0;
+    // For a few hundred pictures the pool saves tens of microseconds and costs twice the
+    // processor time in waking and sleeping threads: a quiet frame stays on one core.
+    const bool spread = count >= kSpreadFrom && threads() > 1;
+    const int rows = bandRows(f.h, spread ? threads() : 1);
+    const int bands = (f.h + rows - 1) / rows;
+    // Each blit goes to every band its rows reach.
+    placed_.clear();
+    bandFirst_.assign(static_cast<size_t>(bands) + 1, 0);
     for (int i = 0; i < count; ++i) {
         const SpriteBlit& b = blits[i];
         if (b.sprite >= pictures_.size()) continue;
         const Picture& pic = pictures_[b.sprite];
         const int x = b.x - f.originX, y = b.y - f.originY;
-        const int x0 = std::max(0, x), x1 = std::min(f.w, x + pic.stride);
         const int y0 = std::max(0, y), y1 = std::min(f.h, y + pic.h);
-        if (x0 >= x1 || y0 >= y1 || x >= f.w || x + pic.w <= 0) continue;
-        ++touched;
-        // Row r of the frame shows row r − y of the picture; column c shows column c − x.
-        const Span* spans = spans_.data() + pic.firstSpan;
-        const uint32_t* src = pixels_.data() + pic.first;
-        const uint32_t* keep = keep_.data() + pic.first;
-        if (x0 == x && x1 == x + pic.stride) {
-            // Whole rows inside the frame: blended in whole groups, which may run into the
-            // solid run (blending a solid pixel gives the pixel) or into the clear padding of the
-            // row (which leaves the frame as it was).
-            uint32_t* d = f.pixels + static_cast<ptrdiff_t>(y0) * f.pitch + x;
-            const ptrdiff_t first = static_cast<ptrdiff_t>(y0 - y) * pic.stride;
-            const uint32_t* sp = src + first;
-            const uint32_t* kp = keep + first;
-            for (const Span *r = spans + (y0 - y), *last = spans + (y1 - y); r != last; ++r) {
-                compose::overGroups(d + r->begin, sp + r->begin, kp + r->begin, r->leftGroups);
-                if (r->solidEnd > r->solidBegin) {
-                    compose::copyPixels(d + r->solidBegin, sp + r->solidBegin,
-                                        r->solidEnd - r->solidBegin);
-                }
-                compose::overGroups(d + r->solidEnd, sp + r->solidEnd, kp + r->solidEnd,
-                                    r->rightGroups);
-                d += f.pitch;
-                sp += pic.stride;
-                kp += pic.stride;
-            }
-            continue;
-        }
-        for (int row = y0; row < y1; ++row) {
-            const Span& span = spans[row - y];
-            const int begin = std::max(x0, x + span.begin), end = std::min(x1, x + span.end);
-            if (begin >= end) continue;
-            compose::overRow(f.pixels + static_cast<ptrdiff_t>(row) * f.pitch + begin,
-                             src + static_cast<ptrdiff_t>(row - y) * pic.stride + (begin - x),
-                             end - begin);
+        if (y0 >= y1 || x >= f.w || x + pic.w <= 0) continue;
+        const Placed p{static_cast<uint32_t>(i), y0 / rows, (y1 - 1) / rows};
+        placed_.push_back(p);
+        for (int band = p.firstBand; band <= p.lastBand; ++band) ++bandFirst_[band + 1];
+    }
+    for (int band = 0; band < bands; ++band) bandFirst_[band + 1] += bandFirst_[band];
+    bandBlits_.resize(bandFirst_[bands]);
+    bandFill_.assign(bandFirst_.begin(), bandFirst_.end() - 1);
+    for (const Placed& p : placed_) {
+        for (int band = p.firstBand; band <= p.lastBand; ++band) {
+            bandBlits_[bandFill_[band]++] = p.blit;
         }
     }
-    return touched;
+
+    const bool wide = compose::g_wide.load(std::memory_order_relaxed);
+    auto draw = [&](int band) {
+        const int rowBegin = band * rows, rowEnd = std::min(f.h, rowBegin + rows);
+        if (background) {
+            for (int row = rowBegin; row < rowEnd; ++row) {
+                std::fill_n(f.pixels + static_cast<ptrdiff_t>(row) * f.pitch, f.w, *background);
+            }
+        }
+        const Band job{pictures_.data(),
+                       spans_.data(),
+                       pixels_.data(),
+                       &f,
+                       blits,
+                       bandBlits_.data() + bandFirst_[band],
+                       static_cast<int>(bandFirst_[band + 1] - bandFirst_[band]),
+                       rowBegin,
+                       rowEnd};
+        if (wide) {
+            drawBandWide(job);
+        } else {
+            drawBandNarrow(job);
+        }
+    };
+    if (spread) {
+        workers_->run(bands, draw);
+    } else {
+        for (int band = 0; band < bands; ++band) draw(band);
+    }
+    return static_cast<int>(placed_.size());
 }
 
 ComposedLayer::~ComposedLayer() {
@@ -334,6 +437,8 @@ void ComposedLayer::blits(const SpriteBlit* blits, int count) {
     if (!compositor_.ready() || count <= 0 || rect_.w <= 0 || rect_.h <= 0) return;
     const uint32_t bg = 0xff000000u | (uint32_t{background_.r} << 16) |
                         (uint32_t{background_.g} << 8) | background_.b;
+    // The background goes in with the first pictures, band by band.
+    const bool fill = newest_ == Newest::Background;
     SpriteCompositor::Frame f{};
     if (direct_) {
         // SDL may still hold drawing it has not done.
@@ -341,14 +446,9 @@ void ComposedLayer::blits(const SpriteBlit* blits, int count) {
         auto* top = static_cast<uint32_t*>(direct_->pixels) +
                     static_cast<ptrdiff_t>(rect_.y) * (direct_->pitch / 4) + rect_.x;
         f = {top, direct_->pitch / 4, rect_.w, rect_.h, rect_.x, rect_.y};
-        if (newest_ == Newest::Background) {
-            for (int y = 0; y < rect_.h; ++y) std::fill_n(top + y * f.pitch, rect_.w, bg);
-        }
         newest_ = Newest::Target;
     } else {
-        if (newest_ == Newest::Background) {
-            std::fill(frame_.begin(), frame_.end(), bg);
-        } else if (newest_ == Newest::Target) {
+        if (newest_ == Newest::Target) {
             // Pictures composed next go over what SDL has drawn meanwhile.
             if (SDL_RenderReadPixels(renderer_, &rect_, SDL_PIXELFORMAT_ARGB8888, frame_.data(),
                                      rect_.w * 4) != 0) {
@@ -359,7 +459,7 @@ void ComposedLayer::blits(const SpriteBlit* blits, int count) {
         f = {frame_.data(), rect_.w, rect_.w, rect_.h, rect_.x, rect_.y};
         newest_ = Newest::Frame;
     }
-    composed_ += compositor_.compose(f, blits, count);
+    composed_ += compositor_.compose(f, blits, count, fill ? &bg : nullptr);
     ++passes_;
 }
 

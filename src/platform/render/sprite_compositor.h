@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/render/draw_batch.h"
@@ -17,6 +18,7 @@
 namespace cf {
 
 class Atlas;
+class Workers;
 
 namespace compose {
 
@@ -54,9 +56,23 @@ void useWideVectors(bool on);
 }  // namespace compose
 
 // The premultiplied atlas with, for every sprite, which pixels of each row are visible, and the
-// blending of runs of blits into a frame.
+// blending of runs of blits into a frame. The frame is drawn in horizontal bands, each with the
+// blits that reach into it in their order: a band stays in the cache while its blits are
+// blended, and the bands are spread over a pool of threads. Every pixel sees the same blends in
+// the same order whatever the number of threads, so the result does not depend on it.
 class SpriteCompositor {
 public:
+    // With a thread for each core this process may use, up to kMaxThreads.
+    SpriteCompositor();
+    ~SpriteCompositor();
+    SpriteCompositor(const SpriteCompositor&) = delete;
+    SpriteCompositor& operator=(const SpriteCompositor&) = delete;
+
+    static constexpr int kMaxThreads = 8;
+    // Threads drawing bands, the caller included (1: all in the caller).
+    void setThreads(int threads);
+    int threads() const;
+
     // Takes the atlas's pixels and sprites; call again after the atlas is rebuilt.
     void setAtlas(const Atlas& atlas);
     bool ready() const { return !pictures_.empty(); }
@@ -69,10 +85,11 @@ public:
         int w, h;
         int originX, originY;
     };
-    // Draws blits in the given order. Returns the number of blits that touched the frame.
-    int compose(const Frame& frame, const SpriteBlit* blits, int count) const;
+    // Draws blits in the given order, over the frame filled with `*background` first when that is
+    // given. Returns the number of blits that touched the frame. Not for two threads at once.
+    int compose(const Frame& frame, const SpriteBlit* blits, int count,
+                const uint32_t* background = nullptr);
 
-private:
     // The sprite's visible part, copied out of the atlas with rows padded with clear pixels, so
     // that unclipped rows are blended in whole groups of four with no per-pixel tail.
     struct Picture {
@@ -89,10 +106,23 @@ private:
         uint16_t begin, solidBegin, solidEnd, end;
         uint16_t leftGroups, rightGroups;
     };
+
+private:
     std::vector<uint32_t> pixels_;
-    std::vector<uint32_t> keep_;     // 255 − alpha of each of pixels_, in all four bytes
     std::vector<Picture> pictures_;  // by sprite index in the atlas
     std::vector<Span> spans_;
+    std::unique_ptr<Workers> workers_;
+    // Kept between frames so that a frame allocates nothing once they have grown: the blits
+    // that touch the frame with their first and last band, and each band's blits (indices into
+    // the caller's array), band b's at bandBlits_[bandFirst_[b] .. bandFirst_[b + 1]).
+    struct Placed {
+        uint32_t blit;
+        int firstBand, lastBand;
+    };
+    std::vector<Placed> placed_;
+    std::vector<uint32_t> bandFirst_;
+    std::vector<uint32_t> bandFill_;
+    std::vector<uint32_t> bandBlits_;
 };
 
 // The world layer of one camera: blits are composed into a frame in memory and geometry goes to
@@ -101,8 +131,7 @@ private:
 // When the target is a software surface in a 32-bit RGB format the frame is that surface.
 class ComposedLayer final : public GeometrySink, public BlitSink {
 public:
-    ComposedLayer(SDL_Renderer* renderer, const SpriteCompositor& compositor,
-                  GeometrySink& geometry)
+    ComposedLayer(SDL_Renderer* renderer, SpriteCompositor& compositor, GeometrySink& geometry)
         : renderer_(renderer), compositor_(compositor), geometry_(geometry) {}
     ~ComposedLayer() override;
     ComposedLayer(const ComposedLayer&) = delete;
@@ -131,7 +160,7 @@ private:
     void fillTarget();
 
     SDL_Renderer* renderer_;
-    const SpriteCompositor& compositor_;
+    SpriteCompositor& compositor_;
     GeometrySink& geometry_;
     SDL_Rect rect_{};
     SDL_Color background_{};

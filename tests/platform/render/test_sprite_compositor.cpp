@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/engine_support.h"
@@ -13,6 +14,7 @@
 #include "platform/engine_types.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/sprite_compositor.h"
+#include "platform/components/line_renderer.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/scratch_dir.h"
 
@@ -166,6 +168,58 @@ TEST_F(Clipping, AtEveryEdgeAndOutside) {
     }
 }
 
+TEST_F(Clipping, BusyFrameMatchesThePerPixelReferenceOnAnyNumberOfThreads) {
+    // Thousands of overlapping pictures of every kind, many across the frame's edges and across
+    // the bands it is drawn in, a few off it or not in the atlas, over a background fill. The
+    // frame's pitch is wider than the frame: the pixels beyond it must stay as they were.
+    const std::vector<AtlasSprite>& sprites = atlas_->sprites();
+    const SDL_Surface* s = atlas_->surface();
+    constexpr int kW = 203, kH = 517, kPitch = 211, kOx = -30, kOy = 40;
+    constexpr uint32_t kBackground = 0xff203040;
+    std::mt19937 rng(11);
+    std::vector<SpriteBlit> blits;
+    while (blits.size() < 2500) {
+        const auto index = static_cast<uint32_t>(rng() % (sprites.size() + 3));
+        const bool known = index < sprites.size();
+        if (known && (sprites[index].trim.w <= 0 || sprites[index].trim.h <= 0)) continue;
+        blits.push_back({kOx - 40 + static_cast<int>(rng() % (kW + 60)),
+                         kOy - 40 + static_cast<int>(rng() % (kH + 60)), index});
+    }
+    std::vector<uint32_t> start(static_cast<size_t>(kPitch) * kH);
+    for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint32_t>(i * 2654435761u);
+    std::vector<uint32_t> expected = start;
+    int touched = 0;
+    for (int y = 0; y < kH; ++y) std::fill_n(expected.begin() + y * kPitch, kW, kBackground);
+    for (const SpriteBlit& b : blits) {
+        if (b.sprite >= sprites.size()) continue;
+        const SDL_Rect t = sprites[b.sprite].trim;
+        const int left = b.x - kOx, top = b.y - kOy;
+        if (left >= kW || top >= kH || left + t.w <= 0 || top + t.h <= 0) continue;
+        ++touched;
+        for (int y = std::max(0, -top); y < t.h && top + y < kH; ++y) {
+            for (int x = std::max(0, -left); x < t.w && left + x < kW; ++x) {
+                const auto* a =
+                    static_cast<const Uint8*>(s->pixels) + (t.y + y) * s->pitch + (t.x + x) * 4;
+                uint32_t& e = expected[(top + y) * kPitch + left + x];
+                e = compose::over(e, compose::premultiply(a[0], a[1], a[2], a[3]));
+            }
+        }
+    }
+    for (int threads : {1, 2, 4, 7}) {
+        compositor_->setThreads(threads);
+        for (bool wide : {true, false}) {
+            compose::useWideVectors(wide);
+            std::vector<uint32_t> drawn = start;
+            EXPECT_EQ(compositor_->compose({drawn.data(), kPitch, kW, kH, kOx, kOy}, blits.data(),
+                                           static_cast<int>(blits.size()), &kBackground),
+                      touched);
+            EXPECT_TRUE(drawn == expected) << threads << " threads" << (wide ? ", wide" : "");
+        }
+    }
+    compose::useWideVectors(true);
+    compositor_->setThreads(1);
+}
+
 // Sprites through the scene renderer: composed ones and SDL ones must stack by sorting order.
 // Drawn both into the renderer's own surface and into a target texture (the window's path,
 // which copies the composed frame over and reads it back).
@@ -249,6 +303,51 @@ TEST_P(Stacking, ComposedAndGeometrySpritesKeepTheSortingOrder) {
         EXPECT_EQ(pixel(252, 444), c.rightOverlap) << c.orders[0] << c.orders[1] << c.orders[2];
         for (GameObject* o : made) engine->destroy(o);
         frames(1);
+    }
+}
+
+TEST_P(Stacking, BusyFrameIsTheSameOnAnyNumberOfThreads) {
+    // Bullets in every heading (composed from turned frames), tinted, scaled and turned sprites
+    // (SDL's), all overlapping, and long beams across the bands, in interleaved sorting orders
+    // so that composing and geometry take turns.
+    const char* shapes[] = {"bullet_round", "bullet_rice", "bullet_star", "bullet_square"};
+    const char* colours[] = {"red", "cyan", "yellow", "white"};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> x(-3, 3), y(-5.2f, 5.2f), angle(0, 360);
+    for (int i = 0; i < 3000; ++i) {
+        GameObject* o = engine->createObject("Bullet");
+        o->transform.setLocalPosition({x(rng), y(rng), 0});
+        o->transform.setLocalRotation(quatFromZ(angle(rng)));
+        auto* s = o->addComponent<SpriteRenderer>();
+        s->sprite.name = std::string(shapes[i % 4]) + "_" + colours[(i / 4) % 4];
+        s->sortingOrder = i % 3;
+        if (i % 17 == 0) s->color = Color{1, 0.5f, 0.25f, 0.75f};
+        if (i % 23 == 0) o->transform.setLocalScale({1.5f, 1.5f, 1});
+        if (i % 29 == 0) s->sprite.name = "white";  // turned: geometry
+    }
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = engine->createObject("Beam");
+        auto* l = o->addComponent<LineRenderer>();
+        l->useWorldSpace = true;
+        l->positions = {Vec3{-3.2f, -5.5f + i * 0.5f, 0}, Vec3{3.2f, 5.5f - i * 1.5f, 0}};
+        l->startWidth = l->endWidth = 0.2f;
+        l->startColor = l->endColor = Color{0.3f, 1, 0.6f, 0.5f};
+        l->sortingOrder = i % 3;
+    }
+    std::vector<uint32_t> oneThread;
+    for (int threads : {1, 4}) {
+        scene->compositor().setThreads(threads);
+        draw();
+        const auto* p = static_cast<const uint32_t*>(surface->pixels);
+        std::vector<uint32_t> drawn(p, p + surface->h * surface->pitch / 4);
+        EXPECT_GT(scene->stats().composedSprites, 1500);
+        EXPECT_GT(scene->stats().fallbackSprites, 200);
+        EXPECT_GE(scene->stats().composedPasses, 3);
+        if (threads == 1) {
+            oneThread = std::move(drawn);
+        } else {
+            EXPECT_TRUE(drawn == oneThread) << threads << " threads";
+        }
     }
 }
 
