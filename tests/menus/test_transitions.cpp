@@ -194,24 +194,31 @@ TEST_F(Menus, TitleBrightensHoldsDarkensThenLoadsByStoryProgress) {
     }
 }
 
-// A button on the title (the language row): pressing it must not also wake the title.
+// A button on the title (the language row): pressing it must not also wake the title. A quick
+// click, down and up within one frame, wakes it as a longer touch does.
 TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
     emptyScene("prologue");
-    const std::string title = R"({"name": "StartMenu", "objects": [
+    for (auto touch : {&Menus::tap, &Menus::quickTap}) {
+        const std::string title = R"({"name": "StartMenu", "objects": [
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
                                              {"type": "SleepText"}]},
             {"name": "Language", "rect": {"anchor": [0.5, 0.5], "position": [0, 0],
                                           "size": [200, 100]},
-             "components": [{"type": "Image"}, {"type": "Button", "onClick": []}]}]}]})";
-    openScene("StartMenu", title);
-    Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
-    script(tap(engine->frameCount() + 1, {250, 444}));  // the button, mid-screen
-    frames(10);
-    EXPECT_EQ(text->color.r, 0) << "still waiting for a touch";
-    script(tap(engine->frameCount() + 1, {250, 800}));  // beside it
-    frames(10);
-    EXPECT_GT(text->color.r, 0) << "brightening";
+             "components": [{"type": "Image"},
+                            {"type": "Button", "onClick": [{"object": "Canvas/Chosen",
+                                                            "call": "ActiveSwitch.Show"}]}]},
+            {"name": "Chosen", "active": false, "components": [{"type": "ActiveSwitch"}]}]}]})";
+        openScene("StartMenu", title);
+        Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
+        script(touch(engine->frameCount() + 1, {250, 444}));  // the button, mid-screen
+        frames(10);
+        EXPECT_TRUE(engine->find("Canvas/Chosen")->activeSelf()) << "the button was pressed";
+        EXPECT_EQ(text->color.r, 0) << "still waiting for a touch";
+        script(touch(engine->frameCount() + 1, {250, 800}));  // beside it
+        frames(10);
+        EXPECT_GT(text->color.r, 0) << "brightening";
+    }
 }
 
 struct LanguageCase {

@@ -77,10 +77,11 @@ PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const Event& e = events_[next_++];
         s.position = {e.position.x, screenHeight_ - e.position.y};
-        if (e.down && !s.held) s.wentDown = true;
-        if (!e.down && s.held) s.released = true;
-        s.held = e.down;
+        if (e.down && !down_) s.wentDown = true;
+        if (!e.down && down_) s.released = true;
+        down_ = e.down;
     }
+    s.held = down_ || (s.wentDown && s.released);
     return s;
 }
 

@@ -13,6 +13,9 @@
 
 namespace cf {
 
+// A press that goes down and up within one frame (a quick click, a tap whose events arrive
+// together) reads as held for that frame, with wentDown and released both set: whoever looks
+// at the button during the frame's physics steps sees the press.
 struct PointerState {
     bool held = false;
     bool wentDown = false;  // this frame
@@ -56,6 +59,7 @@ public:
 private:
     std::vector<Event> events_;
     size_t next_ = 0;
+    bool down_ = false;  // as scripted; held also covers a press released in its own frame
     float screenHeight_;
     std::vector<PauseEvent> pauses_;
     size_t nextPause_ = 0;

@@ -98,7 +98,7 @@ std::optional<PauseReason> SdlPointerInput::pollPause(uint64_t) {
 
 PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {
     PointerState s;
-    s.held = held_;
+    s.held = held_ || (wentDown_ && released_);
     s.wentDown = wentDown_;
     s.released = released_;
     s.position = position_;
