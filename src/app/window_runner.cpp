@@ -350,6 +350,9 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
             SDL_RenderFlush(wr.renderer());
             drawSeconds += display.now() - start;
         };
+        // A scene's texts, those of views it opens later included, are rendered as it loads.
+        const int prepareTexts = engine.addSceneLoadedListener(
+            [&](const std::string&) { scene.prepareTexts(engine, box.viewport); });
 
         if (replay) {
             engine.openScene(replay->scene);
@@ -470,6 +473,7 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         }
         engine.setRenderHook(nullptr);
         engine.setSceneEnteringHook(nullptr);
+        engine.removeSceneLoadedListener(prepareTexts);
         if (recordings) recordings->finish();
         if (replay) Log::info("replay: " + std::to_string(replayed) + " frames played");
         const double now = display.now(), cpu = processCpuSeconds();
