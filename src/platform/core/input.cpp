@@ -73,15 +73,18 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
 
 PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
     PointerState s = previous;
+    // Held and released together was a press let go within its frame: the button is up.
+    bool down = previous.held && !previous.released;
     s.wentDown = s.released = false;
     while (next_ < events_.size() && events_[next_].frame <= frame) {
+        if (events_[next_].down && s.released) break;  // pressed again: next frame
         const Event& e = events_[next_++];
         s.position = {e.position.x, screenHeight_ - e.position.y};
-        if (e.down && !down_) s.wentDown = true;
-        if (!e.down && down_) s.released = true;
-        down_ = e.down;
+        if (e.down && !down) s.wentDown = true;
+        if (!e.down && down) s.released = true;
+        down = e.down;
     }
-    s.held = down_ || (s.wentDown && s.released);
+    s.held = down || (s.wentDown && s.released);
     return s;
 }
 

@@ -15,7 +15,8 @@ namespace cf {
 
 // A press that goes down and up within one frame (a quick click, a tap whose events arrive
 // together) reads as held for that frame, with wentDown and released both set: whoever looks
-// at the button during the frame's physics steps sees the press.
+// at the button during the frame's physics steps sees the press. A press that follows a release
+// within one frame is heard in the next one, so a frame never reads a release after its press.
 struct PointerState {
     bool held = false;
     bool wentDown = false;  // this frame
@@ -59,7 +60,6 @@ public:
 private:
     std::vector<Event> events_;
     size_t next_ = 0;
-    bool down_ = false;  // as scripted; held also covers a press released in its own frame
     float screenHeight_;
     std::vector<PauseEvent> pauses_;
     size_t nextPause_ = 0;

@@ -18,20 +18,43 @@ Vec2 SdlPointerInput::fromWindow(float x, float y) const {
     return letterbox_.toReference({x * pointsToPixelsX_, y * pointsToPixelsY_});
 }
 
+void SdlPointerInput::press(Vec2 at, bool touch) {
+    if (released_ || pressLater_) {
+        // Let go earlier in this frame: the new press is the next frame's.
+        if (!pressLater_) {
+            pressLater_ = true;
+            pressAt_ = at;
+            touchLater_ = touch;
+        }
+        return;
+    }
+    position_ = at;
+    if (!held_) wentDown_ = true;
+    held_ = true;
+    touch_ = touch;
+}
+
+void SdlPointerInput::release(Vec2 at) {
+    if (pressLater_) {
+        releaseLater_ = true;
+        releaseAt_ = at;
+        return;
+    }
+    position_ = at;
+    if (held_) released_ = true;
+    held_ = false;
+}
+
 void SdlPointerInput::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (!held_) wentDown_ = true;
-            held_ = true;
-            touch_ = false;
+            press(fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                  false);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (held_) released_ = true;
-            held_ = false;
+            release(fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
@@ -41,10 +64,7 @@ void SdlPointerInput::handle(const SDL_Event& e) {
             if (fingerActive_) break;  // only the first touch steers
             fingerActive_ = true;
             finger_ = e.tfinger.fingerId;
-            position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
-            if (!held_) wentDown_ = true;
-            held_ = true;
-            touch_ = true;
+            press(fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_), true);
             break;
         case SDL_FINGERMOTION:
             if (fingerActive_ && e.tfinger.fingerId == finger_) {
@@ -54,9 +74,7 @@ void SdlPointerInput::handle(const SDL_Event& e) {
         case SDL_FINGERUP:
             if (fingerActive_ && e.tfinger.fingerId == finger_) {
                 fingerActive_ = false;
-                position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
-                if (held_) released_ = true;
-                held_ = false;
+                release(fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_));
             }
             break;
         case SDL_KEYDOWN:
@@ -74,6 +92,7 @@ void SdlPointerInput::handle(const SDL_Event& e) {
                     // A button held as the window left is let go.
                     if (held_) released_ = true;
                     held_ = false;
+                    pressLater_ = releaseLater_ = false;
                     fingerActive_ = false;
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
@@ -104,6 +123,10 @@ PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {
     s.position = position_;
     s.isTouch = touch_;
     wentDown_ = released_ = false;
+    if (std::exchange(pressLater_, false)) {
+        press(pressAt_, touchLater_);
+        if (std::exchange(releaseLater_, false)) release(releaseAt_);
+    }
     return s;
 }
 

@@ -23,6 +23,8 @@ public:
 
 private:
     Vec2 fromWindow(float x, float y) const;
+    void press(Vec2 at, bool touch);
+    void release(Vec2 at);
 
     Letterbox letterbox_;
     float pointsToPixelsX_ = 1, pointsToPixelsY_ = 1;
@@ -32,6 +34,10 @@ private:
     SDL_FingerID finger_ = 0;
     bool fingerActive_ = false;
     std::optional<PauseReason> pause_;
+    // A press after a release in the same frame, held back for the next one (and whether it was
+    // let go again meanwhile).
+    bool pressLater_ = false, releaseLater_ = false, touchLater_ = false;
+    Vec2 pressAt_{0, 0}, releaseAt_{0, 0};
 };
 
 }  // namespace cf

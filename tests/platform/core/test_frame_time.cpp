@@ -132,7 +132,8 @@ TEST_F(FrameTime, ScriptedPointerSeenPerFrame) {
         const PointerState& p = engine->pointer();
         seen.push_back({p.held, p.wentDown, p.released, p.position});
     }
-    const bool held[] = {false, true, false, false, false};
+    // Frame 5 presses and lets go at once: held for that frame, both edges heard.
+    const bool held[] = {false, true, false, false, true};
     const bool down[] = {false, true, false, false, true};
     const bool up[] = {false, false, true, false, true};
     for (int i = 0; i < 5; ++i) {
