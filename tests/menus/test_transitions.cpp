@@ -8,6 +8,7 @@
 #include <string>
 
 #include "menu_support.h"
+#include "menus/controls.h"
 #include "menus/transitions.h"
 #include "platform/base/log.h"
 #include "platform/components/sprite_renderer.h"
@@ -219,6 +220,33 @@ TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
         frames(10);
         EXPECT_GT(text->color.r, 0) << "brightening";
     }
+}
+
+// The settings slide over the title: a tap beside them, while they are out, leaves the title
+// waiting; once they are sent back, a tap wakes it.
+TEST_F(Menus, TitleStaysWhileItsSettingsAreOpen) {
+    emptyScene("prologue");
+    const std::string title = R"({"name": "StartMenu", "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
+                                             {"type": "SleepText"}]},
+            {"name": "Settings", "rect": {"anchor": [0.5, 0.5], "position": [1000, 0],
+                                          "size": [300, 300]},
+             "components": [{"type": "OutsideOfPopup", "speed": 0.5}]}]}]})";
+    openScene("StartMenu", title);
+    Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
+    auto* settings = engine->find("Canvas/Settings")->getComponent<OutsideOfPopup>();
+    frames(1);
+    settings->OnButtonClick();
+    frames(5);
+    script(tap(engine->frameCount() + 1, {250, 800}));  // below the pop-up
+    frames(10);
+    EXPECT_EQ(text->color.r, 0) << "still waiting";
+    settings->OnClick();
+    frames(5);
+    script(tap(engine->frameCount() + 1, {250, 800}));
+    frames(10);
+    EXPECT_GT(text->color.r, 0) << "brightening";
 }
 
 struct LanguageCase {
