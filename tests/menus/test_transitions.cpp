@@ -195,22 +195,27 @@ TEST_F(Menus, TitleBrightensHoldsDarkensThenLoadsByStoryProgress) {
     }
 }
 
+// The title's invitation on a canvas, beside `others` (JSON objects).
+std::string titleWith(const std::string& others) {
+    return R"({"name": "StartMenu", "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
+                                             {"type": "SleepText"}]},)" +
+           others + "]}]}";
+}
+
 // A button on the title (the language row): pressing it must not also wake the title. A quick
 // click, down and up within one frame, wakes it as a longer touch does.
 TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
     emptyScene("prologue");
     for (auto touch : {&Menus::tap, &Menus::quickTap}) {
-        const std::string title = R"({"name": "StartMenu", "objects": [
-        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
-                                             {"type": "SleepText"}]},
+        openScene("StartMenu", titleWith(R"(
             {"name": "Language", "rect": {"anchor": [0.5, 0.5], "position": [0, 0],
                                           "size": [200, 100]},
              "components": [{"type": "Image"},
                             {"type": "Button", "onClick": [{"object": "Canvas/Chosen",
                                                             "call": "ActiveSwitch.Show"}]}]},
-            {"name": "Chosen", "active": false, "components": [{"type": "ActiveSwitch"}]}]}]})";
-        openScene("StartMenu", title);
+            {"name": "Chosen", "active": false, "components": [{"type": "ActiveSwitch"}]})"));
         Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
         script(touch(engine->frameCount() + 1, {250, 444}));  // the button, mid-screen
         frames(10);
@@ -226,14 +231,10 @@ TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
 // waiting; once they are sent back, a tap wakes it.
 TEST_F(Menus, TitleStaysWhileItsSettingsAreOpen) {
     emptyScene("prologue");
-    const std::string title = R"({"name": "StartMenu", "objects": [
-        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
-                                             {"type": "SleepText"}]},
+    openScene("StartMenu", titleWith(R"(
             {"name": "Settings", "rect": {"anchor": [0.5, 0.5], "position": [1000, 0],
                                           "size": [300, 300]},
-             "components": [{"type": "OutsideOfPopup", "speed": 0.5}]}]}]})";
-    openScene("StartMenu", title);
+             "components": [{"type": "OutsideOfPopup", "speed": 0.5}]})"));
     Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
     auto* settings = engine->find("Canvas/Settings")->getComponent<OutsideOfPopup>();
     frames(1);

@@ -78,30 +78,29 @@ TEST_P(PointerPresses, ReadTheSameFromTheWindowAndFromAScript) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, PointerPresses,
-    ::testing::Values(
-        Presses{"HeldOverFrames",
-                {{{true}, true, true, false},
-                 {{}, true, false, false},
-                 {{false}, false, false, true},
-                 {{}, false, false, false}}},
-        // The quick click: held for its own frame only, not carried into the next.
-        Presses{"DownAndUpInOneFrame",
-                {{{true, false}, true, true, true}, {{}, false, false, false}}},
-        Presses{"TwoQuickClicksInARow",
-                {{{true, false}, true, true, true},
-                 {{true, false}, true, true, true},
-                 {{}, false, false, false}}},
-        // Let go and pressed again within a frame: the new press is the next frame's, so
-        // nobody reads a release that came after it.
-        Presses{"UpAndDownAgainInOneFrame",
-                {{{true}, true, true, false},
-                 {{false, true}, false, false, true},
-                 {{}, true, true, false},
-                 {{}, true, false, false}}},
-        Presses{"QuickClickThenPressedAgain",
-                {{{true, false, true}, true, true, true},
-                 {{}, true, true, false},
-                 {{false}, false, false, true}}}),
+    ::testing::Values(Presses{"HeldOverFrames",
+                              {{{true}, true, true, false},
+                               {{}, true, false, false},
+                               {{false}, false, false, true},
+                               {{}, false, false, false}}},
+                      // The quick click: held for its own frame only, not carried into the next.
+                      Presses{"DownAndUpInOneFrame",
+                              {{{true, false}, true, true, true}, {{}, false, false, false}}},
+                      Presses{"TwoQuickClicksInARow",
+                              {{{true, false}, true, true, true},
+                               {{true, false}, true, true, true},
+                               {{}, false, false, false}}},
+                      // Let go and pressed again within a frame: the new press is the next frame's,
+                      // so nobody reads a release that came after it.
+                      Presses{"UpAndDownAgainInOneFrame",
+                              {{{true}, true, true, false},
+                               {{false, true}, false, false, true},
+                               {{}, true, true, false},
+                               {{}, true, false, false}}},
+                      Presses{"QuickClickThenPressedAgain",
+                              {{{true, false, true}, true, true, true},
+                               {{}, true, true, false},
+                               {{false}, false, false, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
