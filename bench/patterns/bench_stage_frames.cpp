@@ -19,6 +19,7 @@
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/ui/fonts.h"
 
 namespace {
 
@@ -68,15 +69,24 @@ void BM_StageFrames(benchmark::State& state) {
             state.counters["load_ms"] = msSince(loadStart);
             const int frames = 31 * 60;
             std::vector<double> logic, draw;
+            // Lines the font renders after the scene has loaded: each one a frame pays for.
+            size_t linesInPlay = 0, linesCleared = 0;
+            auto fontCalls = [&] {
+                const cf::FontCache::Stats s = scene.fonts()->stats();
+                return s.hits + s.misses;
+            };
             std::vector<int> pop;
             for (int f = 1; f <= frames; ++f) {
                 auto t0 = Clock::now();
                 engine.frame(1.0 / 60);
                 logic.push_back(msSince(t0));
                 t0 = Clock::now();
+                const size_t linesBefore = fontCalls();
                 scene.draw(engine, {0, 0, 500, 888});
                 SDL_RenderFlush(renderer);
                 draw.push_back(msSince(t0));
+                (static_cast<size_t>(f) <= kPlayFrames ? linesInPlay : linesCleared) +=
+                    fontCalls() - linesBefore;
                 if (f % 300 == 0 || f == frames) pop.push_back(population(engine));
             }
             // The pool is filled when the stage's enemy starts, in the first frames.
@@ -107,6 +117,8 @@ void BM_StageFrames(benchmark::State& state) {
             state.counters["worst_last_second_ms"] = worstLast;
             state.counters["worst_play_frame_ms"] = worstPlay;
             state.counters["worst_cleared_frame_ms"] = worstCleared;
+            state.counters["text_lines_in_play"] = static_cast<double>(linesInPlay);
+            state.counters["text_lines_cleared"] = static_cast<double>(linesCleared);
             state.counters["worst_logic_ms"] = worstLogic;
             state.counters["worst_draw_ms"] = worstDraw;
             state.counters["floor_frame_ms"] = start[start.size() / 2];

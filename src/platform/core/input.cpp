@@ -71,20 +71,67 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
     return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
 }
 
-PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
-    PointerState s = previous;
-    // Held and released together was a press let go within its frame: the button is up.
-    bool down = previous.held && !previous.released;
+void ButtonFrames::press(Vec2 at) {
+    latest_ = at;
+    if (queuedDown_) return;
+    pending_.push_back({true, at});
+    queuedDown_ = true;
+}
+
+void ButtonFrames::release(Vec2 at) {
+    latest_ = at;
+    if (!queuedDown_) return;
+    pending_.push_back({false, at});
+    queuedDown_ = false;
+}
+
+void ButtonFrames::letGo() {
+    pending_.clear();
+    if (down_) pending_.push_back({false, latest_});
+    queuedDown_ = false;
+    heldFrames_ = kMinHeldFrames;
+}
+
+void ButtonFrames::resume(const PointerState& state) {
+    pending_.clear();
+    down_ = queuedDown_ = state.held;
+    heldFrames_ = kMinHeldFrames;
+    latest_ = state.position;
+}
+
+void ButtonFrames::next(PointerState& s) {
     s.wentDown = s.released = false;
-    while (next_ < events_.size() && events_[next_].frame <= frame) {
-        if (events_[next_].down && s.released) break;  // pressed again: next frame
-        const Event& e = events_[next_++];
-        s.position = {e.position.x, screenHeight_ - e.position.y};
-        if (e.down && !down) s.wentDown = true;
-        if (!e.down && down) s.released = true;
-        down = e.down;
+    s.position = latest_;
+    if (!pending_.empty()) {
+        const Change c = pending_.front();
+        if (c.down || heldFrames_ >= kMinHeldFrames) {
+            pending_.erase(pending_.begin());
+            down_ = c.down;
+            heldFrames_ = 0;
+            (c.down ? s.wentDown : s.released) = true;
+            s.position = c.at;
+        } else {
+            s.position = c.at;  // held on its way to the release
+        }
     }
-    s.held = down || (s.wentDown && s.released);
+    if (down_) ++heldFrames_;
+    s.held = down_;
+}
+
+PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
+    if (!started_) button_.resume(previous);
+    started_ = true;
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        const Event& e = events_[next_++];
+        const Vec2 at{e.position.x, screenHeight_ - e.position.y};
+        if (!e.down) {
+            button_.release(at);
+        } else {
+            button_.press(at);  // a move while held
+        }
+    }
+    PointerState s = previous;
+    button_.next(s);
     return s;
 }
 

@@ -19,31 +19,11 @@ Vec2 SdlPointerInput::fromWindow(float x, float y) const {
 }
 
 void SdlPointerInput::press(Vec2 at, bool touch) {
-    if (released_ || pressLater_) {
-        // Let go earlier in this frame: the new press is the next frame's.
-        if (!pressLater_) {
-            pressLater_ = true;
-            pressAt_ = at;
-            touchLater_ = touch;
-        }
-        return;
-    }
-    position_ = at;
-    if (!held_) wentDown_ = true;
-    held_ = true;
+    button_.press(at);
     touch_ = touch;
 }
 
-void SdlPointerInput::release(Vec2 at) {
-    if (pressLater_) {
-        releaseLater_ = true;
-        releaseAt_ = at;
-        return;
-    }
-    position_ = at;
-    if (held_) released_ = true;
-    held_ = false;
-}
+void SdlPointerInput::release(Vec2 at) { button_.release(at); }
 
 void SdlPointerInput::handle(const SDL_Event& e) {
     switch (e.type) {
@@ -58,7 +38,8 @@ void SdlPointerInput::handle(const SDL_Event& e) {
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
-            position_ = fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            button_.moveTo(
+                fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_FINGERDOWN:
             if (fingerActive_) break;  // only the first touch steers
@@ -68,7 +49,7 @@ void SdlPointerInput::handle(const SDL_Event& e) {
             break;
         case SDL_FINGERMOTION:
             if (fingerActive_ && e.tfinger.fingerId == finger_) {
-                position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+                button_.moveTo(fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_));
             }
             break;
         case SDL_FINGERUP:
@@ -90,9 +71,7 @@ void SdlPointerInput::handle(const SDL_Event& e) {
                     // Going to the background outranks a key press in the same frame.
                     pause_ = PauseReason::Background;
                     // A button held as the window left is let go.
-                    if (held_) released_ = true;
-                    held_ = false;
-                    pressLater_ = releaseLater_ = false;
+                    button_.letGo();
                     fingerActive_ = false;
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
@@ -117,16 +96,8 @@ std::optional<PauseReason> SdlPointerInput::pollPause(uint64_t) {
 
 PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {
     PointerState s;
-    s.held = held_ || (wentDown_ && released_);
-    s.wentDown = wentDown_;
-    s.released = released_;
-    s.position = position_;
+    button_.next(s);
     s.isTouch = touch_;
-    wentDown_ = released_ = false;
-    if (std::exchange(pressLater_, false)) {
-        press(pressAt_, touchLater_);
-        if (std::exchange(releaseLater_, false)) release(releaseAt_);
-    }
     return s;
 }
 

@@ -29,15 +29,11 @@ private:
     Letterbox letterbox_;
     float pointsToPixelsX_ = 1, pointsToPixelsY_ = 1;
     int windowW_ = 500, windowH_ = 888;
-    Vec2 position_{0, 0};
-    bool held_ = false, wentDown_ = false, released_ = false, touch_ = false;
+    ButtonFrames button_;
+    bool touch_ = false;
     SDL_FingerID finger_ = 0;
     bool fingerActive_ = false;
     std::optional<PauseReason> pause_;
-    // A press after a release in the same frame, held back for the next one (and whether it was
-    // let go again meanwhile).
-    bool pressLater_ = false, releaseLater_ = false, touchLater_ = false;
-    Vec2 pressAt_{0, 0}, releaseAt_{0, 0};
 };
 
 }  // namespace cf

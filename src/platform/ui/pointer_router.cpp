@@ -91,9 +91,6 @@ PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
         if (InputField* f = InputField::focused(); f && f != candidate_) f->endEdit();
     }
     if (s.held || s.released) tracker_.move(s.position);
-    // Taken before a release clears it: a press let go in its own frame still counts as held on
-    // its element for this frame.
-    const Behaviour* pressed = s.held && !tracker_.dragging() ? candidate_ : nullptr;
     if (s.released) {
         bool tap = tracker_.up(s.position);
         // Pressed only if the tap ends on the element it began on (re-found, so it is alive).
@@ -107,7 +104,7 @@ PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
             else if (auto* t = dynamic_cast<ClickTarget*>(under)) t->press();
         }
     }
-    g_pressed = pressed;
+    g_pressed = s.held && !tracker_.dragging() ? candidate_ : nullptr;
     return s;
 }
 

@@ -1,6 +1,5 @@
-// The button as a frame reads it, from the window's events and from a script alike: a press let
-// go within its own frame still reads as held for that frame, and a press after a release waits
-// for the next frame.
+// The button as a frame reads it, from the window's events and from a script alike: one change a
+// frame, and every press held for two frames before its release is heard.
 
 #include <gtest/gtest.h>
 
@@ -78,29 +77,39 @@ TEST_P(PointerPresses, ReadTheSameFromTheWindowAndFromAScript) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, PointerPresses,
-    ::testing::Values(Presses{"HeldOverFrames",
-                              {{{true}, true, true, false},
-                               {{}, true, false, false},
-                               {{false}, false, false, true},
-                               {{}, false, false, false}}},
-                      // The quick click: held for its own frame only, not carried into the next.
-                      Presses{"DownAndUpInOneFrame",
-                              {{{true, false}, true, true, true}, {{}, false, false, false}}},
-                      Presses{"TwoQuickClicksInARow",
-                              {{{true, false}, true, true, true},
-                               {{true, false}, true, true, true},
-                               {{}, false, false, false}}},
-                      // Let go and pressed again within a frame: the new press is the next frame's,
-                      // so nobody reads a release that came after it.
-                      Presses{"UpAndDownAgainInOneFrame",
-                              {{{true}, true, true, false},
-                               {{false, true}, false, false, true},
-                               {{}, true, true, false},
-                               {{}, true, false, false}}},
-                      Presses{"QuickClickThenPressedAgain",
-                              {{{true, false, true}, true, true, true},
-                               {{}, true, true, false},
-                               {{false}, false, false, true}}}),
+    ::testing::Values(
+        Presses{"HeldOverFrames",
+                {{{true}, true, true, false},
+                 {{}, true, false, false},
+                 {{false}, false, false, true},
+                 {{}, false, false, false}}},
+        // The quick click: held for two frames, so that a physics step falls within it.
+        Presses{"DownAndUpInOneFrame",
+                {{{true, false}, true, true, false},
+                 {{}, true, false, false},
+                 {{}, false, false, true},
+                 {{}, false, false, false}}},
+        Presses{"TwoQuickClicksInARow",
+                {{{true, false}, true, true, false},
+                 {{true, false}, true, false, false},
+                 {{}, false, false, true},
+                 {{}, true, true, false},
+                 {{}, true, false, false},
+                 {{}, false, false, true}}},
+        // Let go and pressed again within a frame: both heard, one a frame, release first.
+        Presses{"UpAndDownAgainInOneFrame",
+                {{{true}, true, true, false},
+                 {{false, true}, true, false, false},
+                 {{}, false, false, true},
+                 {{}, true, true, false},
+                 {{}, true, false, false}}},
+        Presses{"QuickClickThenPressedAgain",
+                {{{true, false, true}, true, true, false},
+                 {{}, true, false, false},
+                 {{}, false, false, true},
+                 {{}, true, true, false},
+                 {{false}, true, false, false},
+                 {{}, false, false, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
