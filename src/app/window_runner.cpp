@@ -336,6 +336,8 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
             }
             scene.useRenderer(wr.renderer());
             layout();
+            // The texts went with the old renderer.
+            scene.prepareTexts(engine, box.viewport);
             logRenderer(wr);
         };
         // Drawing is step 7 of the logic frame that is shown; the frames a present catches up
