@@ -72,6 +72,10 @@ def top_left(y, h, w=280):
     return {"anchor": [0.5, 1], "position": [-350 + w / 2, -y - h / 2], "size": [w, h]}
 
 
+# The left column's boxes: framed, so that the path's items are seen to go under them.
+PANEL_LOOK = {"type": "Image", "sprite": {"sprite": "panel"}, "color": PANEL}
+
+
 def formula_area():
     """The formula of the selected stage, its hint under a cover that an advert lifts, and the
     coefficient panel of the stages that use A and B; the left column of the top."""
@@ -91,7 +95,7 @@ def formula_area():
                                                             "call": call}])]}
     return [
         {"name": "FormulaArea", "rect": top_left(10, 240),
-         "components": [{"type": "Image", "color": PANEL}],
+         "components": [PANEL_LOOK],
          "children": [
              {"name": "Formula", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
                                           "size": [-28, -24]},
@@ -101,7 +105,7 @@ def formula_area():
                               "activatedObj": {"object": "Canvas/HintBox"},
                               "ActivatorNum": HINT_STAGES}]}]},
         {"name": "HintBox", "rect": top_left(260, 170),
-         "components": [{"type": "Image", "color": PANEL}],
+         "components": [PANEL_LOOK],
          "children": [
              {"name": "HintText", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
                                            "size": [-28, -24]},
@@ -124,7 +128,7 @@ def formula_area():
              "rewardEvent": [{"object": "Canvas/Hints", "call": "hintController.Reward"}]}]},
         # The two fields are the first two children: the coefficient reads them by position.
         {"name": "Coefficients", "rect": top_left(440, 160),
-         "components": [{"type": "Image", "color": PANEL}, {"type": "ChangeableCoefficient"}],
+         "components": [PANEL_LOOK, {"type": "ChangeableCoefficient"}],
          "children": [
              input_box("InputA", -50, "ChangeableCoefficient.ChangeKeisuA"),
              input_box("InputB", 90, "ChangeableCoefficient.ChangeKeisuB"),
@@ -194,9 +198,10 @@ def start_menu():
                              "endColor": TITLE_COLOR}]},
             text("Subtitle", "Thread the curves", "曲線のすきまをくぐり抜けろ",
                  centred(0, 180, 680, 70), 40, color=[0.3, 0.42, 0.9, 1]),
-            # Black on the white picture; it brightens as the picture darkens.
+            # Black on the white picture; it brightens as the picture darkens. Alone in the
+            # middle, clear of the two rows of buttons under it.
             text("TouchToStart", "Touch to start", "タッチしてスタート",
-                 centred(0, -260, 680, 90), 52, color=[0, 0, 0, 1],
+                 centred(0, 30, 680, 90), 52, color=[0, 0, 0, 1],
                  extra=[{"type": "SleepText", "speed": 1}]),
             language_buttons(),
             # Mute, settings; above the banner.
@@ -243,6 +248,8 @@ def prologue():
 ITEMS = 12
 STEP = 0.9
 FIRST_Y = -3.9
+# The stage select's panels that the path runs under; its items fade there.
+OVER_PATH = ("FormulaArea", "HintBox", "Coefficients")
 AMPLITUDE = 1.5
 
 
@@ -258,6 +265,7 @@ def stage_item(k):
              "notCleared": {"sprite": "badge_playable"}, "cleared": {"sprite": "badge_cleared"}},
             {"type": "ClickTarget", "size": [1.05, 1.05],
              "onClick": [{"object": path, "call": "StageChange.Select"}]},
+            {"type": "UnderPanels", "panels": [{"object": f"Canvas/{p}"} for p in OVER_PATH]},
         ],
         "children": [{"name": "Number", "position": [0, -0.2],
                       "components": [{"type": "StageNumber", "spacing": 0.2}],

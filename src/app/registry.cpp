@@ -129,6 +129,7 @@ void registerAllTypes() {
     r.add<StageChange>("StageChange");
     r.add<StageNumber>("StageNumber");
     r.add<StageMarker>("StageMarker");
+    r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
     r.add<stageSelectTutorials>("stageSelectTutorials");

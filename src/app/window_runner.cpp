@@ -336,6 +336,8 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
             }
             scene.useRenderer(wr.renderer());
             layout();
+            // The texts went with the old renderer.
+            scene.prepareTexts(engine, box.viewport);
             logRenderer(wr);
         };
         // Drawing is step 7 of the logic frame that is shown; the frames a present catches up
@@ -350,6 +352,9 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
             SDL_RenderFlush(wr.renderer());
             drawSeconds += display.now() - start;
         };
+        // A scene's texts, those of views it opens later included, are rendered as it loads.
+        const int prepareTexts = engine.addSceneLoadedListener(
+            [&](const std::string&) { scene.prepareTexts(engine, box.viewport); });
 
         if (replay) {
             engine.openScene(replay->scene);
@@ -470,6 +475,7 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         }
         engine.setRenderHook(nullptr);
         engine.setSceneEnteringHook(nullptr);
+        engine.removeSceneLoadedListener(prepareTexts);
         if (recordings) recordings->finish();
         if (replay) Log::info("replay: " + std::to_string(replayed) + " frames played");
         const double now = display.now(), cpu = processCpuSeconds();

@@ -17,6 +17,7 @@ void OutsideOfPopup::declare(Declare<OutsideOfPopup>& d) {
         .working("startPosi", &OutsideOfPopup::startPosi)
         .working("canvasPosi", &OutsideOfPopup::canvasPosi)
         .working("moving", &OutsideOfPopup::moving_)
+        .working("open", &OutsideOfPopup::open_)
         .method("OnButtonClick", &OutsideOfPopup::OnButtonClick)
         .method("OnClick", &OutsideOfPopup::OnClick);
 }
@@ -35,7 +36,15 @@ void OutsideOfPopup::start() {
 void OutsideOfPopup::OnButtonClick() { slide(false); }
 void OutsideOfPopup::OnClick() { slide(true); }
 
+bool OutsideOfPopup::anyOpen(Engine& engine) {
+    bool open = false;
+    engine.forEach<OutsideOfPopup>(
+        [&](OutsideOfPopup& p) { open = open || (p.isOpen() && p.isActiveAndEnabled()); });
+    return open;
+}
+
 void OutsideOfPopup::slide(bool isReturn) {
+    open_ = !isReturn;
     // A press during a slide turns the panel round from where it is.
     stopRoutine(moving_);
     moving_ = Move(isReturn);

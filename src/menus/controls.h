@@ -27,6 +27,9 @@ public:
 
     void OnButtonClick();  // slide onto the screen
     void OnClick();        // slide back to the resting place
+    // Sent onto the screen and not yet sent back: a touch beside it is not for the title.
+    bool isOpen() const { return open_; }
+    static bool anyOpen(Engine& engine);
 
 private:
     Routine Move(bool isReturn);
@@ -36,6 +39,7 @@ private:
     Vec3 startPosi{0, 0, 0};
     RectTransform* canvasPosi = nullptr;
     Routine moving_;
+    bool open_ = false;
 };
 
 // Deletes every stored key but "Hint", then opens the title at once. The scenes reach it only

@@ -32,6 +32,14 @@ void Translator::TextChange() {
     if (Text* t = target.getComponent<Text>()) t->text = stored::japanese(engine()) ? JText : EText;
 }
 
+void Translator::laterTexts(const Add& add) const {
+    if (isTexture) return;
+    const GameObject& target = text ? *text : gameObject();
+    if (const Text* t = target.getComponent<Text>()) {
+        add(*t, stored::japanese(engine()) ? JText : EText);
+    }
+}
+
 void Translator::TextureChange() {
     GameObject& target = image ? *image : gameObject();
     if (Image* i = target.getComponent<Image>())

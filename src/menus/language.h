@@ -7,13 +7,14 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/fields.h"
+#include "platform/ui/ui.h"
 
 namespace cf {
 
 template <class T>
 class Declare;
 
-class Translator : public Behaviour {
+class Translator : public Behaviour, public LaterTexts {
 public:
     std::string JText;
     std::string EText;
@@ -28,6 +29,8 @@ public:
 
     void TextChange();
     void TextureChange();
+    // The words TextChange will put on its Text.
+    void laterTexts(const Add& add) const override;
 };
 
 class LanguageChanger : public Behaviour {

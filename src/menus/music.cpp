@@ -28,13 +28,6 @@ void playRandom(AudioSource* source, const std::vector<std::string>& clips) {
     source->play();
 }
 
-void requireTracks(Validator& v, const std::vector<std::string>& bgm) {
-    if (bgm.empty()) v.error("bgm", "needs at least one stage track");
-    for (const std::string& clip : bgm) {
-        if (clip.empty()) v.error("bgm", "names an empty clip");
-    }
-}
-
 // Triangle wave of t with height len (ping-pong).
 float pingPong(float t, float len) {
     const float r = t - 2 * len * std::floor(t / (2 * len));
@@ -45,6 +38,34 @@ float pingPong(float t, float len) {
 
 bool isStageScene(const std::string& name) {
     return name == "SampleScene" || name == "ViewModeStage";
+}
+
+// --- StageTracks -----------------------------------------------------------------------------
+
+void StageTracks::validateTracks(Validator& v) const {
+    if (bgm.empty()) v.error("bgm", "needs at least one stage track");
+    for (const std::string& clip : bgm) {
+        if (clip.empty()) v.error("bgm", "names an empty clip");
+    }
+    if (!getComponent<AudioSource>()) v.error("AS", "needs an AudioSource on the same object");
+}
+
+void StageTracks::listenForScenes() {
+    listener_ = engine().addSceneLoadedListener([this](const std::string&) { OnSceneLoaded(); });
+}
+
+void StageTracks::onDestroy() {
+    if (listener_) engine().removeSceneLoadedListener(listener_);
+    listener_ = 0;
+}
+
+void StageTracks::ChangeClip() { playRandom(AS, bgm); }
+
+void StageTracks::changeClipForNewStage() {
+    if (EnemyManager::enemyNumber != oldEnum) {
+        ChangeClip();
+        oldEnum = EnemyManager::enemyNumber;
+    }
 }
 
 // --- StageSelectAudio ------------------------------------------------------------------------
@@ -61,8 +82,7 @@ void StageSelectAudio::declare(Declare<StageSelectAudio>& d) {
 
 void StageSelectAudio::validate(Validator& v) const {
     if (selectBgm.empty()) v.error("selectBgm", "names no menu track");
-    requireTracks(v, bgm);
-    if (!getComponent<AudioSource>()) v.error("AS", "needs an AudioSource on the same object");
+    validateTracks(v);
     if (gameObject().tag() != "Audio") v.error("tag", "the music object must be tagged \"Audio\"");
 }
 
@@ -84,13 +104,8 @@ void StageSelectAudio::start() {
     AS = getComponent<AudioSource>();
     if (AS)
         AS->setVolume(static_cast<float>(stored::read(engine(), progress::kVolume)) * kStartVolume);
-    listener_ = engine().addSceneLoadedListener([this](const std::string&) { OnSceneLoaded(); });
+    listenForScenes();
     oldSceneName = "StartMenu";
-}
-
-void StageSelectAudio::onDestroy() {
-    if (listener_) engine().removeSceneLoadedListener(listener_);
-    listener_ = 0;
 }
 
 void StageSelectAudio::OnSceneLoaded() {
@@ -107,14 +122,11 @@ void StageSelectAudio::OnSceneLoaded() {
             AS->stop();
             AS->play();
         }
-    } else if (EnemyManager::enemyNumber != oldEnum) {
-        ChangeClip();
-        oldEnum = EnemyManager::enemyNumber;
+    } else {
+        changeClipForNewStage();
     }
     oldSceneName = name;
 }
-
-void StageSelectAudio::ChangeClip() { playRandom(AS, bgm); }
 
 // --- AudioRandom -----------------------------------------------------------------------------
 
@@ -125,10 +137,7 @@ void AudioRandom::declare(Declare<AudioRandom>& d) {
         .method("ChangeClip", &AudioRandom::ChangeClip);
 }
 
-void AudioRandom::validate(Validator& v) const {
-    requireTracks(v, bgm);
-    if (!getComponent<AudioSource>()) v.error("AS", "needs an AudioSource on the same object");
-}
+void AudioRandom::validate(Validator& v) const { validateTracks(v); }
 
 void AudioRandom::awake() {
     AS = getComponent<AudioSource>();
@@ -136,13 +145,8 @@ void AudioRandom::awake() {
 }
 
 void AudioRandom::start() {
-    listener_ = engine().addSceneLoadedListener([this](const std::string&) { OnSceneLoaded(); });
+    listenForScenes();
     engine().dontDestroyOnLoad(&gameObject());
-}
-
-void AudioRandom::onDestroy() {
-    if (listener_) engine().removeSceneLoadedListener(listener_);
-    listener_ = 0;
 }
 
 void AudioRandom::OnSceneLoaded() {
@@ -152,13 +156,8 @@ void AudioRandom::OnSceneLoaded() {
         return;
     }
     AS->setVolume(kStartVolume);
-    if (EnemyManager::enemyNumber != oldEnum) {
-        ChangeClip();
-        oldEnum = EnemyManager::enemyNumber;
-    }
+    changeClipForNewStage();
 }
-
-void AudioRandom::ChangeClip() { playRandom(AS, bgm); }
 
 // --- MuteButton ------------------------------------------------------------------------------
 

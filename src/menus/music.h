@@ -15,47 +15,56 @@ template <class T>
 class Declare;
 class AudioSource;
 
+// What both music players share: the stage tracks, the source on the same object that plays
+// them, and the rule that a stage scene picks a new track only for a new stage index.
+class StageTracks : public Behaviour {
+public:
+    std::vector<std::string> bgm;
+
+    void onDestroy() override;
+    void ChangeClip();
+
+protected:
+    void validateTracks(Validator& v) const;
+    // OnSceneLoaded is called after every scene load from now on.
+    void listenForScenes();
+    virtual void OnSceneLoaded() = 0;
+    void changeClipForNewStage();
+
+    AudioSource* AS = nullptr;
+    int oldEnum = -1;
+
+private:
+    int listener_ = 0;
+};
+
 // On the object tagged "Audio", beside its AudioSource (which starts the menu track itself).
-class StageSelectAudio : public Behaviour {
+class StageSelectAudio : public StageTracks {
 public:
     std::string selectBgm;
-    std::vector<std::string> bgm;
 
     static void declare(Declare<StageSelectAudio>& d);
     void validate(Validator& v) const;
     void awake() override;
     void start() override;
-    void onDestroy() override;
-
-    void OnSceneLoaded();
-    void ChangeClip();
 
 private:
-    AudioSource* AS = nullptr;
-    int oldEnum = -1;
+    void OnSceneLoaded() override;
+
     std::string oldSceneName;
-    int listener_ = 0;
 };
 
 // Plays stage tracks only, silently elsewhere. It has no duplicate guard: it belongs in a scene
 // loaded once per run.
-class AudioRandom : public Behaviour {
+class AudioRandom : public StageTracks {
 public:
-    std::vector<std::string> bgm;
-
     static void declare(Declare<AudioRandom>& d);
     void validate(Validator& v) const;
     void awake() override;
     void start() override;
-    void onDestroy() override;
-
-    void OnSceneLoaded();
-    void ChangeClip();
 
 private:
-    AudioSource* AS = nullptr;
-    int oldEnum = -1;
-    int listener_ = 0;
+    void OnSceneLoaded() override;
 };
 
 class MuteButton : public Behaviour {

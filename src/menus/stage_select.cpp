@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "menus/stored.h"
+#include "platform/components/click_target.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -12,6 +14,7 @@
 #include "platform/core/refs.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_layout.h"
 #include "stage/enemy.h"
 #include "stage/timer.h"
 
@@ -155,6 +158,65 @@ void StageNumber::show(int number) {
     ones->transform.setLocalPosition({two ? spacing / 2 : 0, 0, 0});
 }
 
+// --- UnderPanels ----------------------------------------------------------------------------
+
+void UnderPanels::declare(Declare<UnderPanels>& d) {
+    d.field("panels", &UnderPanels::panels)
+        .working("shown", &UnderPanels::shown_)
+        .working("area", &UnderPanels::area);
+}
+
+void UnderPanels::validate(Validator& v) const {
+    if (!getComponent<ClickTarget>()) v.error("area", "needs the item's ClickTarget beside it");
+    for (const GameObject* p : panels) {
+        if (!p) v.error("panels", "names an object that does not exist");
+    }
+}
+
+void UnderPanels::start() { area = getComponent<ClickTarget>(); }
+
+float UnderPanels::coveredShare(const ClickTarget& area, const std::vector<GameObject*>& panels) {
+    Camera* camera = Camera::main();
+    if (!camera) return 0;
+    const Vec3 centre = area.transform().position() + Vec3(area.offset, 0);
+    const Vec3 a = camera->worldToScreenPoint(centre - Vec3(area.size / 2.0f, 0));
+    const Vec3 b = camera->worldToScreenPoint(centre + Vec3(area.size / 2.0f, 0));
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const float low = std::min(a.y, b.y), high = std::max(a.y, b.y);
+    const float whole = (right - left) * (high - low);
+    if (whole <= 0) return 0;
+    const Vec2 screen = area.engine().screenSize();
+    float most = 0;
+    for (const GameObject* panel : panels) {
+        if (!panel || !panel->activeInHierarchy()) continue;
+        Vec2 reference{720, 1280};
+        for (const GameObject* p = panel; p; p = p->parent()) {
+            if (const Canvas* c = p->getComponent<Canvas>()) reference = c->referenceResolution;
+        }
+        const CanvasScaler scaler = CanvasScaler::fit(
+            reference, {0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
+        float x, y, w, h;  // from the top left
+        scaler.toPixels(rectOf(*panel, reference), x, y, w, h);
+        const float across = std::min(right, x + w) - std::max(left, x);
+        const float up = std::min(high, screen.y - y) - std::max(low, screen.y - y - h);
+        if (across > 0 && up > 0) most = std::max(most, across * up / whole);
+    }
+    return most;
+}
+
+void UnderPanels::lateUpdate() {
+    if (!area) return;
+    const float covered = coveredShare(*area, panels);
+    shown_ = 1 - covered;
+    area->interactable = covered < 0.5f;
+    // The badge and its digits.
+    std::function<void(GameObject&)> fade = [&](GameObject& o) {
+        if (auto* sr = o.getComponent<SpriteRenderer>()) sr->color.a = shown_;
+        for (GameObject* c : o.children()) fade(*c);
+    };
+    fade(gameObject());
+}
+
 // --- StageMarker ----------------------------------------------------------------------------
 
 void StageMarker::declare(Declare<StageMarker>& d) { d.working("SR", &StageMarker::SR); }
@@ -169,7 +231,8 @@ void StageMarker::lateUpdate() {
         }
     });
     if (shown) transform().setPosition(shown->transform.position());
-    if (SR) SR->color.a = shown ? 1 : 0;
+    const UnderPanels* fade = shown ? shown->getComponent<UnderPanels>() : nullptr;
+    if (SR) SR->color.a = !shown ? 0 : fade ? fade->shown() : 1;
 }
 
 // --- CameraMove ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // the caption of the selected stage; one-time explanation overlays; the hard-mode switch.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/fields.h"
@@ -13,6 +14,7 @@ namespace cf {
 template <class T>
 class Declare;
 class Camera;
+class ClickTarget;
 class SpriteRenderer;
 class Text;
 
@@ -67,7 +69,29 @@ private:
     int shown = -1;
 };
 
-// The marker around the item that shows the selected stage; hidden while no item shows it.
+// An item fades as it slides under the panels laid over the path (the formula, its hint and
+// coefficient boxes) and cannot be tapped through them, so a badge going under one is seen to
+// go rather than lost half hidden.
+class UnderPanels : public Behaviour {
+public:
+    std::vector<GameObject*> panels;  // canvas objects
+
+    static void declare(Declare<UnderPanels>& d);
+    void validate(Validator& v) const;
+    void start() override;
+    void lateUpdate();
+
+    // Of the item's tap area on the screen, the share under the panel that covers most of it.
+    static float coveredShare(const ClickTarget& area, const std::vector<GameObject*>& panels);
+    float shown() const { return shown_; }
+
+private:
+    float shown_ = 1;
+    ClickTarget* area = nullptr;
+};
+
+// The marker around the item that shows the selected stage; hidden while no item shows it, and
+// faded with it.
 class StageMarker : public Behaviour {
 public:
     static void declare(Declare<StageMarker>& d);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "menus/controls.h"
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
@@ -205,13 +206,15 @@ void SleepText::start() {
 }
 
 // A touch wakes the title, unless it presses one of the title's own buttons (the language
-// buttons): choosing a language must not also leave the screen.
-static bool touchWakesTitle() {
-    return Input::getMouseButton() && PointerRouter::pressedElement() == nullptr;
+// buttons) or the settings are open: choosing a language or closing the settings by a tap beside
+// them must not also leave the screen.
+static bool touchWakesTitle(Engine& engine) {
+    return Input::getMouseButton() && PointerRouter::pressedElement() == nullptr &&
+           !OutsideOfPopup::anyOpen(engine);
 }
 
 void SleepText::fixedUpdate() {
-    if (touchWakesTitle() && sleep == 0) {
+    if (touchWakesTitle(engine()) && sleep == 0) {
         sleep = 1;
         startRoutine("ChangeColor");
     }
@@ -261,7 +264,7 @@ void Sleep::start() {
 }
 
 void Sleep::fixedUpdate() {
-    if (touchWakesTitle() && sleep == 0) {
+    if (touchWakesTitle(engine()) && sleep == 0) {
         sleep = 1;
         startRoutine("Change");
     }

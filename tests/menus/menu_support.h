@@ -31,6 +31,10 @@ protected:
     static Events tap(uint64_t frame, Vec2 at) {
         return {{frame, at, true}, {frame + 1, at, false}};
     }
+    // A click whose press and release both land in one frame.
+    static Events quickTap(uint64_t frame, Vec2 at) {
+        return {{frame, at, true}, {frame, at, false}};
+    }
     static Events join(std::vector<Events> parts) {
         Events all;
         for (Events& p : parts) all.insert(all.end(), p.begin(), p.end());

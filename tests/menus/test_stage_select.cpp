@@ -9,6 +9,7 @@
 
 #include "menu_support.h"
 #include "menus/stage_select.h"
+#include "platform/components/click_target.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
@@ -58,7 +59,7 @@ std::string selectScene(const std::string& items, const std::string& canvasExtra
            canvasExtra + "]}]}";
 }
 
-std::string item(int k, float x, float y) {
+std::string item(int k, float x, float y, const std::string& extra = "") {
     const std::string name = "Item" + std::to_string(k);
     return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", " +
            std::to_string(y) + R"(],
@@ -68,7 +69,7 @@ std::string item(int k, float x, float y) {
              "notCleared": {"sprite": "badge_playable"}, "cleared": {"sprite": "badge_cleared"}},
             {"type": "ClickTarget", "size": [1, 1],
              "onClick": [{"object": ")" +
-           name + R"(", "call": "StageChange.Select"}]}],
+           name + R"(", "call": "StageChange.Select"}]})" + extra + R"(],
         "children": [{"name": "Number", "components": [{"type": "StageNumber"}],
             "children": [{"name": "Tens", "components": [{"type": "SpriteRenderer"}]},
                          {"name": "Ones", "components": [{"type": "SpriteRenderer"}]}]}]},)";
@@ -128,6 +129,46 @@ TEST_F(StageSelect, ItemsShowTheStoredProgressAndRepaintWithinAStepOfTheModeSwit
     Timer::isHardMode = false;
     frames(1);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(picture(k), "badge_cleared") << k;
+}
+
+// A panel over the top left: canvas x -360 to -60, 10 to 250 under the top, which is world x
+// -2.82 to -0.47 and y 3.04 to 4.92 under the camera at 0.
+TEST_F(StageSelect, ItemsFadeUnderThePanelsAndCannotBeTappedThroughThem) {
+    CameraMove::lastPosiY = 0;
+    const std::string fade = R"(, {"type": "UnderPanels", "panels": [{"object": "Canvas/Panel"}]})";
+    struct Case {
+        int k;
+        Vec2 at;
+        float shown;
+        bool tappable;
+    };
+    const Case cases[] = {
+        {0, {-1.6f, 4}, 0, false},        // wholly under it
+        {1, {-0.37f, 4}, 0.6f, true},     // four tenths under its right edge
+        {2, {-0.47f, 2.54f}, 1, true},    // just below it
+        {3, {-1.6f, 2.79f}, 0.75f, true}  // a quarter under its bottom edge
+    };
+    std::string items;
+    for (const Case& c : cases) items += item(c.k, c.at.x, c.at.y, fade);
+    const std::string panel = R"(, {"name": "Panel", "rect": {"anchor": [0.5, 1],
+        "position": [-210, -130], "size": [300, 240]}, "components": [{"type": "Image"}]})";
+    openScene("StageSelect", selectScene(items, panel));
+    frames(2);
+    for (const Case& c : cases) {
+        GameObject* o = engine->find("Item" + std::to_string(c.k));
+        EXPECT_NEAR(o->getComponent<SpriteRenderer>()->color.a, c.shown, 0.02) << c.k;
+        EXPECT_NEAR(o->find("Number/Ones")->getComponent<SpriteRenderer>()->color.a, c.shown, 0.02)
+            << c.k << ": the digits fade with the badge";
+        EXPECT_EQ(o->getComponent<ClickTarget>()->interactable, c.tappable) << c.k;
+    }
+    // A hidden panel hides nothing.
+    engine->find("Canvas/Panel")->setActive(false);
+    frames(1);
+    for (const Case& c : cases) {
+        GameObject* o = engine->find("Item" + std::to_string(c.k));
+        EXPECT_EQ(o->getComponent<SpriteRenderer>()->color.a, 1) << c.k;
+        EXPECT_TRUE(o->getComponent<ClickTarget>()->interactable) << c.k;
+    }
 }
 
 TEST_F(StageSelect, AnItemLeavingTheScreenBecomesTheStageTwelveOnOnePageAwayMirrored) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "menu_support.h"
+#include "menus/controls.h"
 #include "menus/transitions.h"
 #include "platform/base/log.h"
 #include "platform/components/sprite_renderer.h"
@@ -194,22 +195,57 @@ TEST_F(Menus, TitleBrightensHoldsDarkensThenLoadsByStoryProgress) {
     }
 }
 
-// A button on the title (the language row): pressing it must not also wake the title.
-TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
-    emptyScene("prologue");
-    const std::string title = R"({"name": "StartMenu", "objects": [
+// The title's invitation on a canvas, beside `others` (JSON objects).
+std::string titleWith(const std::string& others) {
+    return R"({"name": "StartMenu", "objects": [
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Touch", "components": [{"type": "Text", "color": [0, 0, 0, 1]},
-                                             {"type": "SleepText"}]},
+                                             {"type": "SleepText"}]},)" +
+           others + "]}]}";
+}
+
+// A button on the title (the language row): pressing it must not also wake the title. A quick
+// click, down and up within one frame, wakes it as a longer touch does.
+TEST_F(Menus, TitleWakesOnATouchButNotOnItsOwnButtons) {
+    emptyScene("prologue");
+    for (auto touch : {&Menus::tap, &Menus::quickTap}) {
+        openScene("StartMenu", titleWith(R"(
             {"name": "Language", "rect": {"anchor": [0.5, 0.5], "position": [0, 0],
                                           "size": [200, 100]},
-             "components": [{"type": "Image"}, {"type": "Button", "onClick": []}]}]}]})";
-    openScene("StartMenu", title);
+             "components": [{"type": "Image"},
+                            {"type": "Button", "onClick": [{"object": "Canvas/Chosen",
+                                                            "call": "ActiveSwitch.Show"}]}]},
+            {"name": "Chosen", "active": false, "components": [{"type": "ActiveSwitch"}]})"));
+        Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
+        script(touch(engine->frameCount() + 1, {250, 444}));  // the button, mid-screen
+        frames(10);
+        EXPECT_TRUE(engine->find("Canvas/Chosen")->activeSelf()) << "the button was pressed";
+        EXPECT_EQ(text->color.r, 0) << "still waiting for a touch";
+        script(touch(engine->frameCount() + 1, {250, 800}));  // beside it
+        frames(10);
+        EXPECT_GT(text->color.r, 0) << "brightening";
+    }
+}
+
+// The settings slide over the title: a tap beside them, while they are out, leaves the title
+// waiting; once they are sent back, a tap wakes it.
+TEST_F(Menus, TitleStaysWhileItsSettingsAreOpen) {
+    emptyScene("prologue");
+    openScene("StartMenu", titleWith(R"(
+            {"name": "Settings", "rect": {"anchor": [0.5, 0.5], "position": [1000, 0],
+                                          "size": [300, 300]},
+             "components": [{"type": "OutsideOfPopup", "speed": 0.5}]})"));
     Text* text = engine->find("Canvas/Touch")->getComponent<Text>();
-    script(tap(engine->frameCount() + 1, {250, 444}));  // the button, mid-screen
+    auto* settings = engine->find("Canvas/Settings")->getComponent<OutsideOfPopup>();
+    frames(1);
+    settings->OnButtonClick();
+    frames(5);
+    script(tap(engine->frameCount() + 1, {250, 800}));  // below the pop-up
     frames(10);
-    EXPECT_EQ(text->color.r, 0) << "still waiting for a touch";
-    script(tap(engine->frameCount() + 1, {250, 800}));  // beside it
+    EXPECT_EQ(text->color.r, 0) << "still waiting";
+    settings->OnClick();
+    frames(5);
+    script(tap(engine->frameCount() + 1, {250, 800}));
     frames(10);
     EXPECT_GT(text->color.r, 0) << "brightening";
 }

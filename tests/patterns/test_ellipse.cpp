@@ -7,7 +7,7 @@
 
 #include "patterns/ellipse.h"
 #include "patterns/ellipse_curve.h"
-#include "patterns/pattern_test.h"
+#include "patterns/pattern_fixture.h"
 #include "platform/core/time.h"
 
 namespace cf {
@@ -15,6 +15,9 @@ namespace {
 
 class Ellipses : public testing::PatternTest {
 protected:
+    // Far below the play field: no bullet reaches it.
+    Ellipses() : PatternTest(kShipOutOfReach) {}
+
     DaenMove* mover(float speed, float x, float y, Vec3 centre = {0, 0, 0}) {
         auto* m = addTo<DaenMove>(*pending);
         m->speed = speed;

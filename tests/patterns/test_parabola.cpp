@@ -6,13 +6,16 @@
 #include <cmath>
 
 #include "patterns/parabola.h"
-#include "patterns/pattern_test.h"
+#include "patterns/pattern_fixture.h"
 
 namespace cf {
 namespace {
 
 class Parabolas : public testing::PatternTest {
 protected:
+    // Far below the play field: no bullet reaches it.
+    Parabolas() : PatternTest(kShipOutOfReach) {}
+
     Parabola* path(int type, float XRange, float speed, Vec3 choten = {0, 0, 0}, float k = 0) {
         auto* p = addTo<Parabola>(*pending);
         p->type = type;

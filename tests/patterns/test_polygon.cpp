@@ -31,7 +31,8 @@ protected:
     }
 };
 
-Vec3 heading(const GameObject* o) { return o->transform.up(); }
+// The full heading, z included (the fixture's `heading` is the plane's part).
+Vec3 heading3(const GameObject* o) { return o->transform.up(); }
 
 TEST_F(Polygons, SquareCornersSidesAndOutwardHeadings) {
     const auto c = curve::squareCorners(0);
@@ -74,7 +75,7 @@ TEST_F(Polygons, SquareVolleysHoldFourTimesShotNumPlusOneAndGrowAfterEveryFifth)
             std::set<std::pair<long, long>> corners;
             for (int i = before; i < now; ++i) {
                 const Vec3 p = list[i]->transform.position();
-                EXPECT_GT(glm::dot(p, heading(list[i])), 0.99f) << "outward";
+                EXPECT_GT(glm::dot(p, heading3(list[i])), 0.99f) << "outward";
                 if (std::fabs(glm::length(p) - 1.4142135f) < 1e-4f) {
                     corners.insert({std::lround(p.x * 1000), std::lround(p.y * 1000)});
                 }
@@ -203,7 +204,7 @@ TEST_F(Polygons, TriCirTracesEachCircleOnceACycleThirtyDegreesApart) {
         // Heading: the counter-clockwise tangent turned by the circle's extra angle.
         const float n = std::atan2(p.y, p.x) * kRadToDeg;
         const Vec3 want = quatFromZ(t->angles[k] + n) * Vec3{0, 1, 0};
-        EXPECT_NEAR(glm::length(heading(b) - want), 0, 1e-3);
+        EXPECT_NEAR(glm::length(heading3(b) - want), 0, 1e-3);
     }
     EXPECT_EQ(perCircle[0], 36);
     EXPECT_EQ(perCircle[1], 36);

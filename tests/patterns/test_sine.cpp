@@ -10,6 +10,7 @@
 #include "bullets/bullet_pool.h"
 #include "bullets/modifiers.h"
 #include "game_support.h"
+#include "patterns/pattern_fixture.h"
 #include "patterns/sine.h"
 #include "platform/core/camera.h"
 #include "platform/core/scene_loader.h"
@@ -18,7 +19,7 @@
 namespace cf {
 namespace {
 
-class Sines : public testing::GameTest {
+class Sines : public testing::PatternLoadTest {
 protected:
     Sines() {
         GameObject* cam = engine->createObject("Main Camera");
@@ -275,20 +276,7 @@ TEST_F(Sines, BrokenTuningIsReportedWhenTheSceneLoads) {
              "shotDelay": 0.1})",
          "SinCrossDnmk.speed"},
     };
-    for (const Case& c : cases) {
-        writeAsset("scenes/Bad.json", std::string(R"({"name": "Bad", "objects": [{"name": "Stage",
-            "children": [{"name": "Emitter", "components": [{"type": "Enemy"},
-            {"type": "BulletPool"}, )") + c.component +
-                                          "]}]}]}");
-        try {
-            engine->openScene("Bad");
-            ADD_FAILURE() << c.field << " loaded without an error";
-        } catch (const DataError& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find("Bad.json: Stage/Emitter: " + std::string(c.field)), std::string::npos)
-                << m;
-        }
-    }
+    for (const Case& c : cases) expectRejected(c.component, c.field);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "patterns/pattern_test.h"
+#include "patterns/pattern_fixture.h"
 #include "patterns/spiral.h"
 #include "patterns/spiral_curve.h"
 #include "platform/components/trail_renderer.h"
@@ -14,7 +14,11 @@
 namespace cf {
 namespace {
 
-class Spirals : public testing::PatternTest {};
+class Spirals : public testing::PatternTest {
+protected:
+    // Far below the play field: no bullet reaches it.
+    Spirals() : PatternTest(kShipOutOfReach) {}
+};
 
 TEST_F(Spirals, FermatWindsOutForFiveSecondsPausesAndJumpsBackWithItsTrailWiped) {
     enemyTemplate();

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "patterns/coefficients.h"
-#include "patterns/pattern_test.h"
+#include "patterns/pattern_fixture.h"
 #include "patterns/trochoid.h"
 #include "platform/core/time.h"
 
@@ -16,6 +16,9 @@ namespace {
 
 class Trochoids : public testing::PatternTest {
 protected:
+    // Far below the play field: no bullet reaches it.
+    Trochoids() : PatternTest(kShipOutOfReach) {}
+
     TrochoidMove* mover(float teien, float douen, float drawRadi, float speed, bool gaiTro) {
         auto* m = addTo<TrochoidMove>(*pending);
         m->teien = teien;

@@ -14,6 +14,7 @@
 #include "patterns/ellipse.h"
 #include "patterns/parabola.h"
 #include "patterns/rose.h"
+#include "patterns/pattern_fixture.h"
 #include "patterns/sine.h"
 #include "patterns/spiral.h"
 #include "patterns/trochoid.h"
@@ -25,7 +26,7 @@
 namespace cf {
 namespace {
 
-class Validators : public testing::GameTest {
+class Validators : public testing::PatternLoadTest {
 public:
     // A template that a row's set-up may take; `bends` gives it the sine bend of SinAim's rows.
     GameObject* shot(bool vertical = false, bool bends = true) {
@@ -514,20 +515,7 @@ TEST_F(Validators, CurveTuningThatBreaksItsRulesFailsTheSceneLoad) {
          "logarithmicVortex.shotDelay"},
         {R"({"type": "Parabola", "fields": {"type": 1}, "XRange": -2})", "Parabola.XRange"},
     };
-    for (const Case& c : cases) {
-        writeAsset("scenes/Bad.json", std::string(R"({"name": "Bad", "objects": [{"name": "Stage",
-            "children": [{"name": "Emitter", "components": [{"type": "Enemy"},
-            {"type": "BulletPool"}, )") + c.components +
-                                          "]}]}]}");
-        try {
-            engine->openScene("Bad");
-            ADD_FAILURE() << c.field << " loaded without an error";
-        } catch (const DataError& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find("Bad.json: Stage/Emitter: " + std::string(c.field)), std::string::npos)
-                << m;
-        }
-    }
+    for (const Case& c : cases) expectRejected(c.components, c.field);
 }
 
 }  // namespace

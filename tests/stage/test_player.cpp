@@ -47,6 +47,16 @@ TEST_F(Drag, ShipMovesByTheFingersMovementSinceTouchDown) {
     EXPECT_NEAR(p.y, -2, 1e-4);
 }
 
+// Let go and touched down elsewhere within one frame (a tap then a drag, quickly): the new drag
+// moves the ship from where it stands, by the finger's movement.
+TEST_F(Drag, ATouchDownInTheFrameOfARelease) {
+    Vec3 p = shipAfter({at(1, {1, 1}, true), at(2, {1.5f, 2}, true), at(3, {1.5f, 2}, false),
+                        at(3, {-2, 4}, true), at(5, {-1.5f, 4.5f}, true)},
+                       5);
+    EXPECT_NEAR(p.x, 1, 1e-4);
+    EXPECT_NEAR(p.y, -1.5, 1e-4);
+}
+
 TEST_F(Drag, ClampPinsTheCentreAndTheOffsetStaysMeasuredFromTouchDown) {
     const float edge = -5.0f * 500 / 888;  // the left edge of the view
     Vec3 p = shipAfter({at(1, {0, 0}, true), at(2, {-4, 0}, true)}, 3);

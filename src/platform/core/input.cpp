@@ -71,16 +71,67 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
     return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
 }
 
-PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
-    PointerState s = previous;
+void ButtonFrames::press(Vec2 at) {
+    latest_ = at;
+    if (queuedDown_) return;
+    pending_.push_back({true, at});
+    queuedDown_ = true;
+}
+
+void ButtonFrames::release(Vec2 at) {
+    latest_ = at;
+    if (!queuedDown_) return;
+    pending_.push_back({false, at});
+    queuedDown_ = false;
+}
+
+void ButtonFrames::letGo() {
+    pending_.clear();
+    if (down_) pending_.push_back({false, latest_});
+    queuedDown_ = false;
+    heldFrames_ = kMinHeldFrames;
+}
+
+void ButtonFrames::resume(const PointerState& state) {
+    pending_.clear();
+    down_ = queuedDown_ = state.held;
+    heldFrames_ = kMinHeldFrames;
+    latest_ = state.position;
+}
+
+void ButtonFrames::next(PointerState& s) {
     s.wentDown = s.released = false;
+    s.position = latest_;
+    if (!pending_.empty()) {
+        const Change c = pending_.front();
+        if (c.down || heldFrames_ >= kMinHeldFrames) {
+            pending_.erase(pending_.begin());
+            down_ = c.down;
+            heldFrames_ = 0;
+            (c.down ? s.wentDown : s.released) = true;
+            s.position = c.at;
+        } else {
+            s.position = c.at;  // held on its way to the release
+        }
+    }
+    if (down_) ++heldFrames_;
+    s.held = down_;
+}
+
+PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
+    if (!started_) button_.resume(previous);
+    started_ = true;
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const Event& e = events_[next_++];
-        s.position = {e.position.x, screenHeight_ - e.position.y};
-        if (e.down && !s.held) s.wentDown = true;
-        if (!e.down && s.held) s.released = true;
-        s.held = e.down;
+        const Vec2 at{e.position.x, screenHeight_ - e.position.y};
+        if (!e.down) {
+            button_.release(at);
+        } else {
+            button_.press(at);  // a move while held
+        }
     }
+    PointerState s = previous;
+    button_.next(s);
     return s;
 }
 

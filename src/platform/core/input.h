@@ -21,6 +21,37 @@ struct PointerState {
     bool isTouch = false;
 };
 
+// The button's changes, as they come, turned into what each frame reads: one change a frame, and
+// every press held for at least two frames before its release is heard. A quick click (down and
+// up within one frame, as a tap's events may arrive) thus reads as held while a physics step
+// runs (0.02 s; two frames at 60 a second always hold one), and a frame never reads a release
+// after its press. A frame with no change reads the place of the next change waiting, else the
+// latest place.
+class ButtonFrames {
+public:
+    void press(Vec2 at);
+    void release(Vec2 at);
+    void moveTo(Vec2 at) { latest_ = at; }
+    // Let go at once, whatever waits (the window went away).
+    void letGo();
+    // Carries on from the button as a frame last read it (a source that takes over).
+    void resume(const PointerState& state);
+    // Advances one frame: held, wentDown, released and position of `s` as this frame reads them.
+    void next(PointerState& s);
+
+private:
+    static constexpr int kMinHeldFrames = 2;
+    struct Change {
+        bool down;
+        Vec2 at;
+    };
+    std::vector<Change> pending_;  // oldest first; a few at most
+    bool down_ = false;            // as frames read it
+    bool queuedDown_ = false;      // once every waiting change is read
+    int heldFrames_ = 0;
+    Vec2 latest_{0, 0};
+};
+
 // Where the pointer comes from: the window's events, a script, or the autopilot.
 class InputSource {
 public:
@@ -56,6 +87,8 @@ public:
 private:
     std::vector<Event> events_;
     size_t next_ = 0;
+    ButtonFrames button_;
+    bool started_ = false;
     float screenHeight_;
     std::vector<PauseEvent> pauses_;
     size_t nextPause_ = 0;

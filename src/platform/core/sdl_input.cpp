@@ -18,45 +18,44 @@ Vec2 SdlPointerInput::fromWindow(float x, float y) const {
     return letterbox_.toReference({x * pointsToPixelsX_, y * pointsToPixelsY_});
 }
 
+void SdlPointerInput::press(Vec2 at, bool touch) {
+    button_.press(at);
+    touch_ = touch;
+}
+
+void SdlPointerInput::release(Vec2 at) { button_.release(at); }
+
 void SdlPointerInput::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (!held_) wentDown_ = true;
-            held_ = true;
-            touch_ = false;
+            press(fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                  false);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (held_) released_ = true;
-            held_ = false;
+            release(fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
-            position_ = fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            button_.moveTo(
+                fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_FINGERDOWN:
             if (fingerActive_) break;  // only the first touch steers
             fingerActive_ = true;
             finger_ = e.tfinger.fingerId;
-            position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
-            if (!held_) wentDown_ = true;
-            held_ = true;
-            touch_ = true;
+            press(fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_), true);
             break;
         case SDL_FINGERMOTION:
             if (fingerActive_ && e.tfinger.fingerId == finger_) {
-                position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
+                button_.moveTo(fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_));
             }
             break;
         case SDL_FINGERUP:
             if (fingerActive_ && e.tfinger.fingerId == finger_) {
                 fingerActive_ = false;
-                position_ = fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
-                if (held_) released_ = true;
-                held_ = false;
+                release(fromWindow(e.tfinger.x * windowW_, e.tfinger.y * windowH_));
             }
             break;
         case SDL_KEYDOWN:
@@ -72,8 +71,7 @@ void SdlPointerInput::handle(const SDL_Event& e) {
                     // Going to the background outranks a key press in the same frame.
                     pause_ = PauseReason::Background;
                     // A button held as the window left is let go.
-                    if (held_) released_ = true;
-                    held_ = false;
+                    button_.letGo();
                     fingerActive_ = false;
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
@@ -98,12 +96,8 @@ std::optional<PauseReason> SdlPointerInput::pollPause(uint64_t) {
 
 PointerState SdlPointerInput::poll(uint64_t, const PointerState&) {
     PointerState s;
-    s.held = held_;
-    s.wentDown = wentDown_;
-    s.released = released_;
-    s.position = position_;
+    button_.next(s);
     s.isTouch = touch_;
-    wentDown_ = released_ = false;
     return s;
 }
 

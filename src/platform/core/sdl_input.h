@@ -23,12 +23,14 @@ public:
 
 private:
     Vec2 fromWindow(float x, float y) const;
+    void press(Vec2 at, bool touch);
+    void release(Vec2 at);
 
     Letterbox letterbox_;
     float pointsToPixelsX_ = 1, pointsToPixelsY_ = 1;
     int windowW_ = 500, windowH_ = 888;
-    Vec2 position_{0, 0};
-    bool held_ = false, wentDown_ = false, released_ = false, touch_ = false;
+    ButtonFrames button_;
+    bool touch_ = false;
     SDL_FingerID finger_ = 0;
     bool fingerActive_ = false;
     std::optional<PauseReason> pause_;

@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/atlas.h"
 #include "platform/render/draw_batch.h"
 #include "platform/base/screen_layout.h"
 #include "platform/render/sprite_compositor.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
 namespace cf {
@@ -66,6 +68,11 @@ public:
 
     // Draws into the renderer's current target, the picture filling `output` (pixels).
     void draw(Engine& engine, PixelRect output);
+    // Renders ahead every line the scene's canvases may show, hidden views included (the clear
+    // view, the pause panel) and the words their LaterTexts will put there, so that the frame
+    // that first shows them does not pay for it. Call it once a scene has loaded, with the
+    // output that draw will get; the lines stay cached until the next call.
+    void prepareTexts(Engine& engine, PixelRect output);
     const Stats& stats() const { return stats_; }
     FontCache* fonts() const { return fonts_.get(); }
     const Atlas& atlas() const { return atlas_; }
@@ -77,6 +84,7 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
+        bool prepared = false;  // by prepareTexts: kept while it is not drawn
     };
 
     static SDL_Color toSdl(const Color& c);
@@ -96,6 +104,7 @@ private:
     void addText(const std::string& text, int pixelSize, SDL_Color color, TextAlign align, float x,
                  float y, float w, float h, bool wrap, float lineSpacing, float* caretX = nullptr,
                  float* caretY = nullptr, float* caretH = nullptr);
+    std::vector<LaidLine> linesOf(const std::string& text, int pixelSize, float w, bool wrap);
     const TextTexture* textTexture(const std::string& text, int pixelSize);
     void trimTextCache();
     SDL_Texture* frameTexture(int w, int h);

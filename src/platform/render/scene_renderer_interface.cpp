@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
@@ -127,9 +131,10 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(const std::string& 
 void SceneRenderer::trimTextCache() {
     if (texts_.size() <= kMaxTextTextures) return;
     // Lines not drawn this frame go first; text that changes every frame (a countdown) would
-    // otherwise fill the cache.
+    // otherwise fill the cache. Lines prepared for the scene stay, unless the cache overflows.
     for (auto it = texts_.begin(); it != texts_.end();) {
-        if (it->second.lastUsed + 2 < frameNumber_ || texts_.size() > 4 * kMaxTextTextures) {
+        const bool stale = it->second.lastUsed + 2 < frameNumber_ && !it->second.prepared;
+        if (stale || texts_.size() > 4 * kMaxTextTextures) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = texts_.erase(it);
         } else {
@@ -138,10 +143,8 @@ void SceneRenderer::trimTextCache() {
     }
 }
 
-void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color color,
-                            TextAlign align, float x, float y, float w, float h, bool wrap,
-                            float lineSpacing, float* caretX, float* caretY, float* caretH) {
-    if (!fonts_ || pixelSize < 1) return;
+std::vector<LaidLine> SceneRenderer::linesOf(const std::string& text, int pixelSize, float w,
+                                             bool wrap) {
     std::vector<LaidLine> lines;
     if (wrap) {
         lines = breakLines(text, w, fonts_->measurer(pixelSize));
@@ -156,6 +159,14 @@ void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color co
         }
     }
     if (lines.empty()) lines.push_back({"", 0});
+    return lines;
+}
+
+void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color color,
+                            TextAlign align, float x, float y, float w, float h, bool wrap,
+                            float lineSpacing, float* caretX, float* caretY, float* caretH) {
+    if (!fonts_ || pixelSize < 1) return;
+    const std::vector<LaidLine> lines = linesOf(text, pixelSize, w, wrap);
     float skip = static_cast<float>(fonts_->lineSkip(pixelSize)) * lineSpacing;
     float block = skip * static_cast<float>(lines.size());
     int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
@@ -185,6 +196,72 @@ void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color co
             *caretY = ly;
             *caretH = skip;
         }
+    }
+}
+
+void SceneRenderer::prepareTexts(Engine& engine, PixelRect output) {
+    if (!fonts_) return;
+    for (auto& [key, t] : texts_) t.prepared = false;
+    auto prepare = [&](const std::string& text, int pixelSize, float w, bool wrap) {
+        if (text.empty() || pixelSize < 1) return;
+        for (const LaidLine& line : linesOf(text, pixelSize, w, wrap)) {
+            if (line.text.empty()) continue;
+            textTexture(line.text, pixelSize);
+            auto it = texts_.find(std::to_string(pixelSize) + '\x1f' + line.text);
+            if (it != texts_.end()) it->second.prepared = true;
+        }
+    };
+    struct Placed {
+        int pixelSize;
+        float w;
+    };
+    std::unordered_map<const Text*, Placed> placed;
+    std::vector<std::pair<const Text*, std::string>> later;
+    // Every object under a canvas, shown or not: a view that opens later is drawn as it stands.
+    std::function<void(GameObject&, const CanvasScaler&, Vec2)> visit =
+        [&](GameObject& o, const CanvasScaler& scaler, Vec2 reference) {
+            UiRect r = rectOf(o, reference);
+            float x, y, w, h;
+            scaler.toPixels(r, x, y, w, h);
+            auto pixels = [&](int size) {
+                return std::max(1, static_cast<int>(std::lround(size * scaler.scale)));
+            };
+            if (const Text* text = o.getComponent<Text>()) {
+                placed[text] = {pixels(text->fontSize), w};
+                prepare(text->text, pixels(text->fontSize), w, text->wrap);
+            }
+            if (const LineBreakText* lbt = o.getComponent<LineBreakText>()) {
+                std::string joined;
+                for (const LaidLine& l :
+                     breakLines(lbt->text, r.size.x, fonts_->measurer(lbt->fontSize))) {
+                    joined += l.text;
+                    joined += '\n';
+                }
+                prepare(joined, pixels(lbt->fontSize), w, false);
+            }
+            if (const InputField* field = o.getComponent<InputField>()) {
+                prepare(field->text, pixels(field->fontSize), w, false);
+                prepare(field->placeholder, pixels(field->fontSize), w, false);
+            }
+            for (const Behaviour* b : o.components()) {
+                if (const auto* words = dynamic_cast<const LaterTexts*>(b)) {
+                    words->laterTexts(
+                        [&](const Text& on, const std::string& t) { later.emplace_back(&on, t); });
+                }
+            }
+            for (GameObject* c : o.children()) visit(*c, scaler, reference);
+        };
+    engine.forEach<Canvas>([&](Canvas& c) {
+        GameObject& root = c.gameObject();
+        if (root.isTemplate()) return;
+        for (GameObject* p = root.parent(); p; p = p->parent()) {
+            if (p->getComponent<Canvas>()) return;  // drawn with its parent's tree
+        }
+        visit(root, CanvasScaler::fit(c.referenceResolution, output), c.referenceResolution);
+    });
+    for (const auto& [on, text] : later) {
+        auto it = placed.find(on);
+        if (it != placed.end()) prepare(text, it->second.pixelSize, it->second.w, on->wrap);
     }
 }
 

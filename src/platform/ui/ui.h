@@ -2,6 +2,7 @@
 // Interface elements on a canvas whose reference resolution (720 × 1280) is scaled to the window.
 // Each element's place is its object's rectangle, relative to the parent's rectangle.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ public:
     bool wrap = true;
     static void declare(Declare<Text>& d);
     void validate(Validator& v) const;
+};
+
+// A component that will put other words on a Text when its view opens (a translation) names
+// them, so that the renderer can prepare them with the scene.
+class LaterTexts {
+public:
+    using Add = std::function<void(const Text& on, const std::string& words)>;
+    virtual ~LaterTexts() = default;
+    virtual void laterTexts(const Add& add) const = 0;
 };
 
 // A tap on the button's rectangle invokes its bindings, while it is interactable.

@@ -132,9 +132,11 @@ TEST_F(FrameTime, ScriptedPointerSeenPerFrame) {
         const PointerState& p = engine->pointer();
         seen.push_back({p.held, p.wentDown, p.released, p.position});
     }
-    const bool held[] = {false, true, false, false, false};
+    // The release scripted for frame 3 is heard in frame 4: a press is held for two frames. Frame
+    // 5 presses and lets go at once: the press is heard, its release later.
+    const bool held[] = {false, true, true, false, true};
     const bool down[] = {false, true, false, false, true};
-    const bool up[] = {false, false, true, false, true};
+    const bool up[] = {false, false, false, true, false};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(seen[i].held, held[i]) << "frame " << i + 1;
         EXPECT_EQ(seen[i].down, down[i]) << "frame " << i + 1;
@@ -142,7 +144,7 @@ TEST_F(FrameTime, ScriptedPointerSeenPerFrame) {
     }
     EXPECT_EQ(seen[1].at, Vec2(100, 800));
     EXPECT_EQ(seen[3].at, Vec2(10, 88));
-    EXPECT_EQ(seen[4].at, Vec2(25, 853));
+    EXPECT_EQ(seen[4].at, Vec2(20, 858));  // where it went down
 }
 
 }  // namespace

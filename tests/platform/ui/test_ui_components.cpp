@@ -124,17 +124,18 @@ TEST_F(UiComponents, UnderACoverOnlyItsOwnButtonsTakeTapsAndTheGameStandsStill) 
     close->addComponent<Button>()->onClick.push_back({counter, "Counter.hitWith", 2});
     engine->find("Canvas/Game")->getComponent<Button>()->onClick[0].call = "Counter.hitWith";
     const Vec2 game = screenOf({360, 300}), world = {250, 100}, shut = screenOf({360, 640});
+    // A press is held two frames before its release is heard: three frames a tap.
     script({{3, game, true},
             {4, game, false},
-            {5, world, true},
-            {6, world, false},
-            {7, shut, true},
-            {8, shut, false}});
+            {6, world, true},
+            {7, world, false},
+            {9, shut, true},
+            {10, shut, false}});
     frames(1);
     engine->setCover(cover);
     const double time = engine->time();
     const uint64_t steps = engine->fixedSteps();
-    frames(7);
+    frames(10);
     EXPECT_EQ(Counter::calls, (std::vector<int>{2}));
     EXPECT_EQ(engine->time(), time);
     EXPECT_EQ(engine->fixedSteps(), steps);
