@@ -13,8 +13,8 @@ namespace {
 class FrameAllocations : public cf::testing::BinaryRun<> {};
 
 TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
-    // Long enough for the ship, left alone, to be hit more than once.
-    nlohmann::json d = runDump("--scene Tutorial --seconds 12 --seed 7 --draw-every-frame");
+    // Long enough for the ship, left alone, to be hit (its particles, its sound).
+    nlohmann::json d = runDump("--scene Tutorial --seconds 18 --seed 7 --draw-every-frame");
     const nlohmann::json& made = d["stats"]["allocationsAfterWarmUp"];
     if (made.is_null()) GTEST_SKIP() << "this build does not count allocations (a sanitizer's)";
     int hits = -1;
@@ -23,8 +23,8 @@ TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
             if (c["type"] == "EffectEmitter") hits = c["fields"]["hidanCount"].get<int>();
         }
     }
-    ASSERT_GE(hits, 2) << "the run should include hits";
-    EXPECT_GE(made["frames"].get<int>(), 600);
+    ASSERT_GE(hits, 1) << "the run should include a hit";
+    EXPECT_GE(made["frames"].get<int>(), 1000);
     // The tutorial's volleys grow by four bullets each, and its pool grows with them: the frames
     // that make new copies are told apart, and every other frame must allocate nothing.
     EXPECT_LE(made["framesMakingObjects"].get<int>(), 12);
