@@ -1,6 +1,5 @@
 #include "app/allocation_count.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -19,17 +18,18 @@
 
 namespace {
 
-// The audio thread allocates too; relaxed is enough for a count read between frames.
-constinit std::atomic<uint64_t> allocations{0};
+// Per thread: the logic thread's frames are what is measured, while the music worker renders
+// (and allocates) ahead of need on its own.
+constinit thread_local uint64_t allocations = 0;
 
 #if CURVEFIRE_COUNT_ALLOCATIONS
 void* allocate(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t align) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocations;
     const auto a = static_cast<std::size_t>(align);
     const std::size_t rounded = (size + a - 1) / a * a;
     return std::aligned_alloc(a, rounded == 0 ? a : rounded);
@@ -80,6 +80,6 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 namespace cf {
 
 bool countingAllocations() { return CURVEFIRE_COUNT_ALLOCATIONS != 0; }
-uint64_t allocationsSoFar() { return allocations.load(std::memory_order_relaxed); }
+uint64_t allocationsSoFar() { return allocations; }
 
 }  // namespace cf

@@ -111,6 +111,8 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
         } else if (flag == "--at-frame") {
             o.atFrame = parseNumber<uint64_t>(flag, value());
             if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
+        } else if (flag == "--draw-every-frame") {
+            o.drawEveryFrame = true;
         } else if (flag == "--bot") {
             o.bot = true;
         } else if (flag == "--record") {
@@ -149,19 +151,23 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
                          std::to_string(o.frameCount()) + ")");
     }
     // These only make sense without a window.
-    if (o.frames || o.seconds || o.trace || o.input || o.screenshot) o.headless = true;
+    if (o.frames || o.seconds || o.trace || o.input || o.screenshot || o.drawEveryFrame) {
+        o.headless = true;
+    }
     if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
     if (o.record && !o.headless) {
         throw UsageError("--record needs --headless (the window keeps its own replays)");
     }
     if (o.record && o.sceneFile)
         throw UsageError("--record needs a shipped scene, not --scene-file");
-    if (o.replay && (o.bot || o.input || o.record || o.sceneFile || o.stage || o.hard || o.view ||
-                     o.frames || o.seconds || !o.sets.empty() || o.screenshot || o.trace)) {
+    if (o.replay &&
+        (o.bot || o.input || o.record || o.sceneFile || o.stage || o.hard || o.view || o.frames ||
+         o.seconds || !o.sets.empty() || o.screenshot || o.trace || o.drawEveryFrame)) {
         throw UsageError(
             "a replay brings its own scene, stage, settings, input and length: "
             "--replay and --verify-replay take none of --bot, --input, --record, --scene-file, "
-            "--stage, --hard, --view, --set, --frames, --seconds, --screenshot, --trace");
+            "--stage, --hard, --view, --set, --frames, --seconds, --screenshot, --trace, "
+            "--draw-every-frame");
     }
     return o;
 }
@@ -171,7 +177,8 @@ std::string usageText() {
 
   --version                          the game's version
   --headless                         no window: a fixed frame time, for tests and tools (implied
-                                     by --frames, --seconds, --input, --trace, --screenshot)
+                                     by --frames, --seconds, --input, --trace, --screenshot,
+                                     --draw-every-frame)
   --scene NAME | --scene-file PATH   scene to open (default StartMenu)
   --stage N  --hard  --view          stage index, hard mode, view mode before the scene opens
   --frames N | --seconds S           how long to run (headless); --dt S (default 1/60)
@@ -183,6 +190,8 @@ std::string usageText() {
   --trace FILE --trace-object NAME   CSV of an object's position every frame (headless)
   --screenshot FILE --at-frame N     PNG of frame N (default the last), drawn by the same
                                      software path as the window (headless)
+  --draw-every-frame                 draw every frame by that path, so that the dump's
+                                     statistics count drawing too (headless)
   --bot                              the autopilot steers the ship
   --record FILE                      record the run as a replay (headless)
   --replay FILE                      play a replay back (window, or headless with --headless)

@@ -34,6 +34,7 @@ struct RunOptions {
     std::vector<std::string> traceObjects;
     std::optional<std::filesystem::path> screenshot;
     std::optional<uint64_t> atFrame;  // the frame to save; default the last one
+    bool drawEveryFrame = false;      // headless: draw each frame as the window would
     bool bot = false;                 // the autopilot steers the ship
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> replay;

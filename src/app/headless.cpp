@@ -40,45 +40,50 @@ private:
     std::vector<std::string> names_;
 };
 
-// The window's drawing path into a 500 × 888 surface through SDL's software renderer.
-class Screenshot {
+// The window's drawing path into a 500 × 888 surface through SDL's software renderer: draws the
+// screenshot's frame, or every frame when asked, and saves the screenshot.
+class SoftwareView {
 public:
-    Screenshot(const std::filesystem::path& file, uint64_t frame, const std::filesystem::path& art)
-        : file_(file), frame_(frame) {
+    SoftwareView(const std::filesystem::path& art, std::optional<std::filesystem::path> file,
+                 uint64_t frame, bool everyFrame)
+        : file_(std::move(file)), frame_(frame), everyFrame_(everyFrame) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!surface_) throw std::runtime_error(std::string("--screenshot: ") + SDL_GetError());
+        if (!surface_) throw std::runtime_error(std::string("drawing: ") + SDL_GetError());
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        if (!renderer_) throw std::runtime_error(std::string("--screenshot: ") + SDL_GetError());
+        if (!renderer_) throw std::runtime_error(std::string("drawing: ") + SDL_GetError());
         scene_ = std::make_unique<SceneRenderer>(renderer_, art);
         scene_->setTargetSurface(surface_);
     }
-    ~Screenshot() {
+    ~SoftwareView() {
         scene_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (surface_) SDL_FreeSurface(surface_);
     }
     void onFrame(Engine& engine) {
-        if (engine.frameCount() != frame_) return;
+        const bool shot = file_ && engine.frameCount() == frame_;
+        if (!shot && !everyFrame_) return;
         scene_->draw(engine, {0, 0, kW, kH});
         SDL_RenderFlush(renderer_);
-        if (IMG_SavePNG(surface_, file_.string().c_str()) != 0) {
-            failed_ = "--screenshot: cannot write " + file_.string() + ": " + IMG_GetError();
+        if (!shot) return;
+        if (IMG_SavePNG(surface_, file_->string().c_str()) != 0) {
+            failed_ = "--screenshot: cannot write " + file_->string() + ": " + IMG_GetError();
             return;
         }
         saved_ = true;
-        Log::info("screenshot: " + file_.string() + " (frame " + std::to_string(frame_) + ", " +
+        Log::info("screenshot: " + file_->string() + " (frame " + std::to_string(frame_) + ", " +
                   std::to_string(scene_->stats().geometryCalls) + " geometry calls)");
     }
     void check() const {
         if (!failed_.empty()) throw UsageError(failed_);
-        if (!saved_)
+        if (file_ && !saved_)
             throw UsageError("--screenshot: frame " + std::to_string(frame_) + " never ran");
     }
 
 private:
     static constexpr int kW = 500, kH = 888;
-    std::filesystem::path file_;
+    std::optional<std::filesystem::path> file_;
     uint64_t frame_;
+    bool everyFrame_;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SceneRenderer> scene_;
@@ -155,11 +160,11 @@ int runHeadless(const RunOptions& options) {
         std::optional<Tracer> tracer;
         if (options.trace) tracer.emplace(*options.trace, options.traceObjects);
         uint64_t frames = options.frameCount();
-        std::optional<Screenshot> shot;
-        if (options.screenshot) {
-            shot.emplace(*options.screenshot, options.atFrame.value_or(frames),
-                         engine.assetDir() / "art");
-            engine.setRenderHook([&] { shot->onFrame(engine); });
+        std::optional<SoftwareView> view;
+        if (options.screenshot || options.drawEveryFrame) {
+            view.emplace(engine.assetDir() / "art", options.screenshot,
+                         options.atFrame.value_or(frames), options.drawEveryFrame);
+            engine.setRenderHook([&] { view->onFrame(engine); });
         }
         RunStats stats(engine);
 
@@ -173,7 +178,7 @@ int runHeadless(const RunOptions& options) {
             if (tracer) tracer->record(engine);
         }
         engine.setRenderHook(nullptr);
-        if (shot) shot->check();
+        if (view) view->check();
         if (recorder) recorder->replay().writeFile(*options.record);
         if (options.dump) {
             Json extra = stats.toJson();

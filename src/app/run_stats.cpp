@@ -63,10 +63,29 @@ void RunStats::stepEnds() {
     stepMicros_.push_back(static_cast<float>(spent));
 }
 
-void RunStats::frameBegins() { frameStart_ = cpuMicros(); }
+void RunStats::frameBegins() {
+    frameWarm_ = engine_.time() > kWarmUpSeconds;
+    objectsAtFrame_ = engine_.objectsMade();
+    allocationsAtFrame_ = allocationsSoFar();
+    frameStart_ = cpuMicros();
+}
 
 void RunStats::frameEnds() {
-    frameMicros_.push_back(static_cast<float>(cpuMicros() - frameStart_));
+    const double spent = cpuMicros() - frameStart_;
+    const uint64_t made = allocationsSoFar() - allocationsAtFrame_;
+    if (frameWarm_) {
+        ++warmFrames_;
+        warmFrameAllocations_ += made;
+        warmMaxInOneFrame_ = std::max(warmMaxInOneFrame_, made);
+        if (engine_.objectsMade() != objectsAtFrame_) {
+            // A pool growing: new objects have their own memory.
+            ++framesMakingObjects_;
+        } else {
+            steadyAllocations_ += made;
+            if (made && !firstSteadyAllocation_) firstSteadyAllocation_ = engine_.frameCount();
+        }
+    }
+    frameMicros_.push_back(static_cast<float>(spent));
     peakBullets_ = std::max(peakBullets_, countActiveBullets(engine_));
     peakRoutines_ = std::max(peakRoutines_, engine_.scheduler().waitingCount());
 }
@@ -79,7 +98,14 @@ Json RunStats::toJson() const {
                        {"perStep", warmSteps_ ? static_cast<double>(warmAllocations_) /
                                                     static_cast<double>(warmSteps_)
                                               : 0.0},
-                       {"maxInOneStep", warmMaxInOneStep_}};
+                       {"maxInOneStep", warmMaxInOneStep_},
+                       {"frames", warmFrames_},
+                       {"inFrames", warmFrameAllocations_},
+                       {"maxInOneFrame", warmMaxInOneFrame_},
+                       {"framesMakingObjects", framesMakingObjects_},
+                       {"inFramesMakingNoObjects", steadyAllocations_},
+                       {"firstAllocatingFrameMakingNoObjects",
+                        firstSteadyAllocation_ ? Json(firstSteadyAllocation_) : Json(nullptr)}};
     }
     return {{"frames", frameMicros_.size()},        {"physicsSteps", stepMicros_.size()},
             {"stepMicros", summary(stepMicros_)},   {"frameMicros", summary(frameMicros_)},

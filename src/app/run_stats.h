@@ -1,8 +1,10 @@
 #pragma once
 // The runner's statistics of a run: the CPU time of every physics step and every frame, the
-// peak numbers of active bullets and of waiting routines, and the heap allocations made inside
-// the physics steps once the first second of game time has passed (the warm-up, when pools and
-// routine frames are still being made).
+// peak numbers of active bullets and of waiting routines, and the heap allocations the logic
+// thread makes inside the physics steps and inside whole frames (steps, reactions, routines and
+// drawing, when the runner draws) once the first second of game time has passed (the warm-up,
+// when pools, routine frames and caches are still being made). Frames in which a pool grows
+// (objects are made) are told apart: a new object brings its own memory.
 
 #include <cstdint>
 #include <vector>
@@ -45,6 +47,15 @@ private:
     uint64_t warmSteps_ = 0;
     uint64_t warmAllocations_ = 0;
     uint64_t warmMaxInOneStep_ = 0;
+    bool frameWarm_ = false;
+    uint64_t allocationsAtFrame_ = 0;
+    uint64_t warmFrames_ = 0;
+    uint64_t warmFrameAllocations_ = 0;
+    uint64_t warmMaxInOneFrame_ = 0;
+    uint64_t objectsAtFrame_ = 0;
+    uint64_t framesMakingObjects_ = 0;
+    uint64_t steadyAllocations_ = 0;      // in the frames that made no object
+    uint64_t firstSteadyAllocation_ = 0;  // the frame; 0: none
     uint32_t peakBullets_ = 0;
     size_t peakRoutines_ = 0;
 };

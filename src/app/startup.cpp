@@ -76,12 +76,17 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());
     s->engine->setSpriteNames(Atlas::pictureNames(s->engine->assetDir() / "art"));
-    // Clips are cached on disk. With a device they are rendered ahead on a worker, the title's
-    // music first, so no scene waits for its track; a silent run only reads the tracks' lengths.
+    // Clips are cached on disk and prepared ahead on a worker, so that no frame renders one.
+    // With a device every clip is rendered, the title's music first, so no scene waits for its
+    // track; a silent run needs only the lengths (the effects' are known by rendering them).
     s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",
                                               s->dataDir / "cache" / "music");
     Audio::open(s->music.get(), !audioDevice);
-    if (Audio::backend().audible()) s->music->renderAhead({"menu", "se_button"});
+    if (Audio::backend().audible()) {
+        s->music->renderAhead({"menu", "se_button"});
+    } else {
+        s->music->renderAhead({}, false);
+    }
     return s;
 }
 

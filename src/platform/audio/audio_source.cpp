@@ -34,7 +34,8 @@ double wavSeconds(const std::vector<uint8_t>& wav) {
 
 class MixerAudio final : public AudioBackend {
 public:
-    explicit MixerAudio(MusicLibrary* library) : library_(library) {}
+    explicit MixerAudio(MusicLibrary* library)
+        : library_(library), playing_(static_cast<size_t>(Mix_AllocateChannels(-1)), nullptr) {}
     ~MixerAudio() override {
         Mix_HaltChannel(-1);
         for (auto& [name, c] : chunks_) Mix_FreeChunk(c.chunk);
@@ -74,17 +75,20 @@ public:
         }
         if (channel >= 0) {
             Mix_Volume(channel, toMixer(volume));
-            playing_[channel] = chunk;
+            // Grows only with the channels, so a sound started in a frame allocates nothing.
+            if (static_cast<size_t>(channel) >= playing_.size()) {
+                playing_.resize(static_cast<size_t>(Mix_AllocateChannels(-1)), nullptr);
+            }
+            playing_[static_cast<size_t>(channel)] = chunk;
         }
         return channel;
     }
     void stop(int voice) override {
+        if (voice < 0 || static_cast<size_t>(voice) >= playing_.size()) return;
         // The channel may already serve another sound once ours ended: halt only our own.
-        auto it = playing_.find(voice);
-        if (voice >= 0 && it != playing_.end() && Mix_GetChunk(voice) == it->second) {
-            Mix_HaltChannel(voice);
-        }
-        playing_.erase(voice);
+        Mix_Chunk*& ours = playing_[static_cast<size_t>(voice)];
+        if (ours && Mix_GetChunk(voice) == ours) Mix_HaltChannel(voice);
+        ours = nullptr;
     }
     void setVolume(int voice, float volume) override {
         if (voice >= 0) Mix_Volume(voice, toMixer(volume));
@@ -120,7 +124,7 @@ private:
 
     MusicLibrary* library_;
     std::map<std::string, Clip> chunks_;
-    std::map<int, Mix_Chunk*> playing_;  // channel → what we started on it
+    std::vector<Mix_Chunk*> playing_;  // by channel: what we started on it
     std::vector<Mix_Chunk*> partial_;
 };
 

@@ -129,11 +129,7 @@ std::string MusicLibrary::readText(const std::string& name) const {
     return text;
 }
 
-double MusicLibrary::seconds(const std::string& name) {
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = loaded_.find(name); it != loaded_.end()) return wavSeconds(it->second);
-    }
+std::optional<double> MusicLibrary::loopLength(const std::string& name) const {
     const std::string text = readText(name);
     mml::Score score;
     try {
@@ -141,25 +137,87 @@ double MusicLibrary::seconds(const std::string& name) {
     } catch (const MmlError& e) {
         throw MmlError(e.line, e.column, e.message, name + ".mml");
     }
-    if (!score.loop) return wavSeconds(wav(name));
+    if (!score.loop) return std::nullopt;
     double end = 0;
     for (const mml::Channel& c : score.channels) end = std::max(end, c.end);
     return end;
 }
 
-void MusicLibrary::renderAhead(const std::vector<std::string>& first) {
+void MusicLibrary::remember(const std::string& name, double seconds) {
+    std::lock_guard lock(mutex_);
+    lengths_[name] = seconds;
+}
+
+double MusicLibrary::seconds(const std::string& name) {
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !ahead_.contains(name); });
+        if (auto it = lengths_.find(name); it != lengths_.end()) return it->second;
+        if (auto it = loaded_.find(name); it != loaded_.end()) return wavSeconds(it->second);
+    }
+    const std::optional<double> loop = loopLength(name);
+    const double length = loop ? *loop : wavSeconds(wav(name));
+    remember(name, length);
+    return length;
+}
+
+void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool renderMusic) {
     std::vector<std::string> order = first;
     for (const std::string& name : names()) {
         if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
     }
-    worker_ = std::jthread([this, order](std::stop_token stop) {
+    {
+        std::lock_guard lock(mutex_);
+        ahead_.insert(order.begin(), order.end());
+    }
+    worker_ = std::jthread([this, order, renderMusic](std::stop_token stop) {
+        auto done = [this](const std::string& name) {
+            {
+                std::lock_guard lock(mutex_);
+                ahead_.erase(name);
+            }
+            done_.notify_all();
+        };
+        // Whatever stops the worker, nobody is left waiting for it.
+        struct Finish {
+            MusicLibrary& library;
+            ~Finish() {
+                {
+                    std::lock_guard lock(library.mutex_);
+                    library.ahead_.clear();
+                }
+                library.done_.notify_all();
+            }
+        } finish{*this};
+        std::vector<std::string> toRender;
         for (const std::string& name : order) {
             if (stop.stop_requested()) return;
+            if (renderMusic) {
+                toRender.push_back(name);
+                continue;
+            }
             try {
-                wav(name);
+                if (std::optional<double> loop = loopLength(name)) {
+                    remember(name, *loop);
+                    done(name);
+                    continue;
+                }
+            } catch (const std::exception&) {
+                // seconds() reports it when the game asks for the clip.
+                done(name);
+                continue;
+            }
+            toRender.push_back(name);
+        }
+        for (const std::string& name : toRender) {
+            if (stop.stop_requested()) return;
+            try {
+                const double length = wavSeconds(wav(name));
+                if (!renderMusic) remember(name, length);
             } catch (const std::exception&) {
                 // The game reports it when it asks for the clip.
             }
+            done(name);
         }
     });
 }

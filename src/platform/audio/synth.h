@@ -96,12 +96,16 @@ public:
     std::vector<std::string> names() const;
 
     // Seconds of a clip. A looping piece's length is read from its score without rendering it,
-    // so a silent run never pays for the music; other clips are rendered.
+    // so a silent run never pays for the music; other clips are rendered. A clip the worker is
+    // still to measure is waited for rather than measured twice.
     double seconds(const std::string& name);
 
-    // Renders every clip on a worker thread, the named ones first, so that no scene waits for a
-    // render when it starts its music. Failures are left for wav() to report.
-    void renderAhead(const std::vector<std::string>& first);
+    // Prepares every clip on a worker thread, the named ones first, so that no frame renders or
+    // reads a file when it starts a sound: with `renderMusic` every clip is rendered (a device
+    // will play them), else only the lengths are made, the music's from their scores first and
+    // then the sound effects' by rendering them. Failures are left for wav() and seconds() to
+    // report.
+    void renderAhead(const std::vector<std::string>& first, bool renderMusic = true);
 
     // How many texts this library has rendered (not taken from the cache).
     int renderCount() const;
@@ -110,12 +114,17 @@ private:
     std::string readText(const std::string& name) const;
     // The WAV bytes from the cache or a fresh render, without touching loaded_.
     std::vector<uint8_t> make(const std::string& name);
+    // The score's length for a looping piece, else nothing (only a render tells).
+    std::optional<double> loopLength(const std::string& name) const;
+    void remember(const std::string& name, double seconds);
 
     std::filesystem::path musicDir_;
     std::optional<std::filesystem::path> cacheDir_;
     std::map<std::string, std::filesystem::path> files_;
     std::map<std::string, std::vector<uint8_t>> loaded_;
     std::set<std::string> rendering_;  // names a thread is making now
+    std::set<std::string> ahead_;      // names the worker has still to prepare
+    std::map<std::string, double> lengths_;
     mutable std::mutex mutex_;
     std::condition_variable done_;
     int renders_ = 0;

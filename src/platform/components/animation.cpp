@@ -75,7 +75,7 @@ void Animation::update() {
         playing_ = false;
     }
     // Last, because the operation may deactivate the object (a particle going back to its pool).
-    if (!onEnd.empty()) Binding{&gameObject(), onEnd, std::nullopt}.invoke();
+    if (!onEnd.empty()) Binding::invoke(&gameObject(), onEnd, std::nullopt);
 }
 
 }  // namespace cf

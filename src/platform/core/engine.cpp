@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <list>
 
 #include "platform/base/log.h"
 #include "platform/core/scene_loader.h"
@@ -13,20 +14,50 @@ namespace {
 Engine* g_engine = nullptr;
 constexpr double kStepSlack = 1e-9;
 // Never destroyed: services that outlive main's objects still unhook themselves at exit.
-std::vector<std::pair<int, std::function<void()>>>& frameStartHooks() {
-    static auto* hooks = new std::vector<std::pair<int, std::function<void()>>>();
+struct FrameStartHooks {
+    // A list: a hook may add one while it runs, and must not be moved meanwhile.
+    std::list<std::pair<int, std::function<void()>>> list;
+    int running = 0;          // nesting depth of runs under way
+    bool hasRemoved = false;  // removed entries (id 0) wait for the end of the run
+};
+FrameStartHooks& frameStartHooks() {
+    static auto* hooks = new FrameStartHooks();
     return *hooks;
 }
 int g_nextHookId = 1;
+
+// A hook may add or remove hooks: the run covers the hooks there were when it began, skips those
+// removed meanwhile, and compacts the list afterwards, so a frame copies nothing.
+void runFrameStartHooks() {
+    FrameStartHooks& hooks = frameStartHooks();
+    ++hooks.running;
+    auto it = hooks.list.begin();
+    for (size_t left = hooks.list.size(); left > 0; --left, ++it) {
+        // A removed hook is kept whole until the run ends, as it may be the one running.
+        if (it->first != 0) it->second();
+    }
+    if (--hooks.running == 0 && hooks.hasRemoved) {
+        std::erase_if(hooks.list, [](const auto& h) { return h.first == 0; });
+        hooks.hasRemoved = false;
+    }
+}
 }  // namespace
 
 int Engine::addFrameStartHook(std::function<void()> hook) {
-    frameStartHooks().emplace_back(g_nextHookId, std::move(hook));
+    frameStartHooks().list.emplace_back(g_nextHookId, std::move(hook));
     return g_nextHookId++;
 }
 
 void Engine::removeFrameStartHook(int id) {
-    std::erase_if(frameStartHooks(), [id](const auto& h) { return h.first == id; });
+    FrameStartHooks& hooks = frameStartHooks();
+    if (hooks.running == 0) {
+        std::erase_if(hooks.list, [id](const auto& h) { return h.first == id; });
+        return;
+    }
+    for (auto& entry : hooks.list) {
+        if (entry.first == id) entry.first = 0;
+    }
+    hooks.hasRemoved = true;
 }
 
 Engine::Engine() : Engine(Options{}) {}
@@ -52,6 +83,8 @@ struct Engine::ObjectArena {
         }
         if (chunks.empty() || used == kPerChunk) {
             chunks.push_back(std::make_unique<Chunk>());
+            // Room to free every slot there is, so that destroying an object never allocates.
+            freed.reserve(chunks.size() * kPerChunk);
             used = 0;
         }
         return chunks.back()->bytes + kSlot * used++;
@@ -95,6 +128,7 @@ TypeStoreBase& Engine::store(const TypeInfo& type) {
 // --- objects -------------------------------------------------------------------------------
 
 GameObject* Engine::newObject(bool asTemplate) {
+    ++objectsMade_;
     auto* o = new (arena_->allocate()) GameObject(*this);
     o->isTemplate_ = asTemplate;
     return o;
@@ -492,11 +526,7 @@ void Engine::frame(double realDelta) {
     deltaTime_ = static_cast<float>(scaled);
     time_ += scaled;
     if (!covered) scheduler_.setClock(time_, frameCount_);
-    // A hook may add or remove hooks: run a copy.
-    if (!frameStartHooks().empty()) {
-        auto hooks = frameStartHooks();
-        for (auto& [id, hook] : hooks) hook();
-    }
+    runFrameStartHooks();
     if (covered) {
         if (renderHook_) renderHook_();
         flushDestroyed();

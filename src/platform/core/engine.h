@@ -109,6 +109,8 @@ public:
     // --- the frame ---
     void frame(double realDelta);
     uint64_t frameCount() const { return frameCount_; }
+    // Objects made so far (copies, templates, scene objects): a frame that makes one allocates.
+    uint64_t objectsMade() const { return objectsMade_; }
     uint64_t fixedSteps() const { return fixedSteps_; }
     double time() const { return time_; }
     double unscaledTime() const { return unscaledTime_; }
@@ -220,6 +222,7 @@ private:
     std::optional<std::set<std::string, std::less<>>> spriteNames_;
 
     uint64_t frameCount_ = 0;
+    uint64_t objectsMade_ = 0;
     uint64_t fixedSteps_ = 0;
     double time_ = 0;
     double unscaledTime_ = 0;

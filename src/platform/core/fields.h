@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct Binding {
     GameObject* object = nullptr;
     std::string call;
     std::optional<int> arg;
-    void invoke() const;
+    void invoke() const { invoke(object, call, arg); }
+    // The same without making a Binding (which would copy the name).
+    static void invoke(GameObject* object, std::string_view call, std::optional<int> arg);
 };
 
 // A picture in the atlas, by name ({"sprite": "rose_2"}).

@@ -357,11 +357,11 @@ Json FieldTraits<Binding>::save(const Binding& v) {
     return out;
 }
 
-void Binding::invoke() const {
+void Binding::invoke(GameObject* object, std::string_view call, std::optional<int> arg) {
     size_t dot = call.find('.');
-    if (!object || dot == std::string::npos) return;
-    std::string_view cls = std::string_view(call).substr(0, dot);
-    std::string_view method = std::string_view(call).substr(dot + 1);
+    if (!object || dot == std::string_view::npos) return;
+    std::string_view cls = call.substr(0, dot);
+    std::string_view method = call.substr(dot + 1);
     const TypeInfo* type = TypeRegistry::instance().find(cls);
     if (!type) return;
     auto m = type->methods.find(method);

@@ -16,6 +16,17 @@ void SdlGeometrySink::geometry(SDL_Texture* texture, SDL_BlendMode blend,
     ++calls_;
 }
 
+DrawBatch::DrawBatch() {
+    constexpr size_t kQuads = 4096;
+    items_.reserve(kQuads);
+    vertices_.reserve(4 * kQuads);
+    indices_.reserve(6 * kQuads);
+    blits_.reserve(kQuads);
+    outBlits_.reserve(kQuads);
+    outVertices_.reserve(4 * kQuads);
+    outIndices_.reserve(6 * kQuads);
+}
+
 void DrawBatch::clear() {
     items_.clear();
     vertices_.clear();
@@ -56,9 +67,13 @@ void DrawBatch::addBlit(int order, const SpriteBlit& blit) {
 
 void DrawBatch::flush(GeometrySink& sink, BlitSink* blits) {
     auto byOrder = [](const Item& a, const Item& b) { return a.order < b.order; };
-    // Most frames submit in order already (one sorting order for all bullets).
+    // Most frames submit in order already (one sorting order for all bullets). The submission
+    // sequence keeps equal orders as they came, which std::stable_sort would too, at the cost
+    // of a buffer from the heap on every sort.
     if (!std::is_sorted(items_.begin(), items_.end(), byOrder)) {
-        std::stable_sort(items_.begin(), items_.end(), byOrder);
+        std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+            return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+        });
     }
     size_t i = 0;
     while (i < items_.size()) {

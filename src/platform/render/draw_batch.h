@@ -53,6 +53,8 @@ public:
         SDL_Color color{255, 255, 255, 255};
     };
 
+    // Room for a busy frame up front, so that a new peak of sprites seldom grows the lists.
+    DrawBatch();
     void clear();
     void addQuad(int order, SDL_Texture* texture, SDL_BlendMode blend, const Quad& quad);
     // A triangle strip (v0 v1 v2, v1 v2 v3, …), for trails.

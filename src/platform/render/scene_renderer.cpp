@@ -202,12 +202,15 @@ void SceneRenderer::draw(Engine& engine, PixelRect output) {
     const int before = sink_.calls();
     const int passesBefore = layer_->passes(), uploadsBefore = layer_->uploads();
     const int readbacksBefore = layer_->readbacks();
-    std::vector<Camera*> cameras;
+    // By depth, cameras of one depth in the order found (an insertion: the sort would allocate).
+    std::vector<Camera*>& cameras = cameras_;
+    cameras.clear();
     engine.forEach<Camera>([&](Camera& c) {
-        if (c.isActiveAndEnabled()) cameras.push_back(&c);
+        if (!c.isActiveAndEnabled()) return;
+        auto at = std::upper_bound(cameras.begin(), cameras.end(), c.depth,
+                                   [](int depth, const Camera* b) { return depth < b->depth; });
+        cameras.insert(at, &c);
     });
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
     // Viewport fractions are from the bottom left; pixels from the top left.
     auto cameraRect = [&](const Camera& c) {
         const auto& v = c.viewportRect;
@@ -397,7 +400,7 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
         });
     });
 
-    std::vector<SDL_Vertex> strip;
+    std::vector<SDL_Vertex>& strip = scratch_.strip;
     auto addRibbon = [&](const std::vector<SDL_FPoint>& pts, const std::vector<float>& widths,
                          const std::vector<SDL_Color>& colors, int order) {
         size_t n = pts.size();
@@ -419,9 +422,9 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
         batch_.addStrip(order, atlasTexture_, SDL_BLENDMODE_BLEND, strip);
     };
 
-    std::vector<SDL_FPoint> pts;
-    std::vector<float> widths;
-    std::vector<SDL_Color> colors;
+    std::vector<SDL_FPoint>& pts = scratch_.points;
+    std::vector<float>& widths = scratch_.widths;
+    std::vector<SDL_Color>& colors = scratch_.colors;
     engine.forEach<TrailRenderer>([&](TrailRenderer& tr) {
         if (!tr.isActiveAndEnabled() || tr.time <= 0) return;
         pts.clear();

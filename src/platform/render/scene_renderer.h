@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,12 +18,14 @@
 #include "platform/render/draw_batch.h"
 #include "platform/base/screen_layout.h"
 #include "platform/render/sprite_compositor.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
 namespace cf {
 
 class Camera;
+class Canvas;
 class Engine;
 class FilterPainter;
 class FontCache;
@@ -101,11 +105,19 @@ private:
     void addPicture(const AtlasSprite& sprite, float x, float y, float w, float h, SDL_Color c,
                     float degrees = 0);
     void addFlat(float x, float y, float w, float h, SDL_Color c);
-    void addText(const std::string& text, int pixelSize, SDL_Color color, TextAlign align, float x,
+    void addText(std::string_view text, int pixelSize, SDL_Color color, TextAlign align, float x,
                  float y, float w, float h, bool wrap, float lineSpacing, float* caretX = nullptr,
                  float* caretY = nullptr, float* caretH = nullptr);
-    std::vector<LaidLine> linesOf(const std::string& text, int pixelSize, float w, bool wrap);
-    const TextTexture* textTexture(const std::string& text, int pixelSize);
+    // Fills lineViews_ with the text's lines: split at "\n", or broken to the width.
+    void layLines(std::string_view text, int pixelSize, float w, bool wrap);
+    // Draws the lines in lineViews_ (none: one empty line) as one block.
+    void addLines(int pixelSize, SDL_Color color, TextAlign align, float x, float y, float w,
+                  float h, float lineSpacing, float* caretX = nullptr, float* caretY = nullptr,
+                  float* caretH = nullptr);
+    const TextTexture* textTexture(std::string_view text, int pixelSize);
+    // A text broken to a width, kept while it is drawn: breaking it anew every frame would
+    // allocate. Null when the text is one line as it stands.
+    const std::vector<LaidLine>* wrappedLines(std::string_view text, int pixelSize, float width);
     void trimTextCache();
     SDL_Texture* frameTexture(int w, int h);
 
@@ -119,9 +131,26 @@ private:
     SDL_FPoint whiteUv_{0, 0};
     std::unique_ptr<FontCache> fonts_;
     std::unique_ptr<FilterPainter> filters_;
-    std::unordered_map<std::string, TextTexture> texts_;
+    TextNodeMemory textMemory_;  // for the two caches below, before them
+    std::pmr::unordered_map<std::string, TextTexture> texts_{&textMemory_.pool};
+    struct WrappedText {
+        std::vector<LaidLine> lines;
+        uint64_t lastUsed = 0;
+    };
+    std::pmr::unordered_map<std::string, WrappedText> wrapped_{&textMemory_.pool};
+    std::string textKey_;                      // the key being looked up, in a reused buffer
+    std::vector<std::string_view> lineViews_;  // the lines of the text being drawn
     SDL_Texture* frame_ = nullptr;
     int frameW_ = 0, frameH_ = 0;
+    // Kept from frame to frame so that a frame allocates nothing once they have grown.
+    std::vector<Camera*> cameras_;
+    std::vector<Canvas*> canvases_;
+    struct RibbonScratch {
+        std::vector<SDL_Vertex> strip;
+        std::vector<SDL_FPoint> points;
+        std::vector<float> widths;
+        std::vector<SDL_Color> colors;
+    } scratch_;
     DrawBatch batch_;
     SdlGeometrySink sink_;
     SpriteCompositor compositor_;

@@ -2,6 +2,7 @@
 // and input field, scaled from the canvas's reference size to the output, in one batch.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -105,11 +106,34 @@ void SceneRenderer::addPicture(const AtlasSprite& s, float x, float y, float w, 
     }
 }
 
-const SceneRenderer::TextTexture* SceneRenderer::textTexture(const std::string& text,
-                                                             int pixelSize) {
+namespace {
+
+// The lines of a text that is not wrapped: split at each "\n", an empty text being one line.
+void splitLines(std::string_view text, std::vector<std::string_view>& out) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        out.push_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+}
+
+// A cache key: the size's bytes, a separator, then the text, in a reused buffer.
+void makeKey(std::string& key, int pixelSize, std::string_view text, float width = 0) {
+    key.clear();
+    key.append(reinterpret_cast<const char*>(&pixelSize), sizeof pixelSize);
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key += '\x1f';
+    key.append(text);
+}
+
+}  // namespace
+
+const SceneRenderer::TextTexture* SceneRenderer::textTexture(std::string_view text, int pixelSize) {
     if (!fonts_ || text.empty()) return nullptr;
-    std::string key = std::to_string(pixelSize) + '\x1f' + text;
-    auto it = texts_.find(key);
+    makeKey(textKey_, pixelSize, text);
+    auto it = texts_.find(textKey_);
     if (it == texts_.end()) {
         TextTexture t;
         try {
@@ -122,57 +146,81 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(const std::string& 
             Log::warning(std::string("text: ") + e.what());
         }
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        it = texts_.emplace(std::move(key), t).first;
+        it = texts_.emplace(textKey_, t).first;
     }
     it->second.lastUsed = frameNumber_;
     return it->second.texture ? &it->second : nullptr;
 }
 
+const std::vector<LaidLine>* SceneRenderer::wrappedLines(std::string_view text, int pixelSize,
+                                                         float width) {
+    // Letters and digits alone offer no break, so a run of them that fits is its own layout
+    // (a countdown's next number needs none made).
+    const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+    if (word && fonts_->measure(text, pixelSize) <= width + 1e-3f) return nullptr;
+    makeKey(textKey_, pixelSize, text, width);
+    auto it = wrapped_.find(textKey_);
+    if (it == wrapped_.end()) {
+        WrappedText w{breakLines(text, width, fonts_->measurer(pixelSize)), 0};
+        it = wrapped_.emplace(textKey_, std::move(w)).first;
+    }
+    it->second.lastUsed = frameNumber_;
+    return &it->second.lines;
+}
+
 void SceneRenderer::trimTextCache() {
-    if (texts_.size() <= kMaxTextTextures) return;
     // Lines not drawn this frame go first; text that changes every frame (a countdown) would
     // otherwise fill the cache. Lines prepared for the scene stay, unless the cache overflows.
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        const bool stale = it->second.lastUsed + 2 < frameNumber_ && !it->second.prepared;
-        if (stale || texts_.size() > 4 * kMaxTextTextures) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
+    if (texts_.size() > kMaxTextTextures) {
+        for (auto it = texts_.begin(); it != texts_.end();) {
+            const bool stale = it->second.lastUsed + 2 < frameNumber_ && !it->second.prepared;
+            if (stale || texts_.size() > 4 * kMaxTextTextures) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = texts_.erase(it);
+            } else {
+                ++it;
+            }
         }
+    }
+    if (wrapped_.size() > kMaxTextTextures) {
+        std::erase_if(wrapped_,
+                      [&](const auto& w) { return w.second.lastUsed + 2 < frameNumber_; });
     }
 }
 
-std::vector<LaidLine> SceneRenderer::linesOf(const std::string& text, int pixelSize, float w,
-                                             bool wrap) {
-    std::vector<LaidLine> lines;
-    if (wrap) {
-        lines = breakLines(text, w, fonts_->measurer(pixelSize));
-    } else {
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t nl = text.find('\n', start);
-            std::string part = text.substr(start, nl == std::string::npos ? nl : nl - start);
-            lines.push_back({part, 0});
-            if (nl == std::string::npos) break;
-            start = nl + 1;
-        }
-    }
-    if (lines.empty()) lines.push_back({"", 0});
-    return lines;
-}
-
-void SceneRenderer::addText(const std::string& text, int pixelSize, SDL_Color color,
-                            TextAlign align, float x, float y, float w, float h, bool wrap,
-                            float lineSpacing, float* caretX, float* caretY, float* caretH) {
+void SceneRenderer::addText(std::string_view text, int pixelSize, SDL_Color color, TextAlign align,
+                            float x, float y, float w, float h, bool wrap, float lineSpacing,
+                            float* caretX, float* caretY, float* caretH) {
     if (!fonts_ || pixelSize < 1) return;
-    const std::vector<LaidLine> lines = linesOf(text, pixelSize, w, wrap);
+    layLines(text, pixelSize, w, wrap);
+    addLines(pixelSize, color, align, x, y, w, h, lineSpacing, caretX, caretY, caretH);
+}
+
+void SceneRenderer::layLines(std::string_view text, int pixelSize, float w, bool wrap) {
+    std::vector<std::string_view>& lines = lineViews_;
+    lines.clear();
+    if (!wrap) {
+        splitLines(text, lines);
+    } else if (const std::vector<LaidLine>* laid = wrappedLines(text, pixelSize, w)) {
+        for (const LaidLine& l : *laid) lines.push_back(l.text);
+    } else {
+        lines.push_back(text);
+    }
+}
+
+void SceneRenderer::addLines(int pixelSize, SDL_Color color, TextAlign align, float x, float y,
+                             float w, float h, float lineSpacing, float* caretX, float* caretY,
+                             float* caretH) {
+    std::vector<std::string_view>& lines = lineViews_;
+    if (lines.empty()) lines.push_back({});
     float skip = static_cast<float>(fonts_->lineSkip(pixelSize)) * lineSpacing;
     float block = skip * static_cast<float>(lines.size());
     int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
     float yTop = row == 0 ? y : row == 1 ? y + (h - block) / 2 : y + h - block;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const TextTexture* t = textTexture(lines[i].text, pixelSize);
+        const TextTexture* t = textTexture(lines[i], pixelSize);
         float tw = t ? static_cast<float>(t->w) : 0;
         float lx = col == 0 ? x : col == 1 ? x + (w - tw) / 2 : x + w - tw;
         float ly = yTop + skip * static_cast<float>(i);
@@ -204,10 +252,12 @@ void SceneRenderer::prepareTexts(Engine& engine, PixelRect output) {
     for (auto& [key, t] : texts_) t.prepared = false;
     auto prepare = [&](const std::string& text, int pixelSize, float w, bool wrap) {
         if (text.empty() || pixelSize < 1) return;
-        for (const LaidLine& line : linesOf(text, pixelSize, w, wrap)) {
-            if (line.text.empty()) continue;
-            textTexture(line.text, pixelSize);
-            auto it = texts_.find(std::to_string(pixelSize) + '\x1f' + line.text);
+        layLines(text, pixelSize, w, wrap);
+        for (std::string_view line : lineViews_) {
+            if (line.empty()) continue;
+            textTexture(line, pixelSize);
+            makeKey(textKey_, pixelSize, line);
+            auto it = texts_.find(textKey_);
             if (it != texts_.end()) it->second.prepared = true;
         }
     };
@@ -266,11 +316,19 @@ void SceneRenderer::prepareTexts(Engine& engine, PixelRect output) {
 }
 
 void SceneRenderer::drawCanvases(Engine& engine, PixelRect output) {
-    double now = engine.realtimeSinceStartup();
-    forEachUiObject(engine, [&](GameObject& o, Vec2 reference) {
-        CanvasScaler scaler = CanvasScaler::fit(reference, output);
-        drawUiObject(o, scaler, reference, now);
-    });
+    // One pointer captured, so the callback fits in std::function without the heap.
+    struct Pass {
+        SceneRenderer& renderer;
+        PixelRect output;
+        double now;
+    } pass{*this, output, engine.realtimeSinceStartup()};
+    forEachUiObject(
+        engine,
+        [p = &pass](GameObject& o, Vec2 reference) {
+            CanvasScaler scaler = CanvasScaler::fit(reference, p->output);
+            p->renderer.drawUiObject(o, scaler, reference, p->now);
+        },
+        &canvases_);
     batch_.flush(sink_);
 }
 
@@ -306,14 +364,11 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
     }
     if (lbt && lbt->isActiveAndEnabled() && fonts_) {
         // Laid out at the reference size so that the breaks never depend on the window.
-        const auto& lines = lbt->layout(r.size.x, fonts_->measurer(lbt->fontSize));
+        const auto& laid = lbt->layout(r.size.x, fonts_->measurer(lbt->fontSize));
         int px = std::max(1, static_cast<int>(std::lround(lbt->fontSize * s)));
-        std::string joined;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i) joined += '\n';
-            joined += lines[i].text;
-        }
-        addText(joined, px, toSdl(lbt->color), lbt->alignment, x, y, w, h, false, lbt->lineSpacing);
+        lineViews_.clear();
+        for (const LaidLine& l : laid) splitLines(l.text, lineViews_);
+        addLines(px, toSdl(lbt->color), lbt->alignment, x, y, w, h, lbt->lineSpacing);
     }
     if (field && field->isActiveAndEnabled()) {
         int px = std::max(1, static_cast<int>(std::lround(field->fontSize * s)));

@@ -531,13 +531,13 @@ double LocalAds::countdownLeft() const { return impl_->panel ? impl_->left : 0; 
 namespace {
 
 // Counts down the loads still under way, forgetting the states the game let go of, and calls
-// `finish` for each load whose delay is over. The list is copied first: `finish` may load anew.
+// `finish` for each load whose delay is over. `finish` may make a new advert, which joins the
+// list (and may move it): the walk is by index over the states there were when it began.
 template <class State, class Finish>
 void tickLoads(std::vector<std::weak_ptr<State>>& states, double dt, Finish finish) {
     std::erase_if(states, [](const std::weak_ptr<State>& w) { return w.expired(); });
-    auto current = states;
-    for (auto& weak : current) {
-        auto s = weak.lock();
+    for (size_t i = 0, count = states.size(); i < count; ++i) {
+        auto s = states[i].lock();
         if (!s || s->status != Status::Loading) continue;
         s->loadLeft -= dt;
         if (s->loadLeft > 1e-9) continue;

@@ -158,6 +158,9 @@ TextFont findTextFontIn(const std::vector<std::filesystem::path>& fontDirs) {
 FontCache::FontCache(FontFace face, size_t maxLines, size_t maxBytes)
     : face_(std::move(face)), maxLines_(maxLines > 0 ? maxLines : 1), maxBytes_(maxBytes) {
     if (TTF_Init() < 0) throw ttfError("TTF_Init failed");
+    // Buckets for a full cache up front: growing them would allocate in a frame.
+    index_.reserve(maxLines_);
+    widths_.reserve(kMemoMaxEntries);
 }
 
 FontCache::~FontCache() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,14 @@ TextFont findTextFontIn(const std::vector<std::filesystem::path>& fontDirs);
 
 // One face opened at the pixel sizes asked for, and a bounded LRU of rendered lines.
 // Not thread-safe: use it from the thread that draws.
+// Memory for the nodes of the text caches: a pool that reuses what they free, over one block
+// taken at the first use (the heap is asked again only if the caches outgrow it).
+struct TextNodeMemory {
+    explicit TextNodeMemory(size_t bytes = 256u << 10) : block(bytes), pool(&block) {}
+    std::pmr::monotonic_buffer_resource block;
+    std::pmr::unsynchronized_pool_resource pool;
+};
+
 class FontCache {
 public:
     struct Stats {
@@ -99,9 +108,13 @@ private:
     size_t maxLines_;
     size_t maxBytes_;
     std::map<int, TTF_Font*> fonts_;
-    std::list<Entry> lru_;  // most recently used first
-    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;  // views into lru_
-    std::unordered_map<std::string, float> widths_;  // key: size bytes + text
+    // The caches' nodes come from a pool over memory taken once, so that a line seen for the
+    // first time in a frame (a countdown's next number) does not go to the heap for them.
+    TextNodeMemory memory_;
+    std::pmr::list<Entry> lru_{&memory_.pool};  // most recently used first
+    std::pmr::unordered_map<std::string_view, std::pmr::list<Entry>::iterator> index_{
+        &memory_.pool};                                                  // views into lru_
+    std::pmr::unordered_map<std::string, float> widths_{&memory_.pool};  // key: size bytes + text
     std::string scratchKey_;
     std::string measureKey_;
     std::string scratchText_;

@@ -20,20 +20,23 @@ void walk(GameObject& o, Vec2 reference, const std::function<void(GameObject&, V
 }
 }  // namespace
 
-void forEachUiObject(Engine& engine, const std::function<void(GameObject&, Vec2)>& fn) {
-    std::vector<Canvas*> canvases;
+void forEachUiObject(Engine& engine, const std::function<void(GameObject&, Vec2)>& fn,
+                     std::vector<Canvas*>* scratch) {
+    std::vector<Canvas*> own;
+    std::vector<Canvas*>& canvases = scratch ? *scratch : own;
+    canvases.clear();
     engine.forEach<Canvas>([&](Canvas& c) {
-        if (c.isActiveAndEnabled()) canvases.push_back(&c);
-    });
-    // A canvas nested in another is drawn with its parent's tree.
-    std::erase_if(canvases, [](Canvas* c) {
-        for (GameObject* p = c->gameObject().parent(); p; p = p->parent()) {
-            if (p->getComponent<Canvas>()) return true;
+        if (!c.isActiveAndEnabled()) return;
+        // A canvas nested in another is drawn with its parent's tree.
+        for (GameObject* p = c.gameObject().parent(); p; p = p->parent()) {
+            if (p->getComponent<Canvas>()) return;
         }
-        return false;
+        // By sortingOrder, equal orders as found (an insertion: a stable sort would allocate).
+        auto at =
+            std::upper_bound(canvases.begin(), canvases.end(), c.sortingOrder,
+                             [](int order, const Canvas* b) { return order < b->sortingOrder; });
+        canvases.insert(at, &c);
     });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : canvases) walk(c->gameObject(), c->referenceResolution, fn);
 }
 

@@ -15,11 +15,14 @@
 namespace cf {
 
 class Behaviour;
+class Canvas;
 class Engine;
 class GameObject;
 
-// Interface elements in drawing order: canvases by sortingOrder, then depth first.
-void forEachUiObject(Engine& engine, const std::function<void(GameObject&, Vec2 reference)>& fn);
+// Interface elements in drawing order: canvases by sortingOrder, then depth first. A caller that
+// walks every frame lends a list of its own, so that the walk allocates nothing once it has grown.
+void forEachUiObject(Engine& engine, const std::function<void(GameObject&, Vec2 reference)>& fn,
+                     std::vector<Canvas*>* scratch = nullptr);
 
 // A screen point (reference pixels, bottom-left origin) in a canvas's reference units.
 Vec2 screenToCanvas(Vec2 screen, Vec2 screenSize, Vec2 canvasReference);

@@ -1,7 +1,6 @@
 #include "platform/ui/ui_layout.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -16,20 +15,15 @@ UiRect resolveRect(const UiRect& parent, const RectTransform& rt) {
 }
 
 UiRect rectOf(const GameObject& object, Vec2 referenceResolution) {
-    std::vector<const GameObject*> chain;
-    for (const GameObject* o = &object; o; o = o->parent()) {
-        chain.push_back(o);
-        if (o->getComponent<Canvas>()) break;
+    // The canvas (or the topmost object) is the whole reference; rectangles apply below it. Up
+    // the parents by recursion, which needs no list of them.
+    const GameObject* parent = object.parent();
+    const Canvas* canvas = object.getComponent<Canvas>();
+    if (canvas || !parent) {
+        return {{0, 0}, canvas ? canvas->referenceResolution : referenceResolution};
     }
-    UiRect r{{0, 0}, referenceResolution};
-    if (const Canvas* c = chain.back()->getComponent<Canvas>()) {
-        r.size = c->referenceResolution;
-    }
-    // The canvas (or the topmost object) is the whole reference; rectangles apply below it.
-    for (size_t i = chain.size() - 1; i-- > 0;) {
-        if (chain[i]->transform.hasRect) r = resolveRect(r, chain[i]->transform.rect);
-    }
-    return r;
+    UiRect r = rectOf(*parent, referenceResolution);
+    return object.transform.hasRect ? resolveRect(r, object.transform.rect) : r;
 }
 
 CanvasScaler CanvasScaler::fit(Vec2 reference, PixelRect output) {

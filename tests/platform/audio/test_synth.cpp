@@ -348,6 +348,21 @@ TEST_F(MusicCache, RenderingAheadMakesEachClipOnceWhileTheGameAsks) {
     EXPECT_NEAR(lib.seconds("loop"), 4.0, 1e-4);
 }
 
+TEST_F(MusicCache, LengthsMadeAheadForASilentRunMatchAndRenderNoMusic) {
+    write("loop", "#LOOP\nA t120 @3 l4 cdef gab>c\nB t120 @5 l1 c c");
+    write("broken", "A c\nA cx");
+    MusicLibrary asked(root_ / "music", std::nullopt);
+    MusicLibrary ahead(root_ / "music", std::nullopt);
+    ahead.renderAhead({"notes"}, false);
+    for (const char* name : {"blip", "loop", "notes"}) {
+        EXPECT_DOUBLE_EQ(ahead.seconds(name), asked.seconds(name)) << name;
+    }
+    // Only the effects are rendered; the loop's length is its score's.
+    EXPECT_EQ(ahead.renderCount(), 2);
+    // A broken clip is still reported to the one who asks for it.
+    EXPECT_THROW(ahead.seconds("broken"), MmlError);
+}
+
 TEST_F(MusicCache, WorksWithoutCacheAndReportsBadNamesAndFiles) {
     MusicLibrary lib(root_ / "music", std::nullopt);
     EXPECT_EQ(lib.wav("notes"), toWav(renderMml("A t150 @1 l8 cdeg")));

@@ -147,5 +147,31 @@ TEST_F(FrameTime, ScriptedPointerSeenPerFrame) {
     EXPECT_EQ(seen[4].at, Vec2(20, 858));  // where it went down
 }
 
+// Hooks that change the hooks while they run: one removed by another does not run again, even
+// in the frame it was removed; one added runs from the next frame; a hook may remove itself.
+TEST_F(FrameTime, FrameStartHooksMayAddAndRemoveHooksWhileTheyRun) {
+    std::vector<std::string> ran;
+    int second = 0, added = 0;
+    const int first = Engine::addFrameStartHook([&] {
+        ran.push_back("first");
+        if (engine->frameCount() == 2) {
+            Engine::removeFrameStartHook(second);
+            added = Engine::addFrameStartHook([&] { ran.push_back("added"); });
+        }
+    });
+    second = Engine::addFrameStartHook([&] { ran.push_back("second"); });
+    int once = 0;
+    once = Engine::addFrameStartHook([&] {
+        ran.push_back("once");
+        Engine::removeFrameStartHook(once);
+    });
+    frames(3);
+    Engine::removeFrameStartHook(first);
+    Engine::removeFrameStartHook(added);
+    frames(1);
+    EXPECT_EQ(ran,
+              (std::vector<std::string>{"first", "second", "once", "first", "first", "added"}));
+}
+
 }  // namespace
 }  // namespace cf

@@ -158,6 +158,21 @@ TEST(BreakLines, RunsWithoutOpportunitiesBreakBetweenCharacters) {
     }
 }
 
+// The renderer draws a run of ASCII letters and digits that fits as it stands, without a
+// layout: the layout must agree, at the exact fit too.
+TEST(BreakLines, ALetterAndDigitRunThatFitsIsOneLineAsItStands) {
+    for (const std::string text : {"0", "29", "Stage1", "abcdefghij"}) {
+        const float exact = tenPerCodePoint(text);
+        for (float width : {exact, exact + 35}) {
+            SCOPED_TRACE(text + " @" + std::to_string(width));
+            const std::vector<LaidLine> lines = breakLines(text, width, kFake);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].text, text);
+            EXPECT_EQ(lines[0].width, exact);
+        }
+    }
+}
+
 TEST(BreakLines, GivesPiecesBackWhenTheWholeLineMeasuresWider) {
     // Summed piece widths can underestimate a line (kerning or shaping across pieces). Model that
     // with 15 px extra for every space, plain or no-break, between two words.

@@ -1,0 +1,35 @@
+// Once a stage has warmed up, a frame allocates nothing: not its physics steps, reactions and
+// routines, not its first hit (particles, the hit sound), not its drawing, not a text that
+// changes (the countdown). An allocation in a frame is a hitch on a slow machine, and usually a
+// cache or a copy that should not be there.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/binary_run.h"
+
+namespace {
+
+class FrameAllocations : public cf::testing::BinaryRun<> {};
+
+TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
+    // Long enough for the ship, left alone, to be hit (its particles, its sound).
+    nlohmann::json d = runDump("--scene Tutorial --seconds 18 --seed 7 --draw-every-frame");
+    const nlohmann::json& made = d["stats"]["allocationsAfterWarmUp"];
+    if (made.is_null()) GTEST_SKIP() << "this build does not count allocations (a sanitizer's)";
+    int hits = -1;
+    for (const auto& o : d["objects"]) {
+        for (const auto& c : o["components"]) {
+            if (c["type"] == "EffectEmitter") hits = c["fields"]["hidanCount"].get<int>();
+        }
+    }
+    ASSERT_GE(hits, 1) << "the run should include a hit";
+    EXPECT_GE(made["frames"].get<int>(), 1000);
+    // The tutorial's volleys grow by four bullets each, and its pool grows with them: the frames
+    // that make new copies are told apart, and every other frame must allocate nothing.
+    EXPECT_LE(made["framesMakingObjects"].get<int>(), 12);
+    EXPECT_EQ(made["inFramesMakingNoObjects"], 0)
+        << "first in frame " << made["firstAllocatingFrameMakingNoObjects"];
+}
+
+}  // namespace
