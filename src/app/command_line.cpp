@@ -113,6 +113,16 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
         } else if (flag == "--bot") {
             o.bot = true;
+        } else if (flag == "--bot-speed") {
+            const float speed = parseNumber<float>(flag, value());
+            if (!(speed > 0) || speed > 100)
+                throw UsageError("--bot-speed must be above 0, at most 100");
+            o.botSpeed = speed;
+        } else if (flag == "--bot-reaction") {
+            const int frames = parseNumber<int>(flag, value());
+            if (frames < 0 || frames > 600)
+                throw UsageError("--bot-reaction must be 0 to 600 frames");
+            o.botReaction = frames;
         } else if (flag == "--record") {
             o.record = value();
         } else if (flag == "--replay" || flag == "--verify-replay") {
@@ -151,6 +161,9 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     // These only make sense without a window.
     if (o.frames || o.seconds || o.trace || o.input || o.screenshot) o.headless = true;
     if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
+    if ((o.botSpeed || o.botReaction) && !o.bot) {
+        throw UsageError("--bot-speed and --bot-reaction tune --bot: give it too");
+    }
     if (o.record && !o.headless) {
         throw UsageError("--record needs --headless (the window keeps its own replays)");
     }
@@ -184,6 +197,8 @@ std::string usageText() {
   --screenshot FILE --at-frame N     PNG of frame N (default the last), drawn by the same
                                      software path as the window (headless)
   --bot                              the autopilot steers the ship
+  --bot-speed S  --bot-reaction N    its top speed (world units/s, default 5) and how many
+                                     frames late it reacts (default 9)
   --record FILE                      record the run as a replay (headless)
   --replay FILE                      play a replay back (window, or headless with --headless)
   --verify-replay FILE               replay headless: exit 0 when every check value matches,
