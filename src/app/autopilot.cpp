@@ -8,17 +8,13 @@
 #include "bullets/laser.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
+#include "stage/hit_reaction.h"
 #include "stage/timer.h"
 
 namespace cf {
 
 namespace {
 
-// A careful player's finger: the ship crosses the screen's width in about a second.
-constexpr float kSpeed = 5.0f;
-// It acts on what it saw this many frames ago (a quarter of a second is a quick human
-// reaction; this is a well-practised one), carried forward along the motion it saw then.
-constexpr size_t kReactionFrames = 9;
 // Look-ahead instants (seconds): dense at first, where a hit is decided step by step.
 constexpr std::array<float, 14> kAhead{0.02f, 0.04f, 0.06f, 0.08f, 0.10f, 0.12f, 0.16f,
                                        0.20f, 0.24f, 0.30f, 0.36f, 0.44f, 0.52f, 0.60f};
@@ -34,23 +30,27 @@ Vec2 clampTo(Vec2 p, Vec2 low, Vec2 high) {
 }
 
 // Standing still first, so that a tie keeps the ship where it is; then two rings of 16.
-const std::vector<Vec2>& candidateVelocities() {
-    static const std::vector<Vec2> all = [] {
-        std::vector<Vec2> v{{0, 0}};
-        for (float ring : {1.0f, 0.4f}) {
-            for (int i = 0; i < 16; ++i) {
-                const float a = static_cast<float>(i) * (2 * 3.14159265f / 16);
-                v.push_back({std::cos(a) * kSpeed * ring, std::sin(a) * kSpeed * ring});
-            }
+std::vector<Vec2> candidateVelocities(float speed) {
+    std::vector<Vec2> v{{0, 0}};
+    for (float ring : {1.0f, 0.4f}) {
+        for (int i = 0; i < 16; ++i) {
+            const float a = static_cast<float>(i) * (2 * 3.14159265f / 16);
+            v.push_back({std::cos(a) * speed * ring, std::sin(a) * speed * ring});
         }
-        return v;
-    }();
-    return all;
+    }
+    return v;
 }
 
 }  // namespace
 
-Autopilot::Autopilot(Engine& engine) : engine_(engine), memory_(kReactionFrames + 1) {}
+// The default skill is a careful player's finger, the ship crossing the screen's width in about
+// a second, reacting 0.15 s late (a quarter of a second is a quick human reaction; this is a
+// well-practised one) to what it saw, carried forward along the motion it saw then.
+Autopilot::Autopilot(Engine& engine, PilotSkill skill)
+    : engine_(engine),
+      skill_(skill),
+      candidates_(candidateVelocities(skill.speed)),
+      memory_(static_cast<size_t>(std::max(skill.reactionFrames, 0)) + 1) {}
 
 void Autopilot::look(std::vector<Threat>& out) {
     out.clear();
@@ -104,12 +104,12 @@ Vec2 Autopilot::chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 l
     near.reserve(threats.size());
     for (const Threat& t : threats) {
         const float gap = length(t.position - ship) - t.reach;
-        if (gap - (length(t.velocity) + kSpeed) * horizon < kEnough) near.push_back(&t);
+        if (gap - (length(t.velocity) + skill_.speed) * horizon < kEnough) near.push_back(&t);
     }
     const Vec2 home{0.5f * (low.x + high.x), low.y + 0.3f * (high.y - low.y)};
     float bestScore = -1e9f;
     Vec2 best{0, 0};
-    for (const Vec2& u : candidateVelocities()) {
+    for (const Vec2& u : candidates_) {
         float clearance = kEnough;
         for (float t : kAhead) {
             const Vec2 s = clampTo(ship + u * t, low, high);
@@ -157,10 +157,14 @@ PointerState Autopilot::poll(uint64_t, const PointerState& previous) {
 
     look(threats_);
     if (Timer::gameState == 0) {
-        for (const Threat& t : threats_) {
-            minClearance_ = std::min(minClearance_, length(t.position - ship) - t.reach);
-        }
+        float gap = 1e9f;
+        for (const Threat& t : threats_) gap = std::min(gap, length(t.position - ship) - t.reach);
+        minClearance_ = std::min(minClearance_, gap);
+        if (gap < kClose) closeSeconds_ += engine_.deltaTime();
     }
+    int hits = 0;
+    engine_.forEach<EffectEmitter>([&](EffectEmitter& e) { hits += e.hits(); });
+    for (; hitsSeen_ < hits; ++hitsSeen_) hitTimes_.push_back(static_cast<float>(engine_.time()));
 
     // Something else moved the ship (a new scene): lift the finger and put it down again.
     if (holding_ && length(ship - expectedShip_) > 0.02f) regrip_ = true;
@@ -184,7 +188,7 @@ PointerState Autopilot::poll(uint64_t, const PointerState& previous) {
     memory_[memoryAt_] = threats_;
     memoryAt_ = (memoryAt_ + 1) % memory_.size();
     stale_ = memory_[memoryAt_];
-    const float late = static_cast<float>(kReactionFrames) * dt;
+    const float late = static_cast<float>(skill_.reactionFrames) * dt;
     for (Threat& t : stale_) t.position = t.position + t.velocity * late;
     const Vec2 target = clampTo(ship + chooseMove(ship, stale_, low, high) * dt, low, high);
     s.position = toScreen(target);

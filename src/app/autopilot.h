@@ -25,14 +25,26 @@ struct Threat {
     float reach;    // the ship's centre closer than this may be hit
 };
 
+// How able the pilot is. The defaults are the careful player the tests and the balance report's
+// main column use; the report also flies weaker and stronger ones to grade a stage.
+struct PilotSkill {
+    float speed = 5.0f;      // world units per second at most: the screen's width in a second
+    int reactionFrames = 9;  // it acts on what it saw this many frames ago
+};
+
 class Autopilot final : public InputSource {
 public:
-    explicit Autopilot(Engine& engine);
+    explicit Autopilot(Engine& engine, PilotSkill skill = {});
     PointerState poll(uint64_t frame, const PointerState& previous) override;
 
     // The smallest gap between the ship and a threat's reach seen at any frame of play (world
     // units; negative when a threat overlapped the ship).
     float minimumClearance() const { return minClearance_; }
+    // Seconds of play with a threat's reach closer to the ship than `kClose`: near misses.
+    float closeSeconds() const { return closeSeconds_; }
+    static constexpr float kClose = 0.15f;
+    // The play time (seconds since the stage began) of each hit the ship took.
+    const std::vector<float>& hitTimes() const { return hitTimes_; }
 
     // The threats on screen now: the bullets, and every laser in its warning or live state as a
     // row of still threats along its beam.
@@ -48,6 +60,8 @@ private:
     };
 
     Engine& engine_;
+    PilotSkill skill_;
+    std::vector<Vec2> candidates_;
     std::vector<Threat> threats_;
     std::vector<Seen> seen_, seenBefore_;
     // The drag: where the pointer went down and where the ship stood then.
@@ -61,6 +75,9 @@ private:
     size_t memoryAt_ = 0;
     std::vector<Threat> stale_;
     float minClearance_ = 1e9f;
+    float closeSeconds_ = 0;
+    int hitsSeen_ = 0;
+    std::vector<float> hitTimes_;
 };
 
 }  // namespace cf

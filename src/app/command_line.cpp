@@ -115,6 +115,16 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             o.drawEveryFrame = true;
         } else if (flag == "--bot") {
             o.bot = true;
+        } else if (flag == "--bot-speed") {
+            const float speed = parseNumber<float>(flag, value());
+            if (!(speed > 0) || speed > 100)
+                throw UsageError("--bot-speed must be above 0, at most 100");
+            o.botSpeed = speed;
+        } else if (flag == "--bot-reaction") {
+            const int frames = parseNumber<int>(flag, value());
+            if (frames < 0 || frames > 600)
+                throw UsageError("--bot-reaction must be 0 to 600 frames");
+            o.botReaction = frames;
         } else if (flag == "--record") {
             o.record = value();
         } else if (flag == "--replay" || flag == "--verify-replay") {
@@ -155,6 +165,9 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
         o.headless = true;
     }
     if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
+    if ((o.botSpeed || o.botReaction) && !o.bot) {
+        throw UsageError("--bot-speed and --bot-reaction tune --bot: give it too");
+    }
     if (o.record && !o.headless) {
         throw UsageError("--record needs --headless (the window keeps its own replays)");
     }
@@ -193,6 +206,8 @@ std::string usageText() {
   --draw-every-frame                 draw every frame by that path, so that the dump's
                                      statistics count drawing too (headless)
   --bot                              the autopilot steers the ship
+  --bot-speed S  --bot-reaction N    its top speed (world units/s, default 5) and how many
+                                     frames late it reacts (default 9)
   --record FILE                      record the run as a replay (headless)
   --replay FILE                      play a replay back (window, or headless with --headless)
   --verify-replay FILE               replay headless: exit 0 when every check value matches,

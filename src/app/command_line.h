@@ -36,6 +36,8 @@ struct RunOptions {
     std::optional<uint64_t> atFrame;  // the frame to save; default the last one
     bool drawEveryFrame = false;      // headless: draw each frame as the window would
     bool bot = false;                 // the autopilot steers the ship
+    std::optional<float> botSpeed;    // its top speed (world units/s), if not the default
+    std::optional<int> botReaction;   // its reaction delay in frames, if not the default
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> replay;
     bool verify = false;  // --verify-replay: replay headless and compare every check value

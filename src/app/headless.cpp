@@ -144,7 +144,10 @@ int runHeadless(const RunOptions& options) {
         if (options.input) {
             input = ScriptedInput::fromFile(options.input->string(), engine.screenSize().y);
         } else if (options.bot) {
-            auto pilot = std::make_unique<Autopilot>(engine);
+            PilotSkill skill;
+            if (options.botSpeed) skill.speed = *options.botSpeed;
+            if (options.botReaction) skill.reactionFrames = *options.botReaction;
+            auto pilot = std::make_unique<Autopilot>(engine, skill);
             bot = pilot.get();
             input = std::move(pilot);
         }
@@ -182,7 +185,11 @@ int runHeadless(const RunOptions& options) {
         if (recorder) recorder->replay().writeFile(*options.record);
         if (options.dump) {
             Json extra = stats.toJson();
-            if (bot) extra["bot"] = {{"minClearance", bot->minimumClearance()}};
+            if (bot) {
+                extra["bot"] = {{"minClearance", bot->minimumClearance()},
+                                {"closeSeconds", bot->closeSeconds()},
+                                {"hitTimes", bot->hitTimes()}};
+            }
             writeDump(engine, *options.dump, extra);
         }
         return 0;

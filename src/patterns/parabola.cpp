@@ -5,20 +5,13 @@
 #include "bullets/bullet_pool.h"
 #include "patterns/parabola_curve.h"
 #include "platform/base/random.h"
+#include "platform/components/trail_renderer.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 
 namespace cf {
 
-namespace {
-
-void needParabola(const Behaviour& pattern, Validator& v) {
-    if (!pattern.getComponent<Parabola>()) {
-        v.error("Parabola", "needs a Parabola on the same object: it moves the emitter");
-    }
-}
-
-}  // namespace
+GameObject* pattern::mainCameraOf(Behaviour& b) { return b.engine().findWithTag("MainCamera"); }
 
 // --- Parabola --------------------------------------------------------------------------------
 
@@ -40,13 +33,20 @@ void Parabola::validate(Validator& v) const {
 }
 
 // The first pass begins 3 to the left of the vertex, whatever the range.
-void Parabola::start() { n = -3; }
+void Parabola::start() {
+    n = -3;
+    TR = getComponent<TrailRenderer>();
+}
 
 // One step a physics step, not scaled by time.
 void Parabola::fixedUpdate() {
     transform().setPosition(curve::parabola(n, katamuki, choten));
+    // A trail kept across the jump would draw a line over the screen from the old end.
+    if (jumped && TR) TR->clear();
+    jumped = false;
     n = n + speed;
     if (n < -XRange || n > XRange) {
+        jumped = true;
         if (type == 2) {
             TypeII();
         } else if (type == 1) {
@@ -80,25 +80,13 @@ void Parabola::TypeII() {
 // --- ParabolaEvolute -------------------------------------------------------------------------
 
 void ParabolaEvolute::declare(Declare<ParabolaEvolute>& d) {
-    declarePattern(
-        d.field("bullet", &ParabolaEvolute::bullet).field("shotDelay", &ParabolaEvolute::shotDelay))
-        .working("camObj", &ParabolaEvolute::camObj)
-        .working("cam", &ParabolaEvolute::cam);
+    declareShooter(d, [](Declare<ParabolaEvolute>&) {});
 }
 
+// Each pair already waits 0.02 s for its chord: no wait at all is still a finite pace.
 void ParabolaEvolute::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
-    // Each pair already waits 0.02 s for its chord: no wait at all is still a finite pace.
-    pattern::needDelay(v, "shotDelay", shotDelay);
-    needParabola(*this, v);
+    validateShooter(v, pattern::Delay::AtLeastZero);
 }
-
-void ParabolaEvolute::prepare() {
-    camObj = engine().findWithTag("MainCamera");
-    cam = pattern::cameraOf(camObj);
-}
-
-bool ParabolaEvolute::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
 
 Routine ParabolaEvolute::Shot() {
     co_await nextFrame();
@@ -123,26 +111,12 @@ Routine ParabolaEvolute::Shot() {
 // --- ParabolaVol -----------------------------------------------------------------------------
 
 void ParabolaVol::declare(Declare<ParabolaVol>& d) {
-    declarePattern(d.field("bullet", &ParabolaVol::bullet)
-                       .field("shotDelay", &ParabolaVol::shotDelay)
-                       .field("angleSpeed", &ParabolaVol::angleSpeed))
-        .working("camObj", &ParabolaVol::camObj)
-        .working("cam", &ParabolaVol::cam)
-        .working("angle", &ParabolaVol::angle);
+    declareShooter(d, [](Declare<ParabolaVol>& own) {
+        own.field("angleSpeed", &ParabolaVol::angleSpeed);
+    }).working("angle", &ParabolaVol::angle);
 }
 
-void ParabolaVol::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
-    pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
-    needParabola(*this, v);
-}
-
-void ParabolaVol::prepare() {
-    camObj = engine().findWithTag("MainCamera");
-    cam = pattern::cameraOf(camObj);
-}
-
-bool ParabolaVol::IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
+void ParabolaVol::validate(Validator& v) const { validateShooter(v, pattern::Delay::AboveZero); }
 
 Routine ParabolaVol::Shot() {
     co_await nextFrame();

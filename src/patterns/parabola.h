@@ -11,6 +11,7 @@
 namespace cf {
 
 class Camera;
+class TrailRenderer;
 
 class Parabola : public Behaviour {
 public:
@@ -35,42 +36,70 @@ public:
 private:
     float n = 0;
     int count = 1;
+    // The emitter jumped at the end of a pass: its trail is wiped once it stands at the new start.
+    bool jumped = false;
+    TrailRenderer* TR = nullptr;
+};
+
+namespace pattern {
+// The object tagged "MainCamera" in the engine that runs `b`.
+GameObject* mainCameraOf(Behaviour& b);
+}  // namespace pattern
+
+// What both shooters on the emitter share: one template, a wait, and firing only while the
+// emitter is in view.
+template <class Self>
+class ParabolaShooter : public Pattern<Self> {
+public:
+    GameObject* bullet = nullptr;
+    float shotDelay = 0;
+
+    void prepare() {
+        camObj = pattern::mainCameraOf(*this);
+        cam = pattern::cameraOf(camObj);
+    }
+    bool IsVisible(const Vec3& posi) const { return pattern::inView(cam, posi); }
+
+protected:
+    // The template and the wait come first among a shooter's fields; `more` adds its own.
+    template <class More>
+    static Declare<Self>& declareShooter(Declare<Self>& d, More more) {
+        more(d.field("bullet", &Self::bullet).field("shotDelay", &Self::shotDelay));
+        return Pattern<Self>::declarePattern(d)
+            .working("camObj", &ParabolaShooter::camObj)
+            .working("cam", &ParabolaShooter::cam);
+    }
+    void validateShooter(Validator& v, pattern::Delay rule) const {
+        pattern::needTemplate(v, bullet);
+        pattern::needDelay(v, "shotDelay", shotDelay, rule);
+        if (!this->template getComponent<Parabola>()) {
+            v.error("Parabola", "needs a Parabola on the same object: it moves the emitter");
+        }
+    }
+
+    GameObject* camObj = nullptr;
+    Camera* cam = nullptr;
 };
 
 // Pairs of bullets from the midpoint of the path covered in 0.02 s, one to each side along the
 // normal.
-class ParabolaEvolute : public Pattern<ParabolaEvolute> {
+class ParabolaEvolute : public ParabolaShooter<ParabolaEvolute> {
 public:
-    GameObject* bullet = nullptr;
-    float shotDelay = 0;
-
     static void declare(Declare<ParabolaEvolute>& d);
     void validate(Validator& v) const;
-    void prepare();
-    bool IsVisible(const Vec3& posi) const;
     Routine Shot();
-
-private:
-    GameObject* camObj = nullptr;
-    Camera* cam = nullptr;
 };
 
 // Volleys of three bullets 120 degrees apart, each volley turned `angleSpeed` further.
-class ParabolaVol : public Pattern<ParabolaVol> {
+class ParabolaVol : public ParabolaShooter<ParabolaVol> {
 public:
-    GameObject* bullet = nullptr;
-    float shotDelay = 0;
     float angleSpeed = 0;
 
     static void declare(Declare<ParabolaVol>& d);
     void validate(Validator& v) const;
-    void prepare();
-    bool IsVisible(const Vec3& posi) const;
     Routine Shot();
 
 private:
-    GameObject* camObj = nullptr;
-    Camera* cam = nullptr;
     float angle = 0;
 };
 

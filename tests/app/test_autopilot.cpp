@@ -63,6 +63,25 @@ TEST(Autopilot, StandsStillWhenNothingThreatens) {
     EXPECT_EQ(move, Vec2(0, 0));
 }
 
+// The skill options weaken or strengthen the pilot: its moves never pass its top speed, and a
+// wide bullet falling fast is escaped at 8 units/s but not at 1.
+TEST(Autopilot, MovesNoFasterThanItsSkillAllows) {
+    cf::Engine engine;
+    const Vec2 low{-2.8f, -5}, high{2.8f, 5};
+    const Vec2 ship{0, -2};
+    const Threat wide{{0, -0.8f}, {0, -6}, 0.6f};
+    for (float speed : {1.0f, 5.0f, 8.0f}) {
+        cf::Autopilot pilot(engine, {speed, 9});
+        const Vec2 move = pilot.chooseMove(ship, {wide}, low, high);
+        EXPECT_LE(std::hypot(move.x, move.y), speed * 1.0001f) << speed;
+        EXPECT_GT(std::hypot(move.x, move.y), 0) << speed << ": it tries";
+        const bool escaped = closest(ship, move, wide, low, high) > 0;
+        if (speed != 5.0f) {
+            EXPECT_EQ(escaped, speed > 5.0f) << speed << ": out of the way in time";
+        }
+    }
+}
+
 class AutopilotLasers : public cf::testing::GameTest {};
 
 // A beam is seen from its warning on, along its whole length on the screen, and no longer once
