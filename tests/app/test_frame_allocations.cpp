@@ -13,6 +13,9 @@ namespace {
 class FrameAllocations : public cf::testing::BinaryRun<> {};
 
 TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's build does not count allocations";
+#endif
     // Long enough for the ship, left alone, to be hit (its particles, its sound).
     nlohmann::json d = runDump("--scene Tutorial --seconds 18 --seed 7 --draw-every-frame");
     const nlohmann::json& made = d["stats"]["allocationsAfterWarmUp"];

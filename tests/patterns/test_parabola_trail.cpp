@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "patterns/parabola.h"
-#include "patterns/pattern_test.h"
+#include "patterns/pattern_fixture.h"
 #include "platform/components/trail_renderer.h"
 
 namespace cf {
 namespace {
 
-class ParabolaTrail : public testing::PatternTest {};
+class ParabolaTrail : public testing::PatternTest {
+protected:
+    ParabolaTrail() : PatternTest(kShipOutOfReach) {}
+};
 
 TEST_F(ParabolaTrail, IsWipedWhereverTheEmitterJumps) {
     struct Case {

@@ -51,7 +51,24 @@ void WaitWhile::await_suspend(Routine::Handle h) {
     Scheduler::current()->scheduleWhile(h.promise(), std::move(condition_));
 }
 
-Scheduler::Scheduler() : wheel_(kWheelSize), previous_(g_current) { g_current = this; }
+Scheduler::Scheduler() : wheel_(kWheelSize), previous_(g_current) {
+    g_current = this;
+    // Room for a busy stage's routines from the start: a list that first grows in the middle of
+    // play allocates inside that frame.
+    constexpr size_t kRoom = 1024;
+    slots_.reserve(kRoom);
+    freeSlots_.reserve(kRoom);
+    incoming_.reserve(kRoom);
+    chunks_.reserve(kRoom / TimedChunk::kEntries);
+    far_.reserve(kRoom);
+    framed_.reserve(kRoom);
+    conditional_.reserve(kRoom);
+    ready_.reserve(kRoom);
+    frameReady_.reserve(kRoom);
+    conditionReady_.reserve(kRoom);
+    framedSorting_.reserve(kRoom);
+    conditionalSorting_.reserve(kRoom);
+}
 
 Scheduler::~Scheduler() {
     if (g_current == this) g_current = previous_;
