@@ -120,7 +120,9 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
     s.drag(3080, {250, 700}, {20, 880}, 30);
     s.tap(4950, kNextOrFinish);  // cleared at about 4870: the next stage
     s.tap(6850, kClearRetry);    // stage 1 cleared by an idle ship: retry it
-    s.tap(8750, kLostSelect);    // the retry catches the idle ship: back to the stage select
+    // The retry is lost on purpose: the ship is parked in the middle of the rose.
+    s.drag(6920, {250, 700}, {250, 300}, 30);
+    s.tap(8750, kLostSelect);  // lost: back to the stage select
 
     json d = fresh(s, 200);
     EXPECT_EQ(d["scene"], "StartMenu");
