@@ -48,35 +48,27 @@ double RunStats::cpuMicros() {
 }
 
 void RunStats::stepBegins() {
-    allocationsAtStep_ = allocationsSoFar();
+    steps_.atStart = allocationsSoFar();
     stepStart_ = cpuMicros();
 }
 
 void RunStats::stepEnds() {
     const double spent = cpuMicros() - stepStart_;
-    const uint64_t made = allocationsSoFar() - allocationsAtStep_;
-    if (engine_.time() > kWarmUpSeconds) {
-        ++warmSteps_;
-        warmAllocations_ += made;
-        warmMaxInOneStep_ = std::max(warmMaxInOneStep_, made);
-    }
+    if (engine_.time() > kWarmUpSeconds) steps_.add(allocationsSoFar());
     stepMicros_.push_back(static_cast<float>(spent));
 }
 
 void RunStats::frameBegins() {
     frameWarm_ = engine_.time() > kWarmUpSeconds;
     objectsAtFrame_ = engine_.objectsMade();
-    allocationsAtFrame_ = allocationsSoFar();
+    frames_.atStart = allocationsSoFar();
     frameStart_ = cpuMicros();
 }
 
 void RunStats::frameEnds() {
     const double spent = cpuMicros() - frameStart_;
-    const uint64_t made = allocationsSoFar() - allocationsAtFrame_;
     if (frameWarm_) {
-        ++warmFrames_;
-        warmFrameAllocations_ += made;
-        warmMaxInOneFrame_ = std::max(warmMaxInOneFrame_, made);
+        const uint64_t made = frames_.add(allocationsSoFar());
         if (engine_.objectsMade() != objectsAtFrame_) {
             // A pool growing: new objects have their own memory.
             ++framesMakingObjects_;
@@ -93,15 +85,15 @@ void RunStats::frameEnds() {
 Json RunStats::toJson() const {
     Json allocations = nullptr;
     if (countingAllocations()) {
-        allocations = {{"steps", warmSteps_},
-                       {"total", warmAllocations_},
-                       {"perStep", warmSteps_ ? static_cast<double>(warmAllocations_) /
-                                                    static_cast<double>(warmSteps_)
-                                              : 0.0},
-                       {"maxInOneStep", warmMaxInOneStep_},
-                       {"frames", warmFrames_},
-                       {"inFrames", warmFrameAllocations_},
-                       {"maxInOneFrame", warmMaxInOneFrame_},
+        allocations = {{"steps", steps_.count},
+                       {"total", steps_.allocations},
+                       {"perStep", steps_.count ? static_cast<double>(steps_.allocations) /
+                                                      static_cast<double>(steps_.count)
+                                                : 0.0},
+                       {"maxInOneStep", steps_.maxInOne},
+                       {"frames", frames_.count},
+                       {"inFrames", frames_.allocations},
+                       {"maxInOneFrame", frames_.maxInOne},
                        {"framesMakingObjects", framesMakingObjects_},
                        {"inFramesMakingNoObjects", steadyAllocations_},
                        {"firstAllocatingFrameMakingNoObjects",

@@ -6,6 +6,7 @@
 // when pools, routine frames and caches are still being made). Frames in which a pool grows
 // (objects are made) are told apart: a new object brings its own memory.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,15 +44,23 @@ private:
     std::vector<float> frameMicros_;
     double stepStart_ = 0;
     double frameStart_ = 0;
-    uint64_t allocationsAtStep_ = 0;
-    uint64_t warmSteps_ = 0;
-    uint64_t warmAllocations_ = 0;
-    uint64_t warmMaxInOneStep_ = 0;
+    // Allocations over a window (a physics step, a frame), counted once warmed up.
+    struct Window {
+        uint64_t atStart = 0;
+        uint64_t count = 0;
+        uint64_t allocations = 0;
+        uint64_t maxInOne = 0;
+        uint64_t add(uint64_t now) {
+            const uint64_t made = now - atStart;
+            ++count;
+            allocations += made;
+            maxInOne = std::max(maxInOne, made);
+            return made;
+        }
+    };
+    Window steps_;
     bool frameWarm_ = false;
-    uint64_t allocationsAtFrame_ = 0;
-    uint64_t warmFrames_ = 0;
-    uint64_t warmFrameAllocations_ = 0;
-    uint64_t warmMaxInOneFrame_ = 0;
+    Window frames_;
     uint64_t objectsAtFrame_ = 0;
     uint64_t framesMakingObjects_ = 0;
     uint64_t steadyAllocations_ = 0;      // in the frames that made no object
