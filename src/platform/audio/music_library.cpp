@@ -7,6 +7,12 @@
 #include <iterator>
 #include <sstream>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "platform/audio/mml_score.h"
 #include "platform/audio/synth.h"
 
@@ -16,6 +22,14 @@ namespace {
 
 // Bump when the sound of a text changes, so stale cache files are not used.
 constexpr std::string_view kSynthVersion = "cf-synth-1";
+
+// The worker yields to the game's own thread: on one core, rendering ahead must not delay the
+// first frame. (Linux gives each thread its own nice value.)
+void yieldToTheGame() {
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v & 0xff));
@@ -171,6 +185,7 @@ void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool rende
         ahead_.insert(order.begin(), order.end());
     }
     worker_ = std::jthread([this, order, renderMusic](std::stop_token stop) {
+        yieldToTheGame();
         auto done = [this](const std::string& name) {
             {
                 std::lock_guard lock(mutex_);
