@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -132,9 +131,8 @@ TEST_F(StageScenes, StageSlotsFollowThePrefabFolder) {
         }
         ASSERT_TRUE(slot.is_object()) << "stage " << s;
         const std::string prefab = slot["prefab"];
-        char number[3];
-        std::snprintf(number, sizeof number, "%02d", s);
-        EXPECT_EQ(prefab.rfind(std::string("stages/") + number + "_", 0), 0u) << prefab;
+        const std::string number = (s < 10 ? "0" : "") + std::to_string(s);
+        EXPECT_EQ(prefab.rfind("stages/" + number + "_", 0), 0u) << prefab;
         EXPECT_TRUE(fs::exists(fs::path(CURVEFIRE_ASSET_DIR) / "prefabs" / (prefab + ".json")))
             << prefab;
     }
