@@ -216,7 +216,6 @@ std::string usageText() {
                                      the window's drawing path (default auto: the cheaper of
                                      the two, timed on the first frames)
   --close-after N                    the window closes after N frames shown (start-up timing)
-  --version                          the game's version
 )";
 }
 
