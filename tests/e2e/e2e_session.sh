@@ -17,6 +17,16 @@ fail() {
   exit 1
 }
 
+# Takes a screenshot of the window; under a loaded machine import sometimes fails to grab the
+# window once, so it is given three tries before the test fails.
+grab() {
+  for _ in 1 2 3; do
+    import -window "$wid" "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+
 # Waits (up to 10 s) until the log has n lines matching the pattern.
 wait_count() {
   for _ in $(seq 1 200); do
@@ -74,7 +84,7 @@ xdotool mousemove --window "$wid" 250 680 click 1
 wait_for "e2e: text is now pressed 1" >/dev/null
 echo "e2e: click ok"
 
-import -window "$wid" "$work/shot.png" || fail "import could not take the screenshot"
+grab "$work/shot.png" || fail "import could not take the screenshot"
 spread=$(convert "$work/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
 awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the screenshot is blank (spread $spread)"
 echo "e2e: screenshot ok (spread $spread)"
@@ -93,7 +103,7 @@ echo "e2e: close ok"
 # lines until the tutorial opens. A screenshot of each scene goes to the shots folder.
 log=$work/game/curvefire.log
 shot() {
-  import -window "$wid" "$shots/$1.png" || fail "import could not take the $1 screenshot"
+  grab "$shots/$1.png" || fail "import could not take the $1 screenshot"
   spread=$(convert "$shots/$1.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
   awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the $1 screenshot is blank"
   echo "e2e: $1 screenshot ok"
@@ -140,7 +150,7 @@ xdotool key --window "$wid" Escape
 wait_count "info: resumed" 2
 # The game is gone before the keys are let go, which xdotool reports as an error.
 xdotool key --window "$wid" ctrl+q 2>/dev/null || true
-for _ in $(seq 1 100); do
+for _ in $(seq 1 200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done
