@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/core/type_registry.h"
 
@@ -20,6 +28,39 @@ void ImageFilter::validate(Validator& v) const {
     if (!(intensity >= 0 && intensity <= 1)) v.error("intensity", "must be from 0 to 1");
 }
 
+Look lookNamed(const std::string& effect) {
+    if (effect == "normal") return Look::Normal;
+    if (effect == "hard") return Look::Hard;
+    return Look::None;
+}
+
+namespace {
+
+// Darkening towards the corners on an ellipse that fits the picture; the edge colour is a deep
+// blue for the normal look and a dark red for the hard one.
+struct VignetteShape {
+    Uint8 edge[3];  // r, g, b
+    float inner, strength;
+};
+
+VignetteShape vignetteShape(Look look) {
+    if (look == Look::Hard) return {{70, 0, 12}, 0.38f, 0.85f};
+    return {{4, 10, 40}, 0.48f, 0.72f};
+}
+
+Uint8 vignetteAlpha(const VignetteShape& v, int x, int y, int w, int h) {
+    float ny = (y + 0.5f) / h * 2 - 1;
+    float nx = (x + 0.5f) / w * 2 - 1;
+    float r = std::sqrt(nx * nx * 0.9f + ny * ny * 0.9f);
+    float t = std::clamp((r - v.inner) / (1.35f - v.inner), 0.0f, 1.0f);
+    float a = v.strength * t * t * (3 - 2 * t);
+    return static_cast<Uint8>(std::lround(a * 255));
+}
+
+Uint8 level(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 255.0f)); }
+
+}  // namespace
+
 FilterPainter::~FilterPainter() {
     for (auto& [key, t] : vignettes_) SDL_DestroyTexture(t);
 }
@@ -29,25 +70,15 @@ SDL_Texture* FilterPainter::vignette(const std::string& effect, int w, int h) {
     if (auto it = vignettes_.find(key); it != vignettes_.end()) return it->second;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
-    bool hard = effect == "hard";
-    // Darkening towards the corners on an ellipse that fits the picture; the edge colour is a deep
-    // blue for the normal look and a dark red for the hard one.
-    const float edge[3] = {hard ? 70.0f : 4.0f, hard ? 0.0f : 10.0f, hard ? 12.0f : 40.0f};
-    const float inner = hard ? 0.38f : 0.48f;
-    const float strength = hard ? 0.85f : 0.72f;
+    const VignetteShape shape = vignetteShape(lookNamed(effect));
     auto* px = static_cast<Uint8*>(s->pixels);
     for (int y = 0; y < h; ++y) {
-        float ny = (y + 0.5f) / h * 2 - 1;
         Uint8* row = px + y * s->pitch;
         for (int x = 0; x < w; ++x) {
-            float nx = (x + 0.5f) / w * 2 - 1;
-            float r = std::sqrt(nx * nx * 0.9f + ny * ny * 0.9f);
-            float t = std::clamp((r - inner) / (1.35f - inner), 0.0f, 1.0f);
-            float a = strength * t * t * (3 - 2 * t);
-            row[x * 4 + 0] = static_cast<Uint8>(edge[0]);
-            row[x * 4 + 1] = static_cast<Uint8>(edge[1]);
-            row[x * 4 + 2] = static_cast<Uint8>(edge[2]);
-            row[x * 4 + 3] = static_cast<Uint8>(std::lround(a * 255));
+            row[x * 4 + 0] = shape.edge[0];
+            row[x * 4 + 1] = shape.edge[1];
+            row[x * 4 + 2] = shape.edge[2];
+            row[x * 4 + 3] = vignetteAlpha(shape, x, y, w, h);
         }
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
@@ -59,7 +90,6 @@ SDL_Texture* FilterPainter::vignette(const std::string& effect, int w, int h) {
 
 void FilterPainter::apply(const std::string& effect, float intensity, SDL_Texture* frame,
                           const SDL_Rect& src, const SDL_Rect& dst) {
-    auto level = [&](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 255.0f)); };
     intensity = std::clamp(intensity, 0.0f, 1.0f);
     SDL_RenderSetClipRect(renderer_, &dst);  // the offset copies must not spill out
     SDL_SetTextureAlphaMod(frame, 255);
@@ -111,6 +141,333 @@ void FilterPainter::apply(const std::string& effect, float intensity, SDL_Textur
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+namespace {
+
+// Truncating division by 255, as SDL's blits divide; x < 2^16.
+inline uint32_t div255(uint32_t x) { return x / 255; }
+// Division by 255 rounded to the nearest, for the vignette's blend (SDL's is nearer exact
+// there); x < 2^16 - 128.
+inline uint32_t div255Rounded(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline uint32_t channel(uint32_t p, int c) { return (p >> (8 * c)) & 0xff; }  // c: 0 b, 1 g, 2 r
+
+// What a look needs for one frame, from the intensity and the frame's height. Channels are in
+// memory order: b, g, r.
+struct LookParams {
+    Look look;
+    int offset;                // normal: the glow copies' diagonal step; hard: the channels' shift
+    uint32_t mod[3];           // normal: the glow's tint; hard: the shifted copies' colour
+    uint32_t alpha;            // normal: the glow's opacity
+    uint32_t lift[3];          // hard: the red lift
+    uint32_t fade;             // the vignette's opacity
+    const uint32_t* vignette;  // straight colour, at full opacity
+};
+
+LookParams lookParams(Look look, float intensity, int h) {
+    intensity = std::clamp(intensity, 0.0f, 1.0f);
+    LookParams k{};
+    k.look = look;
+    k.fade = level(255 * intensity);
+    if (look == Look::Hard) {
+        k.offset = std::max(1, static_cast<int>(std::lround(h / 444.0f * intensity)));
+        k.mod[0] = level(255 - 90 * intensity);
+        k.mod[1] = level(255 - 120 * intensity);
+        k.mod[2] = 255;
+        k.lift[0] = level(4 * intensity);
+        k.lift[2] = level(22 * intensity);
+    } else {
+        k.offset = std::max(1, static_cast<int>(std::lround(h / 444.0f)));
+        k.mod[0] = 255;
+        k.mod[1] = 215;
+        k.mod[2] = 190;
+        k.alpha = level(70 * intensity);
+    }
+    return k;
+}
+
+// The vignette over the look's colour v (b, g, r), faded by k.fade, premultiplied as SDL
+// premultiplies a texture's straight colour.
+inline uint32_t vignetted(const LookParams& k, const uint32_t v[3], uint32_t vignette) {
+    const uint32_t alpha = div255(channel(vignette, 3) * k.fade);
+    uint32_t out = 0xff000000u;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t colour = div255(channel(vignette, c) * alpha);
+        out |= (colour + div255Rounded(v[c] * (255 - alpha))) << (8 * c);
+    }
+    return out;
+}
+
+// One pixel of the normal look; `up` and `down` are the glow copies' sources or null where the
+// copy does not reach.
+inline uint32_t normalPixel(const LookParams& k, uint32_t s, const uint32_t* up,
+                            const uint32_t* down, uint32_t vignette) {
+    uint32_t v[3];
+    for (int c = 0; c < 3; ++c) {
+        uint32_t sum = channel(s, c);
+        if (up) sum += div255(div255(channel(*up, c) * k.mod[c]) * k.alpha);
+        if (down) sum += div255(div255(channel(*down, c) * k.mod[c]) * k.alpha);
+        v[c] = std::min<uint32_t>(sum, 255);
+    }
+    return vignetted(k, v, vignette);
+}
+
+// One pixel of the hard look; `red` and `greenBlue` are the shifted copies' sources or null.
+inline uint32_t hardPixel(const LookParams& k, const uint32_t* red, const uint32_t* greenBlue,
+                          uint32_t vignette) {
+    uint32_t v[3];
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t* from = c == 2 ? red : greenBlue;
+        const uint32_t copied = from ? div255(channel(*from, c) * k.mod[c]) : 0;
+        v[c] = std::min<uint32_t>(copied + k.lift[c], 255);
+    }
+    return vignetted(k, v, vignette);
+}
+
+// Row y from column x0 to x1 - 1, pixel by pixel.
+void referenceSpan(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int w,
+                   int h, int y, int x0, int x1) {
+    const uint32_t* row = src + static_cast<ptrdiff_t>(y) * srcPitch;
+    const uint32_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
+    const int o = k.offset;
+    if (k.look == Look::Normal) {
+        const uint32_t* above = y - o >= 0 ? row - static_cast<ptrdiff_t>(o) * srcPitch : nullptr;
+        const uint32_t* below = y + o < h ? row + static_cast<ptrdiff_t>(o) * srcPitch : nullptr;
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t* up = above && x - o >= 0 ? above + x - o : nullptr;
+            const uint32_t* down = below && x + o < w ? below + x + o : nullptr;
+            dst[x] = normalPixel(k, row[x], up, down, vignette[x]);
+        }
+    } else {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t* red = x + o < w ? row + x + o : nullptr;
+            const uint32_t* greenBlue = x - o >= 0 ? row + x - o : nullptr;
+            dst[x] = hardPixel(k, red, greenBlue, vignette[x]);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+
+// The same arithmetic on four pixels, each channel widened to 16 bits: every product stays below
+// 2^16, and the high half of x × 0x8081 shifted right by 7 is x / 255 truncated for any such x.
+struct Four {
+    using V = __m128i;
+    static V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V lo(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+    static V hi(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+    static V pack(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V lanes(const uint32_t c[4]) {
+        return _mm_setr_epi16(static_cast<short>(c[0]), static_cast<short>(c[1]),
+                              static_cast<short>(c[2]), static_cast<short>(c[3]),
+                              static_cast<short>(c[0]), static_cast<short>(c[1]),
+                              static_cast<short>(c[2]), static_cast<short>(c[3]));
+    }
+    static V mulDiv(V a, V b) {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(-32639)), 7);
+    }
+    static V mulDivRounded(V a, V b) {
+        const V x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+        return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+    }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V min255(V a) { return _mm_min_epi16(a, _mm_set1_epi16(255)); }
+    static V alphas(V v) {  // each pixel's alpha over its four lanes
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+    }
+    static V flip(V v) { return _mm_xor_si128(v, _mm_set1_epi16(255)); }  // 255 - v
+    static V opaque(V v) { return _mm_or_si128(v, _mm_set1_epi32(static_cast<int>(0xff000000u))); }
+    static V select(V mask, V a, V b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
+    static V splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+};
+
+// Everything of a look's row that stays the same along it, as vectors.
+template <class O>
+struct RowConstants {
+    typename O::V mod, alpha, lift, fade, redMask;
+    explicit RowConstants(const LookParams& k) {
+        const uint32_t mod4[4] = {k.mod[0], k.mod[1], k.mod[2], 0};
+        const uint32_t alpha4[4] = {k.alpha, k.alpha, k.alpha, k.alpha};
+        const uint32_t lift4[4] = {k.lift[0], k.lift[1], k.lift[2], 0};
+        const uint32_t fade4[4] = {k.fade, k.fade, k.fade, k.fade};
+        mod = O::lanes(mod4);
+        alpha = O::lanes(alpha4);
+        lift = O::lanes(lift4);
+        fade = O::lanes(fade4);
+        redMask = O::splat(0x00ff0000u);
+    }
+};
+
+// The vignette over the widened look colours (two halves of a group).
+template <class O>
+inline typename O::V vignettedGroup(const RowConstants<O>& r, typename O::V lo, typename O::V hi,
+                                    typename O::V vignette) {
+    using V = typename O::V;
+    const V vlo = O::lo(vignette), vhi = O::hi(vignette);
+    const V alo = O::mulDiv(O::alphas(vlo), r.fade), ahi = O::mulDiv(O::alphas(vhi), r.fade);
+    // The alpha lanes carry nothing of use; the output is made opaque.
+    return O::opaque(O::pack(O::add(O::mulDiv(vlo, alo), O::mulDivRounded(lo, O::flip(alo))),
+                             O::add(O::mulDiv(vhi, ahi), O::mulDivRounded(hi, O::flip(ahi)))));
+}
+
+template <class O>
+inline typename O::V glow(const RowConstants<O>& r, typename O::V s) {
+    return O::mulDiv(O::mulDiv(s, r.mod), r.alpha);
+}
+
+// Row y from x0 while a whole group fits before x1; returns where it stopped. Every source
+// read lies inside the frame: the caller chose x0..x1 so, and a glow copy that does not reach
+// this row reads the row itself at no opacity.
+template <class O>
+inline int vectorSpan(const LookParams& k, const RowConstants<O>& r, const RowConstants<O>& none,
+                      const uint32_t* src, int srcPitch, uint32_t* dst, int w, int h, int y, int x0,
+                      int x1) {
+    constexpr int n = sizeof(typename O::V) / 4;
+    const uint32_t* row = src + static_cast<ptrdiff_t>(y) * srcPitch;
+    const uint32_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
+    const int o = k.offset;
+    int x = x0;
+    if (k.look == Look::Normal) {
+        const bool hasUp = y - o >= 0, hasDown = y + o < h;
+        const uint32_t* up = (hasUp ? row - static_cast<ptrdiff_t>(o) * srcPitch : row) - o;
+        const uint32_t* down = (hasDown ? row + static_cast<ptrdiff_t>(o) * srcPitch : row) + o;
+        const RowConstants<O>& ru = hasUp ? r : none;
+        const RowConstants<O>& rd = hasDown ? r : none;
+        for (; x + n <= x1; x += n) {
+            const typename O::V s = O::load(row + x), a = O::load(up + x), b = O::load(down + x);
+            const typename O::V lo =
+                O::min255(O::add(O::add(O::lo(s), glow(ru, O::lo(a))), glow(rd, O::lo(b))));
+            const typename O::V hi =
+                O::min255(O::add(O::add(O::hi(s), glow(ru, O::hi(a))), glow(rd, O::hi(b))));
+            O::store(dst + x, vignettedGroup(r, lo, hi, O::load(vignette + x)));
+        }
+    } else {
+        for (; x + n <= x1; x += n) {
+            const typename O::V c =
+                O::select(r.redMask, O::load(row + x + o), O::load(row + x - o));
+            const typename O::V lo = O::min255(O::add(O::mulDiv(O::lo(c), r.mod), r.lift));
+            const typename O::V hi = O::min255(O::add(O::mulDiv(O::hi(c), r.mod), r.lift));
+            O::store(dst + x, vignettedGroup(r, lo, hi, O::load(vignette + x)));
+        }
+    }
+    return x;
+}
+
+template <class O>
+void vectorRows(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch,
+                int w, int h, int rowBegin, int rowEnd) {
+    LookParams zero = k;
+    zero.alpha = 0;
+    const RowConstants<O> r(k), none(zero);
+    // Columns whose offset reads all fall inside the frame.
+    const int inner0 = std::min(k.offset, w), inner1 = std::max(inner0, w - k.offset);
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
+        referenceSpan(k, src, srcPitch, out, w, h, y, 0, inner0);
+        const int x = vectorSpan<O>(k, r, none, src, srcPitch, out, w, h, y, inner0, inner1);
+        referenceSpan(k, src, srcPitch, out, w, h, y, x, w);
+    }
+}
+
+void fourRows(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch,
+              int w, int h, int rowBegin, int rowEnd) {
+    vectorRows<Four>(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+#endif
+
+// The vignette's pixels at full opacity, made once per look and size. A few sizes
+// are kept (a window being resized passes through many).
+class VignetteTables {
+public:
+    std::shared_ptr<const std::vector<uint32_t>> get(Look look, int w, int h) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Entry& e : entries_) {
+            if (e.look == look && e.w == w && e.h == h) return e.pixels;
+        }
+        if (entries_.size() >= kKept) entries_.erase(entries_.begin());
+        auto pixels = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(w) * h);
+        const VignetteShape shape = vignetteShape(look);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = vignetteAlpha(shape, x, y, w, h);
+                (*pixels)[static_cast<size_t>(y) * w + x] =
+                    a << 24 | uint32_t{shape.edge[0]} << 16 | uint32_t{shape.edge[1]} << 8 |
+                    shape.edge[2];
+            }
+        }
+        entries_.push_back({look, w, h, pixels});
+        return pixels;
+    }
+
+private:
+    static constexpr size_t kKept = 6;
+    struct Entry {
+        Look look;
+        int w, h;
+        std::shared_ptr<const std::vector<uint32_t>> pixels;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+VignetteTables& vignetteTables() {
+    static VignetteTables tables;
+    return tables;
+}
+
+}  // namespace
+
+LookLoop fastestLookLoop() {
+#if defined(__SSE2__)
+    return kHasAvx2 ? LookLoop::Eight : LookLoop::Four;
+#else
+    return LookLoop::Reference;
+#endif
+}
+
+void applyLookRows(Look look, float intensity, const uint32_t* src, int srcPitch, uint32_t* dst,
+                   int dstPitch, int w, int h, int rowBegin, int rowEnd, LookLoop loop) {
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, h);
+    if (w <= 0 || rowBegin >= rowEnd) return;
+    if (look == Look::None) {
+        for (int y = rowBegin; y < rowEnd; ++y) {
+            std::copy_n(src + static_cast<ptrdiff_t>(y) * srcPitch, w,
+                        dst + static_cast<ptrdiff_t>(y) * dstPitch);
+        }
+        return;
+    }
+    const auto vignette = vignetteTables().get(look, w, h);
+    LookParams k = lookParams(look, intensity, h);
+    k.vignette = vignette->data();
+    loop = std::min(loop, fastestLookLoop());
+#if defined(__SSE2__)
+    if (loop == LookLoop::Four || loop == LookLoop::Eight) {
+        fourRows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
+        return;
+    }
+#endif
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        referenceSpan(k, src, srcPitch, dst + static_cast<ptrdiff_t>(y) * dstPitch, w, h, y, 0, w);
+    }
+}
+
+void applyLook(Look look, float intensity, const uint32_t* src, int srcPitch, uint32_t* dst,
+               int dstPitch, int w, int h) {
+    applyLookRows(look, intensity, src, srcPitch, dst, dstPitch, w, h, 0, h, fastestLookLoop());
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,7 +30,34 @@ public:
     static bool knownEffect(const std::string& name);
 };
 
-// Applies the looks; owns the vignette textures of the renderer it was made for.
+// The looks, as computed on a frame in memory.
+enum class Look { None, Normal, Hard };
+// An ImageFilter's `effect` as a look; a name that is not known is "none".
+Look lookNamed(const std::string& effect);
+
+// Gives `dst` the look of the camera's frame `src`: what FilterPainter::apply draws through SDL
+// (within two levels a channel), in one pass that reads each output pixel's few sources at their
+// offsets. "normal": the frame plus two diagonal additive copies tinted cool, "hard": the red
+// channel shifted left and green and blue right over black with a red lift; then the look's
+// vignette, whose pixels are computed once per look and size. Offset copies are cut at the
+// frame's edges. Pixels are 0xAARRGGBB with an opaque source; pitches in pixels; `src` and `dst`
+// must not overlap. The output is opaque.
+void applyLook(Look look, float intensity, const uint32_t* src, int srcPitch, uint32_t* dst,
+               int dstPitch, int w, int h);
+
+// The loop computing a look: the per-pixel reference, four pixels at a time (SSE2, any x86-64)
+// or eight (AVX2, where the processor has it). All three give the same pixels.
+enum class LookLoop { Reference, Four, Eight };
+// The fastest loop this processor runs, found at start-up.
+LookLoop fastestLookLoop();
+
+// Rows rowBegin..rowEnd-1 of the w × h look (the frame's other rows are still read), so that
+// bands of one frame can be computed on several threads; `loop` beyond the processor's means
+// falls back to the fastest it has.
+void applyLookRows(Look look, float intensity, const uint32_t* src, int srcPitch, uint32_t* dst,
+                   int dstPitch, int w, int h, int rowBegin, int rowEnd, LookLoop loop);
+
+// Applies the looks through SDL; owns the vignette textures of the renderer it was made for.
 class FilterPainter {
 public:
     explicit FilterPainter(SDL_Renderer* renderer) : renderer_(renderer) {}
