@@ -59,14 +59,15 @@ void BM_LookThroughSdl(benchmark::State& state) {
 }
 BENCHMARK(BM_LookThroughSdl)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// range(0): 1 normal, 2 hard; range(1): the loop (0 reference, 1 four pixels, 2 eight).
+// range(0): 1 normal, 2 hard; range(1): the loop (0 the per-pixel reference, 1 four pixels at a
+// time).
 void BM_LookInMemory(benchmark::State& state) {
     const std::vector<uint32_t> frame = busyFrame();
     std::vector<uint32_t> out(frame.size());
     const cf::Look look = state.range(0) == 1 ? cf::Look::Normal : cf::Look::Hard;
     const auto loop = static_cast<cf::LookLoop>(state.range(1));
     if (loop > cf::fastestLookLoop()) {
-        state.SkipWithError("this processor lacks the loop's instructions");
+        state.SkipWithError("this build lacks the loop");
         return;
     }
     cf::applyLookRows(look, 1, frame.data(), kW, out.data(), kW, kW, kH, 0, kH, loop);
@@ -77,7 +78,7 @@ void BM_LookInMemory(benchmark::State& state) {
     }
     state.SetLabel(effectName(state.range(0)));
 }
-BENCHMARK(BM_LookInMemory)->ArgsProduct({{1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookInMemory)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -160,12 +161,13 @@ inline uint32_t channel(uint32_t p, int c) { return (p >> (8 * c)) & 0xff; }  //
 // memory order: b, g, r.
 struct LookParams {
     Look look;
-    int offset;                // normal: the glow copies' diagonal step; hard: the channels' shift
-    uint32_t mod[3];           // normal: the glow's tint; hard: the shifted copies' colour
-    uint32_t alpha;            // normal: the glow's opacity
-    uint32_t lift[3];          // hard: the red lift
-    uint32_t fade;             // the vignette's opacity
-    const uint32_t* vignette;  // straight colour, at full opacity
+    int offset;               // normal: the glow copies' diagonal step; hard: the channels' shift
+    uint32_t mod[3];          // normal: the glow's tint; hard: the shifted copies' colour
+    uint32_t alpha;           // normal: the glow's opacity
+    uint32_t lift[3];         // hard: the red lift
+    uint32_t edge[3];         // the vignette's colour
+    uint32_t fade;            // the vignette's opacity
+    const uint8_t* vignette;  // the vignette's alpha at full opacity, w a row
 };
 
 LookParams lookParams(Look look, float intensity, int h) {
@@ -173,6 +175,8 @@ LookParams lookParams(Look look, float intensity, int h) {
     LookParams k{};
     k.look = look;
     k.fade = level(255 * intensity);
+    const VignetteShape shape = vignetteShape(look);
+    for (int c = 0; c < 3; ++c) k.edge[c] = shape.edge[2 - c];
     if (look == Look::Hard) {
         k.offset = std::max(1, static_cast<int>(std::lround(h / 444.0f * intensity)));
         k.mod[0] = level(255 - 90 * intensity);
@@ -190,13 +194,14 @@ LookParams lookParams(Look look, float intensity, int h) {
     return k;
 }
 
-// The vignette over the look's colour v (b, g, r), faded by k.fade, premultiplied as SDL
-// premultiplies a texture's straight colour.
-inline uint32_t vignetted(const LookParams& k, const uint32_t v[3], uint32_t vignette) {
-    const uint32_t alpha = div255(channel(vignette, 3) * k.fade);
+// The vignette of alpha a over the look's colour v (b, g, r), faded by k.fade and premultiplied
+// as SDL premultiplies a texture's straight colour (premultiplying once at full opacity and
+// fading that would round twice).
+inline uint32_t vignetted(const LookParams& k, const uint32_t v[3], uint32_t a) {
+    const uint32_t alpha = div255(a * k.fade);
     uint32_t out = 0xff000000u;
     for (int c = 0; c < 3; ++c) {
-        const uint32_t colour = div255(channel(vignette, c) * alpha);
+        const uint32_t colour = div255(k.edge[c] * alpha);
         out |= (colour + div255Rounded(v[c] * (255 - alpha))) << (8 * c);
     }
     return out;
@@ -232,7 +237,7 @@ inline uint32_t hardPixel(const LookParams& k, const uint32_t* red, const uint32
 void referenceSpan(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int w,
                    int h, int y, int x0, int x1) {
     const uint32_t* row = src + static_cast<ptrdiff_t>(y) * srcPitch;
-    const uint32_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
+    const uint8_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
     const int o = k.offset;
     if (k.look == Look::Normal) {
         const uint32_t* above = y - o >= 0 ? row - static_cast<ptrdiff_t>(o) * srcPitch : nullptr;
@@ -277,8 +282,13 @@ struct Four {
     }
     static V add(V a, V b) { return _mm_add_epi16(a, b); }
     static V min255(V a) { return _mm_min_epi16(a, _mm_set1_epi16(255)); }
-    static V alphas(V v) {  // each pixel's alpha over its four lanes
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+    // Four bytes, each repeated over its pixel's four lanes once widened.
+    static V spread(const uint8_t* p) {
+        int32_t four;
+        std::memcpy(&four, p, 4);
+        const V b = _mm_cvtsi32_si128(four);
+        const V twice = _mm_unpacklo_epi8(b, b);
+        return _mm_unpacklo_epi8(twice, twice);
     }
     static V flip(V v) { return _mm_xor_si128(v, _mm_set1_epi16(255)); }  // 255 - v
     static V opaque(V v) { return _mm_or_si128(v, _mm_set1_epi32(static_cast<int>(0xff000000u))); }
@@ -291,30 +301,33 @@ struct Four {
 // Everything of a look's row that stays the same along it, as vectors.
 template <class O>
 struct RowConstants {
-    typename O::V mod, alpha, lift, fade, redMask;
+    typename O::V mod, alpha, lift, fade, edge, redMask;
     explicit RowConstants(const LookParams& k) {
         const uint32_t mod4[4] = {k.mod[0], k.mod[1], k.mod[2], 0};
         const uint32_t alpha4[4] = {k.alpha, k.alpha, k.alpha, k.alpha};
         const uint32_t lift4[4] = {k.lift[0], k.lift[1], k.lift[2], 0};
         const uint32_t fade4[4] = {k.fade, k.fade, k.fade, k.fade};
+        const uint32_t edge4[4] = {k.edge[0], k.edge[1], k.edge[2], 0};
         mod = O::lanes(mod4);
         alpha = O::lanes(alpha4);
         lift = O::lanes(lift4);
         fade = O::lanes(fade4);
+        edge = O::lanes(edge4);
         redMask = O::splat(0x00ff0000u);
     }
 };
 
-// The vignette over the widened look colours (two halves of a group).
+// The vignette over the widened look colours (two halves of a group); `a` points at the group's
+// vignette alphas.
 template <class O>
 inline typename O::V vignettedGroup(const RowConstants<O>& r, typename O::V lo, typename O::V hi,
-                                    typename O::V vignette) {
+                                    const uint8_t* a) {
     using V = typename O::V;
-    const V vlo = O::lo(vignette), vhi = O::hi(vignette);
-    const V alo = O::mulDiv(O::alphas(vlo), r.fade), ahi = O::mulDiv(O::alphas(vhi), r.fade);
+    const V spread = O::spread(a);
+    const V alo = O::mulDiv(O::lo(spread), r.fade), ahi = O::mulDiv(O::hi(spread), r.fade);
     // The alpha lanes carry nothing of use; the output is made opaque.
-    return O::opaque(O::pack(O::add(O::mulDiv(vlo, alo), O::mulDivRounded(lo, O::flip(alo))),
-                             O::add(O::mulDiv(vhi, ahi), O::mulDivRounded(hi, O::flip(ahi)))));
+    return O::opaque(O::pack(O::add(O::mulDiv(r.edge, alo), O::mulDivRounded(lo, O::flip(alo))),
+                             O::add(O::mulDiv(r.edge, ahi), O::mulDivRounded(hi, O::flip(ahi)))));
 }
 
 template <class O>
@@ -331,7 +344,7 @@ inline int vectorSpan(const LookParams& k, const RowConstants<O>& r, const RowCo
                       int x1) {
     constexpr int n = sizeof(typename O::V) / 4;
     const uint32_t* row = src + static_cast<ptrdiff_t>(y) * srcPitch;
-    const uint32_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
+    const uint8_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
     const int o = k.offset;
     int x = x0;
     if (k.look == Look::Normal) {
@@ -346,7 +359,7 @@ inline int vectorSpan(const LookParams& k, const RowConstants<O>& r, const RowCo
                 O::min255(O::add(O::add(O::lo(s), glow(ru, O::lo(a))), glow(rd, O::lo(b))));
             const typename O::V hi =
                 O::min255(O::add(O::add(O::hi(s), glow(ru, O::hi(a))), glow(rd, O::hi(b))));
-            O::store(dst + x, vignettedGroup(r, lo, hi, O::load(vignette + x)));
+            O::store(dst + x, vignettedGroup(r, lo, hi, vignette + x));
         }
     } else {
         for (; x + n <= x1; x += n) {
@@ -354,7 +367,7 @@ inline int vectorSpan(const LookParams& k, const RowConstants<O>& r, const RowCo
                 O::select(r.redMask, O::load(row + x + o), O::load(row + x - o));
             const typename O::V lo = O::min255(O::add(O::mulDiv(O::lo(c), r.mod), r.lift));
             const typename O::V hi = O::min255(O::add(O::mulDiv(O::hi(c), r.mod), r.lift));
-            O::store(dst + x, vignettedGroup(r, lo, hi, O::load(vignette + x)));
+            O::store(dst + x, vignettedGroup(r, lo, hi, vignette + x));
         }
     }
     return x;
@@ -381,31 +394,23 @@ void fourRows(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* 
     vectorRows<Four>(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
 }
 
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 #endif
 
-// The vignette's pixels at full opacity, made once per look and size. A few sizes
-// are kept (a window being resized passes through many).
+// The vignette's alpha at full opacity, made once per look and size (its colour is the look's).
+// A few sizes are kept: a window being resized passes through many.
 class VignetteTables {
 public:
-    std::shared_ptr<const std::vector<uint32_t>> get(Look look, int w, int h) {
+    std::shared_ptr<const std::vector<uint8_t>> get(Look look, int w, int h) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const Entry& e : entries_) {
             if (e.look == look && e.w == w && e.h == h) return e.pixels;
         }
         if (entries_.size() >= kKept) entries_.erase(entries_.begin());
-        auto pixels = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(w) * h);
+        auto pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h);
         const VignetteShape shape = vignetteShape(look);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const uint32_t a = vignetteAlpha(shape, x, y, w, h);
-                (*pixels)[static_cast<size_t>(y) * w + x] =
-                    a << 24 | uint32_t{shape.edge[0]} << 16 | uint32_t{shape.edge[1]} << 8 |
-                    shape.edge[2];
+                (*pixels)[static_cast<size_t>(y) * w + x] = vignetteAlpha(shape, x, y, w, h);
             }
         }
         entries_.push_back({look, w, h, pixels});
@@ -417,7 +422,7 @@ private:
     struct Entry {
         Look look;
         int w, h;
-        std::shared_ptr<const std::vector<uint32_t>> pixels;
+        std::shared_ptr<const std::vector<uint8_t>> pixels;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
@@ -432,7 +437,7 @@ VignetteTables& vignetteTables() {
 
 LookLoop fastestLookLoop() {
 #if defined(__SSE2__)
-    return kHasAvx2 ? LookLoop::Eight : LookLoop::Four;
+    return LookLoop::Four;
 #else
     return LookLoop::Reference;
 #endif
@@ -455,7 +460,7 @@ void applyLookRows(Look look, float intensity, const uint32_t* src, int srcPitch
     k.vignette = vignette->data();
     loop = std::min(loop, fastestLookLoop());
 #if defined(__SSE2__)
-    if (loop == LookLoop::Four || loop == LookLoop::Eight) {
+    if (loop == LookLoop::Four) {
         fourRows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
         return;
     }

@@ -189,7 +189,7 @@ TEST(LookInMemory, MatchesTheSdlDrawingWithinTwoLevels) {
     }
 }
 
-TEST(LookInMemory, EveryLoopAndBandingGivesTheReferencePixels) {
+TEST(LookInMemory, TheVectorLoopInAnyBandsGivesTheReferencePixels) {
     struct Size {
         int w, h;
     };
@@ -212,16 +212,13 @@ TEST(LookInMemory, EveryLoopAndBandingGivesTheReferencePixels) {
                     return out;
                 };
                 const std::vector<uint32_t> reference = run(LookLoop::Reference, 1);
-                for (LookLoop loop : {LookLoop::Four, LookLoop::Eight}) {
-                    for (int bands : {1, 3}) {
-                        const std::vector<uint32_t> out = run(loop, bands);
-                        const auto diff = std::mismatch(out.begin(), out.end(), reference.begin());
-                        EXPECT_TRUE(diff.first == out.end())
-                            << "pixel " << (diff.first - out.begin()) << ", look "
-                            << static_cast<int>(look) << " at " << intensity << ", " << size.w
-                            << "x" << size.h << ", loop " << static_cast<int>(loop) << ", " << bands
-                            << " bands";
-                    }
+                for (int bands : {1, 3}) {
+                    const std::vector<uint32_t> out = run(LookLoop::Four, bands);
+                    const auto diff = std::mismatch(out.begin(), out.end(), reference.begin());
+                    EXPECT_TRUE(diff.first == out.end())
+                        << "pixel " << (diff.first - out.begin()) << ", look "
+                        << static_cast<int>(look) << " at " << intensity << ", " << size.w << "x"
+                        << size.h << ", " << bands << " bands";
                 }
             }
         }
