@@ -67,7 +67,7 @@ void BM_LookInMemory(benchmark::State& state) {
     const cf::Look look = state.range(0) == 1 ? cf::Look::Normal : cf::Look::Hard;
     const auto loop = static_cast<cf::LookLoop>(state.range(1));
     if (loop > cf::fastestLookLoop()) {
-        state.SkipWithError("this build lacks the loop");
+        state.SkipWithError("this processor lacks the loop's instructions");
         return;
     }
     cf::applyLookRows(look, 1, frame.data(), kW, out.data(), kW, kW, kH, 0, kH, loop);
@@ -78,7 +78,7 @@ void BM_LookInMemory(benchmark::State& state) {
     }
     state.SetLabel(effectName(state.range(0)));
 }
-BENCHMARK(BM_LookInMemory)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookInMemory)->ArgsProduct({{1, 2}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -298,101 +298,65 @@ struct Four {
     static V splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
 };
 
-// Everything of a look's row that stays the same along it, as vectors.
-template <class O>
-struct RowConstants {
-    typename O::V mod, alpha, lift, fade, edge, redMask;
-    explicit RowConstants(const LookParams& k) {
-        const uint32_t mod4[4] = {k.mod[0], k.mod[1], k.mod[2], 0};
-        const uint32_t alpha4[4] = {k.alpha, k.alpha, k.alpha, k.alpha};
-        const uint32_t lift4[4] = {k.lift[0], k.lift[1], k.lift[2], 0};
-        const uint32_t fade4[4] = {k.fade, k.fade, k.fade, k.fade};
-        const uint32_t edge4[4] = {k.edge[0], k.edge[1], k.edge[2], 0};
-        mod = O::lanes(mod4);
-        alpha = O::lanes(alpha4);
-        lift = O::lanes(lift4);
-        fade = O::lanes(fade4);
-        edge = O::lanes(edge4);
-        redMask = O::splat(0x00ff0000u);
+namespace four {
+using O = Four;
+#include "platform/components/image_filter_rows.h"
+}  // namespace four
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The same on eight pixels. Unpacking, packing and the byte spreads work within each 128-bit
+// half, so the pixels keep their order and every lane sees the four-pixel arithmetic.
+struct Eight {
+    using V = __m256i;
+    static V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    static void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static V lo(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+    static V hi(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+    static V pack(V a, V b) { return _mm256_packus_epi16(a, b); }
+    static V lanes(const uint32_t c[4]) {
+        const __m128i half = Four::lanes(c);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half), half, 1);
+    }
+    static V mulDiv(V a, V b) {
+        return _mm256_srli_epi16(
+            _mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(-32639)), 7);
+    }
+    static V mulDivRounded(V a, V b) {
+        const V x = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+        return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+    }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V min255(V a) { return _mm256_min_epi16(a, _mm256_set1_epi16(255)); }
+    static V flip(V v) { return _mm256_xor_si256(v, _mm256_set1_epi16(255)); }
+    static V opaque(V v) {
+        return _mm256_or_si256(v, _mm256_set1_epi32(static_cast<int>(0xff000000u)));
+    }
+    static V select(V mask, V a, V b) {
+        return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
+    }
+    static V splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    // Eight bytes: the first four spread over the low half, the others over the high one.
+    static V spread(const uint8_t* p) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i twice = _mm_unpacklo_epi8(b, b);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(twice, twice)),
+                                       _mm_unpackhi_epi8(twice, twice), 1);
     }
 };
 
-// The vignette over the widened look colours (two halves of a group); `a` points at the group's
-// vignette alphas.
-template <class O>
-inline typename O::V vignettedGroup(const RowConstants<O>& r, typename O::V lo, typename O::V hi,
-                                    const uint8_t* a) {
-    using V = typename O::V;
-    const V spread = O::spread(a);
-    const V alo = O::mulDiv(O::lo(spread), r.fade), ahi = O::mulDiv(O::hi(spread), r.fade);
-    // The alpha lanes carry nothing of use; the output is made opaque.
-    return O::opaque(O::pack(O::add(O::mulDiv(r.edge, alo), O::mulDivRounded(lo, O::flip(alo))),
-                             O::add(O::mulDiv(r.edge, ahi), O::mulDivRounded(hi, O::flip(ahi)))));
-}
+namespace eight {
+using O = Eight;
+#include "platform/components/image_filter_rows.h"
+}  // namespace eight
 
-template <class O>
-inline typename O::V glow(const RowConstants<O>& r, typename O::V s) {
-    return O::mulDiv(O::mulDiv(s, r.mod), r.alpha);
-}
+#pragma GCC pop_options
 
-// Row y from x0 while a whole group fits before x1; returns where it stopped. Every source
-// read lies inside the frame: the caller chose x0..x1 so, and a glow copy that does not reach
-// this row reads the row itself at no opacity.
-template <class O>
-inline int vectorSpan(const LookParams& k, const RowConstants<O>& r, const RowConstants<O>& none,
-                      const uint32_t* src, int srcPitch, uint32_t* dst, int w, int h, int y, int x0,
-                      int x1) {
-    constexpr int n = sizeof(typename O::V) / 4;
-    const uint32_t* row = src + static_cast<ptrdiff_t>(y) * srcPitch;
-    const uint8_t* vignette = k.vignette + static_cast<ptrdiff_t>(y) * w;
-    const int o = k.offset;
-    int x = x0;
-    if (k.look == Look::Normal) {
-        const bool hasUp = y - o >= 0, hasDown = y + o < h;
-        const uint32_t* up = (hasUp ? row - static_cast<ptrdiff_t>(o) * srcPitch : row) - o;
-        const uint32_t* down = (hasDown ? row + static_cast<ptrdiff_t>(o) * srcPitch : row) + o;
-        const RowConstants<O>& ru = hasUp ? r : none;
-        const RowConstants<O>& rd = hasDown ? r : none;
-        for (; x + n <= x1; x += n) {
-            const typename O::V s = O::load(row + x), a = O::load(up + x), b = O::load(down + x);
-            const typename O::V lo =
-                O::min255(O::add(O::add(O::lo(s), glow(ru, O::lo(a))), glow(rd, O::lo(b))));
-            const typename O::V hi =
-                O::min255(O::add(O::add(O::hi(s), glow(ru, O::hi(a))), glow(rd, O::hi(b))));
-            O::store(dst + x, vignettedGroup(r, lo, hi, vignette + x));
-        }
-    } else {
-        for (; x + n <= x1; x += n) {
-            const typename O::V c =
-                O::select(r.redMask, O::load(row + x + o), O::load(row + x - o));
-            const typename O::V lo = O::min255(O::add(O::mulDiv(O::lo(c), r.mod), r.lift));
-            const typename O::V hi = O::min255(O::add(O::mulDiv(O::hi(c), r.mod), r.lift));
-            O::store(dst + x, vignettedGroup(r, lo, hi, vignette + x));
-        }
-    }
-    return x;
-}
-
-template <class O>
-void vectorRows(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch,
-                int w, int h, int rowBegin, int rowEnd) {
-    LookParams zero = k;
-    zero.alpha = 0;
-    const RowConstants<O> r(k), none(zero);
-    // Columns whose offset reads all fall inside the frame.
-    const int inner0 = std::min(k.offset, w), inner1 = std::max(inner0, w - k.offset);
-    for (int y = rowBegin; y < rowEnd; ++y) {
-        uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        referenceSpan(k, src, srcPitch, out, w, h, y, 0, inner0);
-        const int x = vectorSpan<O>(k, r, none, src, srcPitch, out, w, h, y, inner0, inner1);
-        referenceSpan(k, src, srcPitch, out, w, h, y, x, w);
-    }
-}
-
-void fourRows(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch,
-              int w, int h, int rowBegin, int rowEnd) {
-    vectorRows<Four>(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
-}
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 #endif
 
@@ -437,7 +401,7 @@ VignetteTables& vignetteTables() {
 
 LookLoop fastestLookLoop() {
 #if defined(__SSE2__)
-    return LookLoop::Four;
+    return kHasAvx2 ? LookLoop::Eight : LookLoop::Four;
 #else
     return LookLoop::Reference;
 #endif
@@ -460,8 +424,12 @@ void applyLookRows(Look look, float intensity, const uint32_t* src, int srcPitch
     k.vignette = vignette->data();
     loop = std::min(loop, fastestLookLoop());
 #if defined(__SSE2__)
+    if (loop == LookLoop::Eight) {
+        eight::rows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
+        return;
+    }
     if (loop == LookLoop::Four) {
-        fourRows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
+        four::rows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
         return;
     }
 #endif

@@ -45,10 +45,10 @@ Look lookNamed(const std::string& effect);
 void applyLook(Look look, float intensity, const uint32_t* src, int srcPitch, uint32_t* dst,
                int dstPitch, int w, int h);
 
-// The loop computing a look: the per-pixel reference, or four pixels at a time (SSE2, any
-// x86-64). Both give the same pixels.
-enum class LookLoop { Reference, Four };
-// The fastest loop this build runs.
+// The loop computing a look: the per-pixel reference, four pixels at a time (SSE2, any x86-64)
+// or eight (AVX2, where the processor has it). All three give the same pixels.
+enum class LookLoop { Reference, Four, Eight };
+// The fastest loop this processor runs, found at start-up.
 LookLoop fastestLookLoop();
 
 // Rows rowBegin..rowEnd-1 of the w × h look (the frame's other rows are still read), so that

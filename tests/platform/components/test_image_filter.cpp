@@ -189,11 +189,12 @@ TEST(LookInMemory, MatchesTheSdlDrawingWithinTwoLevels) {
     }
 }
 
-TEST(LookInMemory, TheVectorLoopInAnyBandsGivesTheReferencePixels) {
+TEST(LookInMemory, EveryVectorLoopInAnyBandsGivesTheReferencePixels) {
     struct Size {
         int w, h;
     };
-    // Narrower than a vector group, one group with edges, odd widths; steps of 1, 2 and 3 rows.
+    // Narrower than a group of four, a group or two with edges, odd widths; steps of 1, 2 and 3
+    // rows.
     const Size sizes[] = {{1, 5}, {3, 1}, {6, 20}, {13, 700}, {21, 1200}, {64, 100}};
     std::mt19937 rng(11);
     for (Size size : sizes) {
@@ -212,13 +213,17 @@ TEST(LookInMemory, TheVectorLoopInAnyBandsGivesTheReferencePixels) {
                     return out;
                 };
                 const std::vector<uint32_t> reference = run(LookLoop::Reference, 1);
-                for (int bands : {1, 3}) {
-                    const std::vector<uint32_t> out = run(LookLoop::Four, bands);
-                    const auto diff = std::mismatch(out.begin(), out.end(), reference.begin());
-                    EXPECT_TRUE(diff.first == out.end())
-                        << "pixel " << (diff.first - out.begin()) << ", look "
-                        << static_cast<int>(look) << " at " << intensity << ", " << size.w << "x"
-                        << size.h << ", " << bands << " bands";
+                // Eight falls back to four where the processor lacks AVX2.
+                for (LookLoop loop : {LookLoop::Four, LookLoop::Eight}) {
+                    for (int bands : {1, 3}) {
+                        const std::vector<uint32_t> out = run(loop, bands);
+                        const auto diff = std::mismatch(out.begin(), out.end(), reference.begin());
+                        EXPECT_TRUE(diff.first == out.end())
+                            << "pixel " << (diff.first - out.begin()) << ", look "
+                            << static_cast<int>(look) << " at " << intensity << ", " << size.w
+                            << "x" << size.h << ", loop " << static_cast<int>(loop) << ", " << bands
+                            << " bands";
+                    }
                 }
             }
         }
