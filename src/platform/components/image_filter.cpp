@@ -303,8 +303,12 @@ using O = Four;
 #include "platform/components/image_filter_rows.h"
 }  // namespace four
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // The same on eight pixels. Unpacking, packing and the byte spreads work within each 128-bit
 // half, so the pixels keep their order and every lane sees the four-pixel arithmetic.
@@ -351,7 +355,11 @@ using O = Eight;
 #include "platform/components/image_filter_rows.h"
 }  // namespace eight
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const bool kHasAvx2 = [] {
     __builtin_cpu_init();
