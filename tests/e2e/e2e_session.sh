@@ -9,10 +9,13 @@ mkdir -p "$shots"
 log=$work/data/curvefire.log
 pid=
 
+# To stderr: the waits' output is often discarded, and the reason must still be seen.
 fail() {
-  echo "e2e: FAILED: $*"
-  echo "--- log"; cat "$log" 2>/dev/null || true
-  echo "--- stderr"; cat "$work/stderr" 2>/dev/null || true
+  {
+    echo "e2e: FAILED: $*"
+    echo "--- log"; cat "$log" 2>/dev/null || true
+    echo "--- stderr"; cat "$work/stderr" 2>/dev/null || true
+  } >&2
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   exit 1
 }
@@ -27,9 +30,10 @@ grab() {
   return 1
 }
 
-# Waits (up to 10 s) until the log has n lines matching the pattern.
+# Waits (up to 30 s: a start-up on a loaded machine is slow) until the log has n lines
+# matching the pattern.
 wait_count() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     [ "$(grep -c "$1" "$log" 2>/dev/null)" -ge "$2" ] && return 0
     kill -0 "$pid" 2>/dev/null || fail "the game exited while waiting for \"$1\" ($2)"
     sleep 0.05
@@ -37,9 +41,9 @@ wait_count() {
   fail "not $2 \"$1\" in the log"
 }
 
-# Waits (up to 10 s) for a log line matching the pattern; prints the last such line.
+# Waits (up to 30 s) for a log line matching the pattern; prints the last such line.
 wait_for() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     if grep -q "$1" "$log" 2>/dev/null; then
       grep "$1" "$log" | tail -1
       return 0
@@ -53,7 +57,7 @@ wait_for() {
 "$bin" --scene-file "$fixtures/drag_and_click.json" --data-dir "$work/data" \
   --dump "$work/dump.json" 2>"$work/stderr" &
 pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
+wid=$(timeout 30 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
 wait_for "window: first frame shown" >/dev/null
 
 # The draggable sits at world (0, 2): screen (250, 444 - 2 × 88.8) from the top left. Drag it by
@@ -110,7 +114,7 @@ shot() {
 }
 LC_ALL=en_US.UTF-8 LANGUAGE= "$bin" --data-dir "$work/game" 2>"$work/stderr" &
 pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
+wid=$(timeout 30 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
 wait_for "e2e: scene StartMenu" >/dev/null
 wait_for "window: first frame shown" >/dev/null
 shot title
