@@ -84,6 +84,12 @@ void addInPieces(const DrawBatch::Quad& q, const SDL_FRect& screen, Add&& add) {
     }
 }
 
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+           std::string_view(info.name) == "software";
+}
+
 }  // namespace
 
 SDL_Color SceneRenderer::toSdl(const Color& c) {
@@ -100,7 +106,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDi
       atlasCacheDir_(std::move(atlasCacheDir)),
       filters_(std::make_unique<FilterPainter>(renderer)),
       sink_(renderer),
-      layer_(std::make_unique<ComposedLayer>(renderer, compositor_, sink_)) {
+      layer_(std::make_unique<ComposedLayer>(renderer, compositor_, sink_)),
+      softwareRenderer_(isSoftwareRenderer(renderer)) {
     try {
         TextFont font = findTextFont();
         if (!font.missing.empty()) Log::warning("text: " + font.missing);
@@ -118,6 +125,7 @@ SceneRenderer::~SceneRenderer() { releaseRenderer(); }
 void SceneRenderer::releaseRenderer() {
     for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
     texts_.clear();
+    softTextures_.clear();
     if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
     atlasTexture_ = nullptr;
     if (frame_) SDL_DestroyTexture(frame_);
@@ -131,6 +139,7 @@ void SceneRenderer::useRenderer(SDL_Renderer* renderer, SDL_Surface* targetSurfa
     releaseRenderer();
     renderer_ = renderer;
     targetSurface_ = targetSurface;
+    softwareRenderer_ = isSoftwareRenderer(renderer);
     filters_ = std::make_unique<FilterPainter>(renderer);
     sink_ = SdlGeometrySink(renderer);
     layer_ = std::make_unique<ComposedLayer>(renderer, compositor_, sink_);
@@ -150,6 +159,7 @@ void SceneRenderer::buildAtlas(float scale) {
         return;
     }
     compositor_.setAtlas(atlas_);
+    atlasPixels_ = premultipliedPixels(atlas_.surface());
     uploadAtlas();
     atlasScale_ = atlas_.scale();
     if (const AtlasSprite* w = atlas_.find("white")) {
@@ -159,7 +169,10 @@ void SceneRenderer::buildAtlas(float scale) {
 }
 
 void SceneRenderer::uploadAtlas() {
-    if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);
+    if (atlasTexture_) {
+        softTextures_.erase(atlasTexture_);
+        SDL_DestroyTexture(atlasTexture_);
+    }
     // In the renderer's own pixel format: SDL's software blender has fast paths only between
     // like formats, and a byte-order mismatch costs several times the copy.
     SDL_RendererInfo info{};
@@ -177,6 +190,10 @@ void SceneRenderer::uploadAtlas() {
         Log::error(std::string("art: the atlas does not fit the renderer: ") + SDL_GetError());
     } else {
         SDL_SetTextureBlendMode(atlasTexture_, SDL_BLENDMODE_BLEND);
+        if (!atlasPixels_.empty()) {
+            const int w = atlas_.surface()->w;
+            softTextures_.set(atlasTexture_, {atlasPixels_.data(), w, atlas_.surface()->h, w});
+        }
     }
 }
 
@@ -196,11 +213,32 @@ SDL_Texture* SceneRenderer::frameTexture(int w, int h) {
     return frame_;
 }
 
+SDL_Surface* SceneRenderer::memoryTarget() const {
+    SDL_Surface* s = targetSurface_;
+    if (!s || !softwareRenderer_ || SDL_MUSTLOCK(s) || !s->pixels ||
+        s->format->BytesPerPixel != 4 || s->pitch % 4 != 0 || SDL_GetRenderTarget(renderer_)) {
+        return nullptr;
+    }
+    const Uint32 f = s->format->format;
+    return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888 ? s : nullptr;
+}
+
+namespace {
+
+SoftRaster::Target wholeOf(SDL_Surface* s) {
+    return {static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h};
+}
+
+}  // namespace
+
 void SceneRenderer::draw(Engine& engine, PixelRect output) {
     ++frameNumber_;
     stats_ = {};
-    const int before = sink_.calls();
-    const int passesBefore = layer_->passes(), uploadsBefore = layer_->uploads();
+    SDL_Surface* memory = memoryTarget();
+    // SDL must not hold drawing that would land over the pixels drawn here.
+    if (memory) SDL_RenderFlush(renderer_);
+    const int before = sink_.calls() + soft_.calls();
+    const int passesBefore = layer_->passes() + soft_.passes(), uploadsBefore = layer_->uploads();
     const int readbacksBefore = layer_->readbacks();
     // By depth, cameras of one depth in the order found (an insertion: the sort would allocate).
     std::vector<Camera*>& cameras = cameras_;
@@ -228,13 +266,21 @@ void SceneRenderer::draw(Engine& engine, PixelRect output) {
         covered = covered || (r.x <= output.x && r.y <= output.y &&
                               r.x + r.w >= output.x + output.w && r.y + r.h >= output.y + output.h);
     }
-    clearOutside(output, covered);
+    clearOutside(output, covered, memory);
 
     for (Camera* c : cameras) {
         SDL_Rect rect = cameraRect(*c);
         if (rect.w <= 0 || rect.h <= 0) continue;
         ImageFilter* filter = c->getComponent<ImageFilter>();
         bool filtered = filter && filter->isActiveAndEnabled() && filter->effect != "none";
+        if (memory) {
+            if (filtered) {
+                drawFilteredInMemory(engine, *c, *filter, memory, output, rect);
+            } else {
+                drawCameraInMemory(engine, *c, wholeOf(memory), rect);
+            }
+            continue;
+        }
         SDL_Texture* frame = filtered ? frameTexture(output.w, output.h) : nullptr;
         if (!frame) {
             drawCamera(engine, *c, rect);
@@ -247,29 +293,46 @@ void SceneRenderer::draw(Engine& engine, PixelRect output) {
         SDL_SetRenderTarget(renderer_, target);
         filters_->apply(filter->effect, filter->intensity, frame, local, rect);
     }
-    drawCanvases(engine, output);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    stats_.geometryCalls = sink_.calls() - before;
-    stats_.composedPasses = layer_->passes() - passesBefore;
+    drawCanvases(engine, output, memory);
+    if (!memory) SDL_RenderSetClipRect(renderer_, nullptr);
+    stats_.geometryCalls = sink_.calls() + soft_.calls() - before;
+    stats_.composedPasses = layer_->passes() + soft_.passes() - passesBefore;
     stats_.draws = stats_.geometryCalls + stats_.composedPasses;
     stats_.uploads = layer_->uploads() - uploadsBefore;
     stats_.readbacks = layer_->readbacks() - readbacksBefore;
     trimTextCache();
 }
 
-void SceneRenderer::clearOutside(PixelRect output, bool outputCovered) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+void SceneRenderer::clearOutside(PixelRect output, bool outputCovered, SDL_Surface* memory) {
     int w = 0, h = 0;
-    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
-        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-    } else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
-        SDL_RenderClear(renderer_);
-        return;
+    if (memory) {
+        w = memory->w;
+        h = memory->h;
+        soft_.begin(wholeOf(memory), {0, 0, w, h});
+    } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
+            SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+        } else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+            SDL_RenderClear(renderer_);
+            return;
+        }
     }
+    auto fill = [&](const SDL_Rect& r) {
+        if (memory) {
+            soft_.fill(r, {0, 0, 0, 255});
+        } else {
+            SDL_RenderFillRect(renderer_, &r);
+        }
+    };
     if (!outputCovered) {
-        SDL_RenderClear(renderer_);
+        if (memory) {
+            fill({0, 0, w, h});
+        } else {
+            SDL_RenderClear(renderer_);
+        }
         return;
     }
     const int x1 = output.x + output.w, y1 = output.y + output.h;
@@ -278,7 +341,7 @@ void SceneRenderer::clearOutside(PixelRect output, bool outputCovered) {
                               {0, output.y, output.x, output.h},
                               {x1, output.y, w - x1, output.h}};
     for (const SDL_Rect& r : bars) {
-        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer_, &r);
+        if (r.w > 0 && r.h > 0) fill(r);
     }
 }
 
@@ -299,6 +362,29 @@ void SceneRenderer::drawCamera(Engine& engine, Camera& camera, const SDL_Rect& r
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::drawCameraInMemory(Engine& engine, Camera& camera,
+                                       const SoftRaster::Target& frame, const SDL_Rect& rect) {
+    soft_.begin(frame, rect);
+    soft_.fill(rect, toSdl(camera.backgroundColor));
+    if (!atlasTexture_) return;
+    collectWorld(engine, camera, rect);
+    batch_.flush(soft_, &soft_);
+}
+
+void SceneRenderer::drawFilteredInMemory(Engine& engine, Camera& camera, const ImageFilter& filter,
+                                         SDL_Surface* target, PixelRect output,
+                                         const SDL_Rect& rect) {
+    worldFrame_.resize(static_cast<size_t>(output.w) * output.h);
+    const SDL_Rect local{rect.x - output.x, rect.y - output.y, rect.w, rect.h};
+    drawCameraInMemory(engine, camera, {worldFrame_.data(), output.w, output.w, output.h}, local);
+    SDL_Texture* frame = frameTexture(output.w, output.h);
+    if (!frame) return;
+    SDL_UpdateTexture(frame, nullptr, worldFrame_.data(), output.w * 4);
+    filters_->apply(filter.effect, filter.intensity, frame, local, rect);
+    SDL_RenderFlush(renderer_);
+    (void)target;
 }
 
 void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect) {

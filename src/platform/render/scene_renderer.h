@@ -16,6 +16,7 @@
 
 #include "platform/render/atlas.h"
 #include "platform/render/draw_batch.h"
+#include "platform/render/soft_raster.h"
 #include "platform/base/screen_layout.h"
 #include "platform/render/sprite_compositor.h"
 #include "platform/ui/fonts.h"
@@ -28,6 +29,7 @@ class Camera;
 class Canvas;
 class Engine;
 class FilterPainter;
+class ImageFilter;
 class FontCache;
 class GameObject;
 struct UiRect;
@@ -36,7 +38,7 @@ struct CanvasScaler;
 class SceneRenderer {
 public:
     struct Stats {
-        int geometryCalls = 0;    // SDL geometry calls
+        int geometryCalls = 0;    // geometry calls, to SDL or drawn in memory
         int composedPasses = 0;   // runs of world sprites drawn by the compositor
         int draws = 0;            // both: each is one batched draw
         int sprites = 0;          // world sprites drawn
@@ -60,8 +62,9 @@ public:
     void setPixelScale(float scale);
     float atlasScale() const { return atlasScale_; }
 
-    // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into. Sprites
-    // are then composed straight into it when it is the target, saving a copy of the frame.
+    // The surface a software renderer made with SDL_CreateSoftwareRenderer draws into. When it
+    // is the target and a plain 32-bit RGB surface, the whole frame is drawn into it by our own
+    // code (see SoftRaster) and SDL only presents it.
     void setTargetSurface(SDL_Surface* surface) { targetSurface_ = surface; }
 
     // Moving to another renderer (the window changing its drawing path): releaseRenderer frees
@@ -88,17 +91,27 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
-        bool prepared = false;  // by prepareTexts: kept while it is not drawn
+        bool prepared = false;         // by prepareTexts: kept while it is not drawn
+        std::vector<uint32_t> pixels;  // premultiplied, for drawing in memory
     };
 
     static SDL_Color toSdl(const Color& c);
 
     void buildAtlas(float scale);
     void uploadAtlas();
-    void clearOutside(PixelRect output, bool outputCovered);
+    // The target surface when the frame can be drawn in memory, else null.
+    SDL_Surface* memoryTarget() const;
+    void clearOutside(PixelRect output, bool outputCovered, SDL_Surface* memory);
     void drawCamera(Engine& engine, Camera& camera, const SDL_Rect& rect);
+    // The camera's world into the frame in memory, clipped to rect.
+    void drawCameraInMemory(Engine& engine, Camera& camera, const SoftRaster::Target& frame,
+                            const SDL_Rect& rect);
+    // The filtered camera drawn in memory: its world into worldFrame_, then the look onto the
+    // target at rect.
+    void drawFilteredInMemory(Engine& engine, Camera& camera, const ImageFilter& filter,
+                              SDL_Surface* target, PixelRect output, const SDL_Rect& rect);
     void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
-    void drawCanvases(Engine& engine, PixelRect output);
+    void drawCanvases(Engine& engine, PixelRect output, SDL_Surface* memory);
     void drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference, double now);
     // An interface picture; `degrees` turns a picture without a nine-slice border about its
     // centre (counter-clockwise on the screen).
@@ -155,6 +168,13 @@ private:
     SdlGeometrySink sink_;
     SpriteCompositor compositor_;
     std::unique_ptr<ComposedLayer> layer_;  // refers to compositor_ and sink_
+    // Drawing in memory: the textures' pixels (the atlas's premultiplied copy, the texts'), the
+    // rasteriser, and a camera's world before its look.
+    bool softwareRenderer_ = false;
+    std::vector<uint32_t> atlasPixels_;
+    TextureTable softTextures_;
+    SoftRaster soft_{compositor_, softTextures_};
+    std::vector<uint32_t> worldFrame_;
     Stats stats_;
     uint64_t frameNumber_ = 0;
 };

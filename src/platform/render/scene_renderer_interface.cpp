@@ -141,12 +141,17 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(std::string_view te
                 t.texture = SDL_CreateTextureFromSurface(renderer_, s);
                 t.w = s->w;
                 t.h = s->h;
+                if (softwareRenderer_ && t.texture) t.pixels = premultipliedPixels(s);
             }
         } catch (const std::exception& e) {
             Log::warning(std::string("text: ") + e.what());
         }
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        it = texts_.emplace(textKey_, t).first;
+        it = texts_.emplace(textKey_, std::move(t)).first;
+        const TextTexture& kept = it->second;
+        if (!kept.pixels.empty()) {
+            softTextures_.set(kept.texture, {kept.pixels.data(), kept.w, kept.h, kept.w});
+        }
     }
     it->second.lastUsed = frameNumber_;
     return it->second.texture ? &it->second : nullptr;
@@ -177,7 +182,10 @@ void SceneRenderer::trimTextCache() {
         for (auto it = texts_.begin(); it != texts_.end();) {
             const bool stale = it->second.lastUsed + 2 < frameNumber_ && !it->second.prepared;
             if (stale || texts_.size() > 4 * kMaxTextTextures) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                if (it->second.texture) {
+                    softTextures_.erase(it->second.texture);
+                    SDL_DestroyTexture(it->second.texture);
+                }
                 it = texts_.erase(it);
             } else {
                 ++it;
@@ -315,7 +323,7 @@ void SceneRenderer::prepareTexts(Engine& engine, PixelRect output) {
     }
 }
 
-void SceneRenderer::drawCanvases(Engine& engine, PixelRect output) {
+void SceneRenderer::drawCanvases(Engine& engine, PixelRect output, SDL_Surface* memory) {
     // One pointer captured, so the callback fits in std::function without the heap.
     struct Pass {
         SceneRenderer& renderer;
@@ -329,7 +337,14 @@ void SceneRenderer::drawCanvases(Engine& engine, PixelRect output) {
             p->renderer.drawUiObject(o, scaler, reference, p->now);
         },
         &canvases_);
-    batch_.flush(sink_);
+    if (memory) {
+        soft_.begin(
+            {static_cast<uint32_t*>(memory->pixels), memory->pitch / 4, memory->w, memory->h},
+            {0, 0, memory->w, memory->h});
+        batch_.flush(soft_);
+    } else {
+        batch_.flush(sink_);
+    }
 }
 
 void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference,

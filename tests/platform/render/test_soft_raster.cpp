@@ -1,0 +1,299 @@
+// The frame drawn in memory: its rasteriser on its own (edges shared without gaps or double
+// blends, the vector rows equal to the scalar ones), and a small scene drawn both ways, by SDL's
+// software renderer and in memory, which must agree but for edge pixels.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/components/image_filter.h"
+#include "platform/components/line_renderer.h"
+#include "platform/components/sprite_renderer.h"
+#include "platform/components/trail_renderer.h"
+#include "platform/core/camera.h"
+#include "platform/engine_support.h"
+#include "platform/engine_types.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/soft_raster.h"
+#include "platform/render/sprite_compositor.h"
+#include "platform/ui/ui.h"
+
+namespace cf::testing {
+namespace {
+
+TEST(SoftRows, VectorRowsEqualTheScalarForms) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<uint32_t> any;
+    for (int n : {1, 3, 4, 7, 33}) {
+        std::vector<uint32_t> src(n), dst(n);
+        for (int i = 0; i < n; ++i) {
+            // Premultiplied: no colour above its alpha.
+            const uint32_t a = any(rng) & 0xff;
+            auto c = [&] { return a == 0 ? 0u : any(rng) % (a + 1); };
+            src[i] = (a << 24) | (c() << 16) | (c() << 8) | c();
+            dst[i] = any(rng);
+        }
+        const uint32_t tint = soft::tint({200, 90, 255, 170});
+        std::vector<uint32_t> tinted = src;
+        soft::modulateRow(tinted.data(), n, tint);
+        std::vector<uint32_t> added = dst;
+        soft::addRow(added.data(), src.data(), n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(tinted[i], soft::modulate(src[i], tint)) << n << " pixels, at " << i;
+            EXPECT_EQ(added[i], soft::add(dst[i], src[i])) << n << " pixels, at " << i;
+        }
+    }
+    // A white opaque tint leaves a texel as it is; a clear one clears it.
+    EXPECT_EQ(soft::modulate(0x80402010u, soft::tint({255, 255, 255, 255})), 0x80402010u);
+    EXPECT_EQ(soft::modulate(0xff402010u, soft::tint({255, 255, 255, 0})), 0u);
+}
+
+// A frame in memory with one white texel to draw with.
+class Raster : public ::testing::Test {
+protected:
+    static constexpr int kW = 64, kH = 48;
+    Raster() : frame(kW * kH, 0xff000000u), raster(compositor, textures) {
+        textures.set(kTexture, {&white, 1, 1, 1});
+        raster.begin({frame.data(), kW, kW, kH}, {0, 0, kW, kH});
+    }
+    static SDL_Vertex at(float x, float y, SDL_Color c = {255, 255, 255, 255}) {
+        return {{x, y}, c, {0.5f, 0.5f}};
+    }
+    int level(int x, int y) const { return static_cast<int>(frame[y * kW + x] & 0xff); }
+    SDL_Texture* const kTexture = reinterpret_cast<SDL_Texture*>(0x10);
+    uint32_t white = 0xffffffffu;
+    std::vector<uint32_t> frame;
+    SpriteCompositor compositor;
+    TextureTable textures;
+    SoftRaster raster;
+};
+
+// A fan of thin triangles round a centre off the pixel grid, added at a level of 10 each: every
+// pixel inside is covered by exactly one of them, none twice and none missed, whatever the
+// angles of the shared edges.
+TEST_F(Raster, TrianglesSharingEdgesCoverEachPixelOnce) {
+    const SDL_Color faint{10, 10, 10, 255};
+    std::vector<SDL_Vertex> v{at(31.3f, 23.7f, faint)};
+    const int spokes = 37;
+    for (int k = 0; k <= spokes; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k % spokes) / spokes;
+        v.push_back(at(31.3f + 20.2f * std::cos(a), 23.7f + 19.1f * std::sin(a), faint));
+    }
+    std::vector<int> idx;
+    for (int k = 1; k <= spokes; ++k) {
+        // Every other triangle wound the other way round.
+        if (k % 2) {
+            idx.insert(idx.end(), {0, k, k + 1});
+        } else {
+            idx.insert(idx.end(), {0, k + 1, k});
+        }
+    }
+    raster.geometry(kTexture, SDL_BLENDMODE_ADD, v.data(), static_cast<int>(v.size()), idx.data(),
+                    static_cast<int>(idx.size()));
+    int inside = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const int l = level(x, y);
+            ASSERT_TRUE(l == 0 || l == 10) << "pixel " << x << "," << y << " at level " << l;
+            inside += l == 10;
+            // Well inside the circle (the polygon's inner radius is above 18 px) it is covered.
+            const float dx = x + 0.5f - 31.3f, dy = y + 0.5f - 23.7f;
+            if (dx * dx + dy * dy < 17 * 17) {
+                EXPECT_EQ(l, 10) << "a hole at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 1000);
+}
+
+// Upright quads (the fast path) and the same rectangles as loose triangles cover the same
+// pixels: centres inside the rectangle, left and top edges included, right and bottom not.
+TEST_F(Raster, UprightQuadsCoverThePixelsTheirTrianglesWould) {
+    struct Case {
+        float x0, y0, x1, y1;
+    };
+    // On the triangles' sub-pixel grid (sixteenths), where the two must agree exactly.
+    const Case cases[] = {{2, 3, 12, 9},
+                          {2.5f, 3.5f, 12.5f, 9.5f},
+                          {2.4375f, 3.5625f, 7.1875f, 4.625f},
+                          {-5, -5, 3.3125f, 2.1875f},
+                          {60.125f, 40.1875f, 70, 50}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> viaQuad(kW * kH, 0xff000000u), viaTriangles = viaQuad;
+        const SDL_Vertex q[4] = {at(c.x0, c.y0), at(c.x1, c.y0), at(c.x1, c.y1), at(c.x0, c.y1)};
+        const int asQuad[6] = {0, 1, 2, 0, 2, 3};
+        const int asTriangles[6] = {0, 1, 3, 1, 2, 3};  // split on the other diagonal
+        raster.begin({viaQuad.data(), kW, kW, kH}, {0, 0, kW, kH});
+        raster.geometry(kTexture, SDL_BLENDMODE_BLEND, q, 4, asQuad, 6);
+        raster.begin({viaTriangles.data(), kW, kW, kH}, {0, 0, kW, kH});
+        raster.geometry(kTexture, SDL_BLENDMODE_BLEND, q, 4, asTriangles, 6);
+        EXPECT_EQ(viaQuad, viaTriangles) << "rectangle " << c.x0 << "," << c.y0;
+        int lit = 0;
+        for (uint32_t p : viaQuad) lit += p == 0xffffffffu;
+        const auto span = [](float a, float b, int size) {
+            return std::clamp(static_cast<int>(std::ceil(b - 0.5f)), 0, size) -
+                   std::clamp(static_cast<int>(std::ceil(a - 0.5f)), 0, size);
+        };
+        EXPECT_EQ(lit, span(c.x0, c.x1, kW) * span(c.y0, c.y1, kH)) << "rectangle " << c.x0;
+    }
+}
+
+// A quad's texels: nearest at each pixel's centre, mirrored when the coordinates are, and the
+// vertex colour laid on the premultiplied texel; the clip rectangle holds.
+TEST_F(Raster, QuadsSampleTheirTexelsTintedAndClipped) {
+    // 4 × 1 texels: red, green, blue, half-clear white (premultiplied).
+    const uint32_t texels[4] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0x80808080u};
+    SDL_Texture* strip = reinterpret_cast<SDL_Texture*>(0x20);
+    textures.set(strip, {texels, 4, 1, 4});
+    auto quad = [&](float x0, float x1, float u0, float u1, SDL_Color c) {
+        const SDL_Vertex q[4] = {{{x0, 0}, c, {u0, 0}},
+                                 {{x1, 0}, c, {u1, 0}},
+                                 {{x1, 2}, c, {u1, 1}},
+                                 {{x0, 2}, c, {u0, 1}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        raster.geometry(strip, SDL_BLENDMODE_BLEND, q, 4, idx, 6);
+    };
+    const SDL_Color plain{255, 255, 255, 255};
+    quad(0, 8, 0, 1, plain);  // each texel twice
+    EXPECT_EQ(frame[0], 0xffff0000u);
+    EXPECT_EQ(frame[3], 0xff00ff00u);
+    EXPECT_EQ(frame[5], 0xff0000ffu);
+    EXPECT_EQ(frame[7], compose::over(0xff000000u, 0x80808080u));
+    quad(8, 12, 1, 0, plain);  // mirrored
+    EXPECT_EQ(frame[8], compose::over(0xff000000u, 0x80808080u));
+    EXPECT_EQ(frame[11], 0xffff0000u);
+    quad(12, 16, 0, 1, {255, 0, 0, 128});  // red at half strength
+    EXPECT_EQ(frame[12], compose::over(0xff000000u,
+                                       soft::modulate(0xffff0000u, soft::tint({255, 0, 0, 128}))));
+    EXPECT_EQ(frame[13] & 0x00ffffu, 0u) << "green lost under a red tint";
+    raster.begin({frame.data(), kW, kW, kH}, {20, 0, 2, 1});
+    quad(16, 28, 0, 1, plain);
+    EXPECT_EQ(frame[19], 0xff000000u);
+    EXPECT_NE(frame[20], 0xff000000u);
+    EXPECT_NE(frame[21], 0xff000000u);
+    EXPECT_EQ(frame[22], 0xff000000u);
+    EXPECT_EQ(frame[kW + 20], 0xff000000u) << "below the clip";
+}
+
+// A scene with every kind of world drawing and an interface, drawn by SDL's software renderer
+// and in memory. Edge pixels may differ (SDL rounds and samples its own way); the pictures may
+// not.
+class BothWays : public EngineTest {
+protected:
+    BothWays() {
+        registerEngineTypes();
+        GameObject* cam = engine->createObject("Main Camera");
+        cam->setTag("MainCamera");
+        cam->transform.setLocalPosition({0, 0, -10});
+        cam->addComponent<Camera>()->backgroundColor = {0.05f, 0.05f, 0.15f, 1};
+    }
+    SpriteRenderer* sprite(const char* picture, Vec3 at, float angle = 0, Vec3 scale = {1, 1, 1},
+                           Color c = {}) {
+        GameObject* o = engine->createObject(picture);
+        o->transform.setLocalPosition(at);
+        o->transform.setLocalRotation(quatFromZ(angle));
+        o->transform.setLocalScale(scale);
+        auto* s = o->addComponent<SpriteRenderer>();
+        s->sprite.name = picture;
+        s->color = c;
+        return s;
+    }
+    // The frame drawn one way: into a surface SDL draws, or into one drawn in memory.
+    std::vector<uint32_t> draw(bool inMemory) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        std::vector<uint32_t> pixels;
+        {
+            SceneRenderer scene(renderer, std::filesystem::path(CURVEFIRE_ASSET_DIR) / "art");
+            if (inMemory) scene.setTargetSurface(surface);
+            scene.draw(*engine, {0, 0, kW, kH});
+            SDL_RenderFlush(renderer);
+            const auto* p = static_cast<const uint32_t*>(surface->pixels);
+            pixels.assign(p, p + kW * kH);
+        }
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        return pixels;
+    }
+    static int difference(uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                           static_cast<int>((b >> shift) & 0xff)));
+        }
+        return most;
+    }
+    // Pixels of `b` that differ from `a` by more than `levels` in some channel, and of those the
+    // ones that no pixel of `a` next to them (a pixel's shift) matches either.
+    struct Differences {
+        int pixels = 0, unshifted = 0;
+    };
+    static Differences compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                               int levels) {
+        Differences d;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t p = b[y * kW + x];
+                if (difference(a[y * kW + x], p) <= levels) continue;
+                ++d.pixels;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy) {
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        near = nx >= 0 && ny >= 0 && nx < kW && ny < kH &&
+                               difference(a[ny * kW + nx], p) <= levels;
+                    }
+                }
+                d.unshifted += !near;
+            }
+        }
+        return d;
+    }
+    static constexpr int kW = 500, kH = 888;
+};
+
+TEST_F(BothWays, TheFrameInMemoryMatchesSdlsButForEdges) {
+    sprite("bullet_round_red", {-1, 2, 0});                           // a plain copy
+    sprite("white", {1, 2, 0}, 0, {3, 2, 1}, {1, 0.5f, 0.2f, 0.6f});  // scaled, tinted
+    sprite("bullet_rice_cyan", {0, 0, 0}, 0, {-2, 2, 1});             // flipped, scaled
+    sprite("white", {-1, -2, 0}, 30, {2, 12, 1});                     // turned
+    sprite("white", {1.5f, -2, 0}, 0, {1, 1, 1}, {0.3f, 0.9f, 1, 0.4f});
+    GameObject* t = engine->createObject("Tail");
+    auto* trail = t->addComponent<TrailRenderer>();
+    trail->startWidth = 0.3f;
+    GameObject* l = engine->createObject("Line");
+    auto* line = l->addComponent<LineRenderer>();
+    line->positions = {{-2.5f, -4, 0}, {2.5f, 3, 0}};
+    line->startWidth = line->endWidth = 0.1f;
+    frames(2);
+    for (int i = 0; i < 10; ++i) {
+        t->transform.setLocalPosition({-2 + 0.3f * i, -3 + 0.1f * i * i, 0});
+        frames(1);
+    }
+    const std::vector<uint32_t> sdl = draw(false), memory = draw(true);
+    if (const char* dir = std::getenv("CF_DEBUG_DIR")) {
+        for (int k = 0; k < 2; ++k) {
+            SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>((k ? memory : sdl).data()),
+                                                   kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+            SDL_SaveBMP(s, (std::string(dir) + (k ? "/memory.bmp" : "/sdl.bmp")).c_str());
+            SDL_FreeSurface(s);
+        }
+    }
+    int lit = 0;
+    for (uint32_t p : sdl) lit += (p & 0xffffff) != 0x0d0d26;
+    ASSERT_GT(lit, 20000) << "the scene draws something to compare";
+    // Rounding moves a level or two anywhere; sampling and coverage rules move edges by up to a
+    // pixel, and nothing else may differ.
+    const Differences rounding = compare(sdl, memory, 2), edges = compare(sdl, memory, 24);
+    EXPECT_LT(rounding.pixels, lit / 10);
+    EXPECT_LT(edges.pixels, lit / 8);
+    EXPECT_LT(edges.unshifted, lit / 500) << edges.pixels << " pixels differ";
+}
+
+}  // namespace
+}  // namespace cf::testing
