@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/allocation_count.h"
+#include "app/command_line.h"
+#include "app/startup.h"
 #include "platform/base/workers.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -184,6 +186,56 @@ void BM_CopyPicturesFloor(benchmark::State& state) {
     state.counters["copied"] = static_cast<double>(copies.size());
 }
 BENCHMARK(BM_CopyPicturesFloor)->Arg(10000)->ArgName("sprites")->Unit(benchmark::kMillisecond);
+
+// A whole frame of a stage as the game draws it (stars, bullets, lasers, the look, the
+// interface) ten seconds in, into a 500 × 888 software surface: range(1) 0 by SDL's software
+// renderer (geometry, blits and the look through SDL), 1 drawn in memory by our own code.
+// Compare the two in one run with --benchmark_enable_random_interleaving=true.
+void BM_DrawStageFrame(benchmark::State& state) {
+    cf::Log::setEchoToStderr(false);
+    cf::ScratchFolder scratch;
+    cf::RunOptions options;
+    options.scene = "SampleScene";
+    options.stage = static_cast<int>(state.range(0));
+    options.view = true;
+    options.seed = 7;
+    options.dataDir = scratch.path();
+    std::unique_ptr<cf::Session> session = cf::startSession(options, false);
+    cf::Engine& engine = *session->engine;
+    cf::openFirstScene(engine, options);
+    for (int i = 0; i < 600; ++i) engine.frame(options.dt);
+
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 500, 888, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+        cf::SceneRenderer scene(renderer, engine.assetDir() / "art");
+        if (state.range(1) != 0) scene.setTargetSurface(surface);
+        scene.compositor().setThreads(1);
+        scene.prepareTexts(engine, {0, 0, 500, 888});
+        auto frame = [&] {
+            scene.draw(engine, {0, 0, 500, 888});
+            SDL_RenderFlush(renderer);
+            benchmark::DoNotOptimize(surface->pixels);
+        };
+        frame();
+        for (auto _ : state) frame();
+        const cf::SceneRenderer::Stats& st = scene.stats();
+        state.counters["sprites"] = st.sprites;
+        state.counters["fallback"] = st.fallbackSprites;
+        state.counters["draws"] = st.draws;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_DrawStageFrame)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({23, 0})
+    ->Args({23, 1})
+    ->ArgNames({"stage", "in_memory"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

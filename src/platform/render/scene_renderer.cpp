@@ -123,7 +123,10 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDi
 SceneRenderer::~SceneRenderer() { releaseRenderer(); }
 
 void SceneRenderer::releaseRenderer() {
-    for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : texts_) {
+        SDL_DestroyTexture(t.texture);
+        SDL_FreeSurface(t.pixels);
+    }
     texts_.clear();
     softTextures_.clear();
     if (atlasTexture_) SDL_DestroyTexture(atlasTexture_);

@@ -91,8 +91,8 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
-        bool prepared = false;         // by prepareTexts: kept while it is not drawn
-        std::vector<uint32_t> pixels;  // premultiplied, for drawing in memory
+        bool prepared = false;          // by prepareTexts: kept while it is not drawn
+        SDL_Surface* pixels = nullptr;  // premultiplied, for drawing in memory
     };
 
     static SDL_Color toSdl(const Color& c);

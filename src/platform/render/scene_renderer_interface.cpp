@@ -141,17 +141,17 @@ const SceneRenderer::TextTexture* SceneRenderer::textTexture(std::string_view te
                 t.texture = SDL_CreateTextureFromSurface(renderer_, s);
                 t.w = s->w;
                 t.h = s->h;
-                if (softwareRenderer_ && t.texture) t.pixels = premultipliedPixels(s);
+                if (softwareRenderer_ && t.texture) t.pixels = premultipliedSurface(s);
             }
         } catch (const std::exception& e) {
             Log::warning(std::string("text: ") + e.what());
         }
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        it = texts_.emplace(textKey_, std::move(t)).first;
-        const TextTexture& kept = it->second;
-        if (!kept.pixels.empty()) {
-            softTextures_.set(kept.texture, {kept.pixels.data(), kept.w, kept.h, kept.w});
+        if (t.pixels) {
+            softTextures_.set(t.texture, {static_cast<const uint32_t*>(t.pixels->pixels),
+                                          t.pixels->w, t.pixels->h, t.pixels->pitch / 4});
         }
+        it = texts_.emplace(textKey_, t).first;
     }
     it->second.lastUsed = frameNumber_;
     return it->second.texture ? &it->second : nullptr;
@@ -186,6 +186,7 @@ void SceneRenderer::trimTextCache() {
                     softTextures_.erase(it->second.texture);
                     SDL_DestroyTexture(it->second.texture);
                 }
+                SDL_FreeSurface(it->second.pixels);
                 it = texts_.erase(it);
             } else {
                 ++it;

@@ -33,6 +33,23 @@ std::vector<uint32_t> premultipliedPixels(SDL_Surface* surface) {
     return out;
 }
 
+SDL_Surface* premultipliedSurface(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!s) return nullptr;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(s->pixels) +
+                                                static_cast<ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const uint32_t p = row[x];
+            row[x] =
+                compose::premultiply(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                     static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24));
+        }
+    }
+    return s;
+}
+
 namespace soft {
 
 uint32_t tint(SDL_Color c) { return compose::premultiply(c.r, c.g, c.b, c.a); }

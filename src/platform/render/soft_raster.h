@@ -31,6 +31,10 @@ struct TexturePixels {
 
 // The surface's pixels as premultiplied ARGB (any format SDL converts from), w × h, packed.
 std::vector<uint32_t> premultipliedPixels(SDL_Surface* surface);
+// The same in a surface of SDL's (ARGB8888, its pitch a whole number of pixels), for pictures
+// made while the game runs (texts): they come from SDL's allocator as their textures do. Null
+// when SDL cannot convert it.
+SDL_Surface* premultipliedSurface(SDL_Surface* surface);
 
 namespace soft {
 
@@ -75,8 +79,10 @@ public:
     const TexturePixels* find(SDL_Texture* texture) const;
 
 private:
-    // Texts come and go; their nodes are reused from a pool rather than the heap each time.
-    std::pmr::unsynchronized_pool_resource pool_;
+    // Texts come and go; their nodes are reused from a pool on a block made up front rather
+    // than the heap each time.
+    std::pmr::monotonic_buffer_resource block_{64u << 10};
+    std::pmr::unsynchronized_pool_resource pool_{&block_};
     std::pmr::unordered_map<SDL_Texture*, TexturePixels> table_{&pool_};
 };
 
