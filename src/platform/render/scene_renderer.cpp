@@ -382,12 +382,16 @@ void SceneRenderer::drawFilteredInMemory(Engine& engine, Camera& camera, const I
     worldFrame_.resize(static_cast<size_t>(output.w) * output.h);
     const SDL_Rect local{rect.x - output.x, rect.y - output.y, rect.w, rect.h};
     drawCameraInMemory(engine, camera, {worldFrame_.data(), output.w, output.w, output.h}, local);
-    SDL_Texture* frame = frameTexture(output.w, output.h);
-    if (!frame) return;
-    SDL_UpdateTexture(frame, nullptr, worldFrame_.data(), output.w * 4);
-    filters_->apply(filter.effect, filter.intensity, frame, local, rect);
-    SDL_RenderFlush(renderer_);
-    (void)target;
+    // The camera's rectangle, within the target (cameras are placed inside the output).
+    const int x0 = std::max(0, rect.x), y0 = std::max(0, rect.y);
+    const int x1 = std::min(target->w, rect.x + rect.w), y1 = std::min(target->h, rect.y + rect.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    const SoftRaster::Target t = wholeOf(target);
+    applyLook(lookNamed(filter.effect), filter.intensity,
+              worldFrame_.data() + static_cast<ptrdiff_t>(local.y + y0 - rect.y) * output.w +
+                  (local.x + x0 - rect.x),
+              output.w, t.pixels + static_cast<ptrdiff_t>(y0) * t.pitch + x0, t.pitch, x1 - x0,
+              y1 - y0);
 }
 
 void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect) {

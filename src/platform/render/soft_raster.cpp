@@ -164,7 +164,10 @@ void SoftRaster::begin(const Target& target, const SDL_Rect& clip) {
     const int x0 = std::max(0, clip.x), y0 = std::max(0, clip.y);
     const int x1 = std::min(target.w, clip.x + clip.w), y1 = std::min(target.h, clip.y + clip.h);
     clip_ = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    if (row_.size() < static_cast<size_t>(target.w)) row_.resize(static_cast<size_t>(target.w));
+    if (row_.size() < static_cast<size_t>(target.w)) {
+        row_.resize(static_cast<size_t>(target.w));
+        columns_.resize(static_cast<size_t>(target.w));
+    }
 }
 
 void SoftRaster::fill(const SDL_Rect& r, SDL_Color colour) {
@@ -258,6 +261,13 @@ void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_V
     const int s0 = static_cast<int>(std::floor(u0));
     const bool straight = std::abs(du - 1) * n < 0.25f && s0 >= 0 && s0 + n <= tex.w;
     uint32_t* row = row_.data();
+    // The texel column of each pixel is the same on every row: found once.
+    int* column = columns_.data();
+    if (!straight) {
+        float u = u0;
+        for (int x = 0; x < n; ++x, u += du) column[x] = texel(u, tex.w);
+    }
+    int rowTexel = -1;  // the texture row in `row`, tinted, when a magnified row repeats
     for (int y = y0; y < y1; ++y) {
         const int ty = texel(va + (y + 0.5f - ay) * dv, tex.h);
         const uint32_t* src = tex.pixels + static_cast<ptrdiff_t>(ty) * tex.pitch;
@@ -266,13 +276,15 @@ void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_V
             soft::blendRow(blend, dst, src + s0, n);
             continue;
         }
-        if (straight) {
-            std::copy_n(src + s0, n, row);
-        } else {
-            float u = u0;
-            for (int x = 0; x < n; ++x, u += du) row[x] = src[texel(u, tex.w)];
+        if (ty != rowTexel) {
+            if (straight) {
+                std::copy_n(src + s0, n, row);
+            } else {
+                for (int x = 0; x < n; ++x) row[x] = src[column[x]];
+            }
+            if (tinted) soft::modulateRow(row, n, tint);
+            rowTexel = ty;
         }
-        if (tinted) soft::modulateRow(row, n, tint);
         soft::blendRow(blend, dst, row, n);
     }
 }

@@ -122,6 +122,7 @@ private:
     Target target_{};
     SDL_Rect clip_{};
     std::vector<uint32_t> row_;  // one row of source pixels, tinted, before blending
+    std::vector<int> columns_;   // the texel column under each pixel of a quad's row
     int calls_ = 0, passes_ = 0;
 };
 
