@@ -275,15 +275,6 @@ TEST_F(BothWays, TheFrameInMemoryMatchesSdlsButForEdges) {
         frames(1);
     }
     const std::vector<uint32_t> sdl = draw(false), memory = draw(true);
-    if (const char* dir = std::getenv("CF_DEBUG_DIR")) {
-        for (int k = 0; k < 2; ++k) {
-            SDL_Surface* s =
-                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>((k ? memory : sdl).data()),
-                                                   kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-            SDL_SaveBMP(s, (std::string(dir) + (k ? "/memory.bmp" : "/sdl.bmp")).c_str());
-            SDL_FreeSurface(s);
-        }
-    }
     int lit = 0;
     for (uint32_t p : sdl) lit += (p & 0xffffff) != 0x0d0d26;
     ASSERT_GT(lit, 20000) << "the scene draws something to compare";
