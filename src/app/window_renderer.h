@@ -1,9 +1,9 @@
 #pragma once
 // How the window draws. SDL's accelerated renderer is the fast path where a GPU draws it; under a
 // software OpenGL driver (no GPU: many VMs and remote desktops, Xvfb) it rasterises every
-// triangle on the CPU and costs several times what our own compositor does drawing straight into
-// the window's surface through SDL's software renderer. The window times both on its first
-// frames and keeps the cheaper one.
+// triangle on the CPU and costs several times what our own drawing does: the whole frame drawn
+// in memory straight into the window's surface, SDL's software renderer only presenting it. The
+// window times both on its first frames and keeps the cheaper one.
 
 #include <SDL.h>
 

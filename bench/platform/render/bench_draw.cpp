@@ -188,7 +188,7 @@ void BM_CopyPicturesFloor(benchmark::State& state) {
 BENCHMARK(BM_CopyPicturesFloor)->Arg(10000)->ArgName("sprites")->Unit(benchmark::kMillisecond);
 
 // A whole frame of a stage as the game draws it (stars, bullets, lasers, the look, the
-// interface) ten seconds in, into a 500 × 888 software surface: range(1) 0 by SDL's software
+// interface) 25 seconds in, into a 500 × 888 software surface: range(1) 0 by SDL's software
 // renderer (geometry, blits and the look through SDL), 1 drawn in memory by our own code.
 // Compare the two in one run with --benchmark_enable_random_interleaving=true.
 void BM_DrawStageFrame(benchmark::State& state) {
@@ -203,7 +203,7 @@ void BM_DrawStageFrame(benchmark::State& state) {
     std::unique_ptr<cf::Session> session = cf::startSession(options, false);
     cf::Engine& engine = *session->engine;
     cf::openFirstScene(engine, options);
-    for (int i = 0; i < 600; ++i) engine.frame(options.dt);
+    for (int i = 0; i < 1500; ++i) engine.frame(options.dt);
 
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_Surface* surface =
@@ -220,7 +220,13 @@ void BM_DrawStageFrame(benchmark::State& state) {
             benchmark::DoNotOptimize(surface->pixels);
         };
         frame();
+        const uint64_t allocationsBefore = cf::allocationsSoFar();
         for (auto _ : state) frame();
+        if (cf::countingAllocations()) {
+            state.counters["allocations_per_frame"] =
+                benchmark::Counter(static_cast<double>(cf::allocationsSoFar() - allocationsBefore),
+                                   benchmark::Counter::kAvgIterations);
+        }
         const cf::SceneRenderer::Stats& st = scene.stats();
         state.counters["sprites"] = st.sprites;
         state.counters["fallback"] = st.fallbackSprites;

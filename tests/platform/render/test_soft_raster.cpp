@@ -178,9 +178,9 @@ TEST_F(Raster, QuadsSampleTheirTexelsTintedAndClipped) {
     EXPECT_EQ(frame[kW + 20], 0xff000000u) << "below the clip";
 }
 
-// A scene with every kind of world drawing and an interface, drawn by SDL's software renderer
-// and in memory. Edge pixels may differ (SDL rounds and samples its own way); the pictures may
-// not.
+// A scene with every kind of world drawing, the camera's look and an interface, drawn by SDL's
+// software renderer and in memory. Edge pixels may differ (SDL rounds and samples its own way); the
+// pictures may not.
 class BothWays : public EngineTest {
 protected:
     BothWays() {
@@ -189,6 +189,16 @@ protected:
         cam->setTag("MainCamera");
         cam->transform.setLocalPosition({0, 0, -10});
         cam->addComponent<Camera>()->backgroundColor = {0.05f, 0.05f, 0.15f, 1};
+        cam->addComponent<ImageFilter>()->effect = "normal";
+        canvas = engine->createObject("Canvas");
+        canvas->addComponent<Canvas>();
+    }
+    // A canvas object over the reference rectangle centred at `at` (reference units).
+    GameObject* panel(const char* name, Vec2 at, Vec2 size) {
+        GameObject* o = engine->createObject(name, canvas);
+        o->transform.hasRect = true;
+        o->transform.rect = {{0, 0}, {0, 0}, {0.5f, 0.5f}, at, size};
+        return o;
     }
     SpriteRenderer* sprite(const char* picture, Vec3 at, float angle = 0, Vec3 scale = {1, 1, 1},
                            Color c = {}) {
@@ -254,6 +264,7 @@ protected:
         return d;
     }
     static constexpr int kW = 500, kH = 888;
+    GameObject* canvas = nullptr;
 };
 
 TEST_F(BothWays, TheFrameInMemoryMatchesSdlsButForEdges) {
@@ -269,6 +280,16 @@ TEST_F(BothWays, TheFrameInMemoryMatchesSdlsButForEdges) {
     auto* line = l->addComponent<LineRenderer>();
     line->positions = {{-2.5f, -4, 0}, {2.5f, 3, 0}};
     line->startWidth = line->endWidth = 0.1f;
+    // The interface: a nine-slice button with its label, a translucent flat, a turned picture.
+    panel("Button", {360, 300}, {420, 120})->addComponent<Image>()->sprite.name = "button";
+    auto* label = panel("Label", {360, 300}, {420, 120})->addComponent<Text>();
+    label->text = "Continue 28";
+    label->fontSize = 48;
+    label->color = {1, 0.9f, 0.6f, 1};
+    panel("Flat", {200, 1100}, {300, 200})->addComponent<Image>()->color = {0.2f, 0.8f, 0.3f, 0.5f};
+    GameObject* turned = panel("Turned", {560, 1100}, {120, 120});
+    turned->addComponent<Image>()->sprite.name = "badge_cleared";
+    turned->transform.setLocalRotation(quatFromZ(20));
     frames(2);
     for (int i = 0; i < 10; ++i) {
         t->transform.setLocalPosition({-2 + 0.3f * i, -3 + 0.1f * i * i, 0});
