@@ -123,6 +123,7 @@ int MusicLibrary::renderCount() const {
 }
 
 MusicLibrary::~MusicLibrary() {
+    stopping_.request_stop();
     if (worker_.joinable()) {
         worker_.request_stop();
         worker_.join();
@@ -283,7 +284,7 @@ std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
 
     std::vector<uint8_t> bytes;
     try {
-        bytes = toWav(renderMml(text));
+        bytes = toWav(renderMml(text, 44100, stopping_.get_token()));
     } catch (const MmlError& e) {
         throw MmlError(e.line, e.column, e.message, source.filename().string());
     }

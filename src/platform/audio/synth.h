@@ -52,6 +52,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -73,8 +74,14 @@ struct Pcm {
     double seconds() const;
 };
 
-// Parses and renders an MML text. Throws MmlError with line/column for bad input.
-Pcm renderMml(std::string_view text, int sampleRate = 44100);
+// Thrown by renderMml when it is asked to stop before it has finished.
+struct RenderStopped : std::runtime_error {
+    RenderStopped() : std::runtime_error("rendering stopped") {}
+};
+
+// Parses and renders an MML text. Throws MmlError with line/column for bad input. A long piece
+// takes a while: `stop` ends it between notes (RenderStopped), so that quitting need not wait.
+Pcm renderMml(std::string_view text, int sampleRate = 44100, std::stop_token stop = {});
 
 // A RIFF WAV file in memory (16-bit stereo PCM).
 std::vector<uint8_t> toWav(const Pcm& pcm);
@@ -86,7 +93,7 @@ std::vector<uint8_t> toWav(const Pcm& pcm);
 class MusicLibrary {
 public:
     MusicLibrary(std::filesystem::path musicDir, std::optional<std::filesystem::path> cacheDir);
-    ~MusicLibrary();  // stops and joins the worker (after the clip it is on)
+    ~MusicLibrary();  // stops the worker, in the middle of a clip if need be, and joins it
     MusicLibrary(const MusicLibrary&) = delete;
     MusicLibrary& operator=(const MusicLibrary&) = delete;
 
@@ -128,6 +135,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable done_;
     int renders_ = 0;
+    // Stops renders in progress on any thread when the library goes (a clip half made is not
+    // kept). Its own source, because the worker must not read worker_ while it is being set.
+    std::stop_source stopping_;
     std::jthread worker_;
 };
 

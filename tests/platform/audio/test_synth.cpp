@@ -363,6 +363,25 @@ TEST_F(MusicCache, LengthsMadeAheadForASilentRunMatchAndRenderNoMusic) {
     EXPECT_THROW(ahead.seconds("broken"), MmlError);
 }
 
+TEST_F(MusicCache, ALibraryGoingMidRenderStopsAndKeepsNoHalfMadeClip) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(renderMml("A t150 @1 l8 cdeg", 44100, stop.get_token()), RenderStopped);
+
+    // A piece long enough that the library is usually gone while the worker is on it; whenever
+    // the stop comes, what is left in the cache is whole.
+    std::string longPiece = "A t200 @1 l16";
+    for (int i = 0; i < 400; ++i) longPiece += " cdefgab>c<";
+    write("long", longPiece);
+    {
+        MusicLibrary lib(root_ / "music", root_ / "cache");
+        lib.renderAhead({"long"});
+    }
+    MusicLibrary again(root_ / "music", root_ / "cache");
+    EXPECT_EQ(again.wav("long"), toWav(renderMml(longPiece)));
+    EXPECT_EQ(again.wav("notes"), toWav(renderMml("A t150 @1 l8 cdeg")));
+}
+
 TEST_F(MusicCache, WorksWithoutCacheAndReportsBadNamesAndFiles) {
     MusicLibrary lib(root_ / "music", std::nullopt);
     EXPECT_EQ(lib.wav("notes"), toWav(renderMml("A t150 @1 l8 cdeg")));
