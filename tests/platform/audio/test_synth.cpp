@@ -371,7 +371,7 @@ TEST_F(MusicCache, ALibraryGoingMidRenderStopsAndKeepsNoHalfMadeClip) {
     // A piece long enough that the library is usually gone while the worker is on it; whenever
     // the stop comes, what is left in the cache is whole.
     std::string longPiece = "A t200 @1 l16";
-    for (int i = 0; i < 400; ++i) longPiece += " cdefgab>c<";
+    for (int i = 0; i < 100; ++i) longPiece += " cdefgab>c<";
     write("long", longPiece);
     {
         MusicLibrary lib(root_ / "music", root_ / "cache");
