@@ -28,7 +28,8 @@ public:
     }
     void record(Engine& engine) {
         for (GameObject* o : engine.allObjects()) {
-            if (std::find(names_.begin(), names_.end(), o->name) == names_.end()) continue;
+            if (std::find(names_.begin(), names_.end(), std::string_view(o->name)) == names_.end())
+                continue;
             Vec3 p = o->transform.position();
             out_ << engine.frameCount() << ',' << engine.time() << ',' << o->name << ',' << p.x
                  << ',' << p.y << ',' << p.z << '\n';

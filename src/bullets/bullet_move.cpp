@@ -28,7 +28,7 @@ void BulletMove::declare(Declare<BulletMove>& d) {
 
 void BulletMove::validate(Validator& v) const {
     if (speed.empty()) v.error("speed", "needs at least one phase");
-    auto atLeast = [&](const std::vector<float>& values, const char* name) {
+    auto atLeast = [&](const PooledVector<float>& values, const char* name) {
         if (values.size() < speed.size()) {
             v.error(name, "has " + std::to_string(values.size()) + " entries, fewer than the " +
                               std::to_string(speed.size()) + " of speed");

@@ -30,12 +30,12 @@ public:
     bool shikaku = false;
     float colliderX = 0;
     float colliderY = 0;
-    std::vector<float> speed{1};
-    std::vector<float> rotate{0};
-    std::vector<float> kasokudo{0};
-    std::vector<float> MaxSpeed{0};
-    std::vector<float> MinSpeed{0};
-    std::vector<float> time{100};
+    PooledVector<float> speed{1};
+    PooledVector<float> rotate{0};
+    PooledVector<float> kasokudo{0};
+    PooledVector<float> MaxSpeed{0};
+    PooledVector<float> MinSpeed{0};
+    PooledVector<float> time{100};
 
     static inline bool trigger = false;
 

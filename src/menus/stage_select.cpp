@@ -152,8 +152,8 @@ void StageNumber::show(int number) {
     if (!tensSR || !onesSR) return;
     const bool two = number >= 10;
     tens->setActive(two);
-    if (two) tensSR->sprite = {digitPrefix + std::to_string(number / 10 % 10)};
-    onesSR->sprite = {digitPrefix + std::to_string(number % 10)};
+    if (two) tensSR->sprite.name = digitPrefix + std::to_string(number / 10 % 10);
+    onesSR->sprite.name = digitPrefix + std::to_string(number % 10);
     tens->transform.setLocalPosition({-spacing / 2, 0, 0});
     ones->transform.setLocalPosition({two ? spacing / 2 : 0, 0, 0});
 }

@@ -57,7 +57,7 @@ TEST_F(DecorTest, RosesFallFromTheirPoolAndAreReused) {
             ASSERT_LE(std::abs(t.position().x), 2.8f);
             ASSERT_GE(t.localScale().x, 0.4f);
             ASSERT_LE(t.localScale().x, 0.6f);
-            pictures.insert(rose->getComponent<SpriteRenderer>()->sprite.name);
+            pictures.emplace(rose->getComponent<SpriteRenderer>()->sprite.name);
         }
     }
     EXPECT_GT(pool->poolEffectList.size(), 20U);

@@ -88,13 +88,13 @@ protected:
         return engine->find("Item" + std::to_string(k))->getComponent<StageChange>();
     }
     std::string picture(int k) {
-        return engine->find("Item" + std::to_string(k))
-            ->getComponent<SpriteRenderer>()
-            ->sprite.name;
+        return std::string(
+            engine->find("Item" + std::to_string(k))->getComponent<SpriteRenderer>()->sprite.name);
     }
     std::string digit(int k, const char* which) {
         GameObject* o = engine->find("Item" + std::to_string(k) + "/Number/" + which);
-        return o->activeSelf() ? o->getComponent<SpriteRenderer>()->sprite.name : "hidden";
+        return o->activeSelf() ? std::string(o->getComponent<SpriteRenderer>()->sprite.name)
+                               : "hidden";
     }
     // The screen point (file pixels, origin top left) of a world point.
     static Vec2 screenOf(Vec2 world, float cameraY) {

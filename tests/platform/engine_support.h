@@ -40,7 +40,7 @@ struct Probe : Behaviour {
     void update() { note("update"); }
 
     void note(std::string_view what) {
-        events().push_back(gameObject().name + "." + Kind + ":" + std::string(what));
+        events().push_back(std::string(gameObject().name) + "." + Kind + ":" + std::string(what));
         if (reactionHook()) reactionHook()(*this, what);
     }
 };

@@ -13,6 +13,9 @@ namespace cf {
 namespace {
 Engine* g_engine = nullptr;
 constexpr double kStepSlack = 1e-9;
+// More than a busy stage's pools take for their copies' names, component lists and field
+// vectors (a bullet's copy takes about 250 bytes, and the busiest stage makes ~2,000 at once).
+constexpr size_t kObjectMemoryAhead = size_t{1} << 20;
 // Never destroyed: services that outlive main's objects still unhook themselves at exit.
 struct FrameStartHooks {
     // A list: a hook may add one while it runs, and must not be moved meanwhile.
@@ -178,7 +181,7 @@ void Engine::enterScene(GameObject& object) {
 
 GameObject* Engine::copyTree(const GameObject& src, GameObject* parent, CopyContext& ctx) {
     GameObject* o = newObject(false);
-    ctx.copies[&src] = o;
+    ctx.copies.emplace_back(&src, o);
     o->name = src.name;
     o->tag_ = src.tag_;
     o->activeSelf_ = src.activeSelf_;
@@ -194,24 +197,33 @@ GameObject* Engine::copyTree(const GameObject& src, GameObject* parent, CopyCont
     return o;
 }
 
-void Engine::copyComponents(const GameObject& src, CopyContext& ctx) {
-    GameObject* o = ctx.copies.at(&src);
-    o->components_.reserve(src.components_.size());
+// Each field copies itself through its type's own copy; references into the tree are remapped.
+void Engine::copyComponents(const GameObject& src, GameObject& copy, const CopyContext& ctx) {
+    copy.components_.reserve(src.components_.size());
     for (Behaviour* from : src.components_) {
-        Behaviour* to = newBehaviour(*o, *from->type_);
+        Behaviour* to = newBehaviour(copy, *from->type_);
         to->enabled_ = from->enabled_;
         for (const FieldDesc& f : from->type_->fields) {
             if (f.copy) f.copy(*to, *from, ctx);
         }
     }
-    for (GameObject* c : src.children_) copyComponents(*c, ctx);
+    for (size_t i = 0; i < src.children_.size(); ++i) {
+        copyComponents(*src.children_[i], *copy.children_[i], ctx);
+    }
 }
 
 GameObject* Engine::instantiate(const GameObject& original, const Vec3& position,
                                 const Quat& rotation) {
+    // The pairs' list is kept between copies, so a copy does not build a map of its own.
     CopyContext ctx;
+    ctx.copies.swap(copyPairs_);
+    ctx.copies.clear();
     GameObject* o = copyTree(original, nullptr, ctx);
-    copyComponents(original, ctx);
+    std::sort(ctx.copies.begin(), ctx.copies.end(), [](const auto& a, const auto& b) {
+        return std::less<const GameObject*>()(a.first, b.first);
+    });
+    copyComponents(original, *o, ctx);
+    copyPairs_.swap(ctx.copies);
     o->transform.setLocalPosition(position);
     o->transform.setLocalRotation(rotation);
     roots_.push_back(o);
@@ -626,6 +638,8 @@ void Engine::switchScene(const std::string& name, const std::filesystem::path& f
     activeScene_ = name.empty() ? scene.name : name;
     if (sceneEntering_) sceneEntering_(activeScene_);
     adopt(scene.roots);
+    // Room for the copies the scene's pools make while it runs, taken now rather than in a frame.
+    object_memory::reserve(kObjectMemoryAhead);
     auto listeners = sceneListeners_;
     for (auto& [id, listener] : listeners) listener(activeScene_);
 }

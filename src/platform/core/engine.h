@@ -186,7 +186,7 @@ public:
 private:
     TypeStoreBase& store(const TypeInfo& type);
     GameObject* copyTree(const GameObject& src, GameObject* parent, CopyContext& ctx);
-    void copyComponents(const GameObject& src, CopyContext& ctx);
+    void copyComponents(const GameObject& src, GameObject& copy, const CopyContext& ctx);
     void enterScene(GameObject& object);
     void activateTree(GameObject& object);
     void deactivateTree(GameObject& object);
@@ -207,6 +207,7 @@ private:
     std::unique_ptr<SceneLoader> loader_;
     std::vector<std::unique_ptr<TypeStoreBase>> stores_;
     std::vector<GameObject*> roots_;
+    std::vector<std::pair<const GameObject*, GameObject*>> copyPairs_;  // reused by instantiate
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
     std::vector<Behaviour*> pendingStarts_;
     std::vector<GameObject*> destroyQueue_;

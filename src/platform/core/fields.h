@@ -2,6 +2,7 @@
 // Field declarations: each behaviour type lists its fields once (name and member, in declaration
 // order), and loading, copying, dumping and validation all work from that list.
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/core/object_memory.h"
 
 namespace cf {
 
@@ -41,7 +43,7 @@ struct Binding {
 
 // A picture in the atlas, by name ({"sprite": "rose_2"}).
 struct SpriteRef {
-    std::string name;
+    PooledString name;  // pooled: a copy of a template takes its pictures' names
     bool empty() const { return name.empty(); }
     bool operator==(const SpriteRef&) const = default;
 };
@@ -58,12 +60,16 @@ public:
     virtual bool knowsSprite(const std::string&) const { return true; }
 };
 
-// Copying a template: references into the copied subtree point at the copies.
+// Copying a template: references into the copied subtree point at the copies. The engine fills
+// `copies` (original, copy) and sorts it by original before any field is copied.
 struct CopyContext {
-    std::unordered_map<const GameObject*, GameObject*> copies;
+    std::vector<std::pair<const GameObject*, GameObject*>> copies;
     GameObject* remap(GameObject* object) const {
-        auto it = copies.find(object);
-        return it == copies.end() ? object : it->second;
+        auto it = std::lower_bound(copies.begin(), copies.end(), object,
+                                   [](const auto& entry, const GameObject* o) {
+                                       return std::less<const GameObject*>()(entry.first, o);
+                                   });
+        return it != copies.end() && it->first == object ? it->second : object;
     }
 };
 
@@ -190,13 +196,13 @@ struct FieldTraits<SpriteRef> : PlainTraits<SpriteRef> {
         if (!j.is_object() || !j.contains("sprite") || !j["sprite"].is_string() || j.size() != 1) {
             throw FieldError("expected {\"sprite\": NAME}");
         }
-        v.name = j["sprite"].get<std::string>();
+        const std::string name = j["sprite"].get<std::string>();
         // Caught here, not by a sprite that silently draws nothing.
-        if (!ctx.knowsSprite(v.name))
-            throw FieldError("no picture \"" + v.name + "\" in the atlas");
+        if (!ctx.knowsSprite(name)) throw FieldError("no picture \"" + name + "\" in the atlas");
+        v.name = name;
     }
     static Json save(const SpriteRef& v) {
-        return v.name.empty() ? Json(nullptr) : Json{{"sprite", v.name}};
+        return v.name.empty() ? Json(nullptr) : Json{{"sprite", std::string(v.name)}};
     }
 };
 
@@ -230,9 +236,9 @@ struct FieldTraits<Binding> {
     }
 };
 
-template <class E>
-struct FieldTraits<std::vector<E>> {
-    static void load(const Json& j, std::vector<E>& v, LoadContext& ctx) {
+template <class E, class A>
+struct FieldTraits<std::vector<E, A>> {
+    static void load(const Json& j, std::vector<E, A>& v, LoadContext& ctx) {
         if (!j.is_array()) throw FieldError("expected an array");
         v.clear();
         v.resize(j.size());  // sized first: deferred references keep pointers into it
@@ -244,12 +250,12 @@ struct FieldTraits<std::vector<E>> {
             }
         }
     }
-    static Json save(const std::vector<E>& v) {
+    static Json save(const std::vector<E, A>& v) {
         Json out = Json::array();
         for (const E& e : v) out.push_back(FieldTraits<E>::save(e));
         return out;
     }
-    static void copy(std::vector<E>& dst, const std::vector<E>& src, const CopyContext& ctx) {
+    static void copy(std::vector<E, A>& dst, const std::vector<E, A>& src, const CopyContext& ctx) {
         dst.resize(src.size());
         for (size_t i = 0; i < src.size(); ++i) FieldTraits<E>::copy(dst[i], src[i], ctx);
     }
@@ -276,8 +282,8 @@ struct FieldTraits<std::array<E, N>> {
 // Collects a behaviour's own constraint failures, field by field.
 class Validator {
 public:
-    void error(std::string field, std::string message) {
-        errors_.push_back({std::move(field), std::move(message)});
+    void error(std::string field, std::string_view message) {
+        errors_.push_back({std::move(field), std::string(message)});
     }
     struct Problem {
         std::string field;

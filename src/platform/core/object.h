@@ -3,10 +3,13 @@
 // ordered list of behaviours. Objects are made and destroyed through the Engine.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/core/object_memory.h"
 
 namespace cf {
 
@@ -106,7 +109,7 @@ private:
     // included.
     GameObject* parent_ = nullptr;
     ActiveSelfWatcher* watcher_ = nullptr;
-    std::vector<Behaviour*> components_;
+    PooledVector<Behaviour*> components_;
     std::vector<GameObject*> children_;
     Engine& engine_;
     uint32_t watchCookie_ = 0;
@@ -121,7 +124,8 @@ public:
 
     Transform transform{*this};
 
-    std::string name;
+    // Pooled, as a copy of a template takes its name (object_memory.h).
+    PooledString name;
 
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
@@ -144,7 +148,7 @@ public:
     // Path of names from the scene root, "Canvas/ClearView".
     std::string path() const;
 
-    const std::vector<Behaviour*>& components() const { return components_; }
+    std::span<Behaviour* const> components() const { return components_; }
     template <class T>
     T* getComponent() const {
         for (Behaviour* b : components_) {
@@ -161,7 +165,7 @@ public:
     bool isTemplate() const { return isTemplate_; }
     bool isDestroyed() const { return destroyPending_; }
     // Where a template came from ("bullets/round_red"), for the dump and error messages.
-    const std::string& templateName() const { return templateName_; }
+    std::string_view templateName() const { return templateName_; }
 
     // One watcher at most (the pool that made the object); the cookie is the watcher's own.
     void setActiveSelfWatcher(ActiveSelfWatcher* watcher, uint32_t cookie = 0) {
@@ -180,7 +184,7 @@ private:
     std::string tag_;
     bool destroyPending_ = false;
     bool survivesLoads_ = false;
-    std::string templateName_;
+    PooledString templateName_;
 };
 
 // The first object along a path of names ("Panel/Button") whose head is one of these objects;

@@ -28,7 +28,7 @@ bool safePrefabName(const std::string& name) {
 
 Json referenceToJson(const GameObject* object) {
     if (!object) return nullptr;
-    if (object->isTemplate()) return Json{{"prefab", object->templateName()}};
+    if (object->isTemplate()) return Json{{"prefab", std::string(object->templateName())}};
     return Json{{"object", object->path()}};
 }
 
@@ -68,7 +68,7 @@ public:
             o->parent_ = parent;
             parent->children_.push_back(o);
         }
-        objectPath_.push_back(o->name);
+        objectPath_.emplace_back(o->name);
         try {
             readObject(j, *o);
         } catch (...) {
@@ -91,7 +91,7 @@ public:
     }
 
     void validate(GameObject& o) {
-        objectPath_.push_back(o.name);
+        objectPath_.emplace_back(o.name);
         for (Behaviour* b : o.components()) {
             if (!b->type().validate) continue;
             Validator v;

@@ -57,7 +57,7 @@ struct Host : Behaviour {
         log("end");
     }
     Routine count() {
-        const std::string id = gameObject().name + std::to_string(++runs);
+        const std::string id = std::string(gameObject().name) + std::to_string(++runs);
         for (int i = 0;; ++i) {
             log(id + "." + std::to_string(i));
             co_await nextFrame();
@@ -111,11 +111,11 @@ struct Host : Behaviour {
         } else {
             co_await waitSeconds(seconds);
         }
-        log(gameObject().name);
+        log(std::string(gameObject().name));
     }
     Routine namedGate() {
         co_await waitWhile([this] { return gate > 0; });
-        log(gameObject().name);
+        log(std::string(gameObject().name));
     }
 };
 
