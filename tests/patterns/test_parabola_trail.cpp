@@ -49,9 +49,10 @@ TEST_F(ParabolaTrail, IsWipedWhereverTheEmitterJumps) {
             if (glm::length(at - was) > 1) ++jumps;
             was = at;
             Vec3 next = at;  // the strip runs from the emitter back to the oldest point
-            for (auto it = trail->points().rbegin(); it != trail->points().rend(); ++it) {
-                if (glm::length(it->position - next) > 1 && drawnAcross < 0) drawnAcross = f;
-                next = it->position;
+            const auto& points = trail->points();
+            for (size_t i = points.size(); i-- > 0;) {
+                if (glm::length(points[i].position - next) > 1 && drawnAcross < 0) drawnAcross = f;
+                next = points[i].position;
             }
         }
         EXPECT_GE(jumps, 2) << c.what;

@@ -21,6 +21,20 @@ void TrailRenderer::validate(Validator& v) const {
     if (minVertexDistance < 0) v.error("minVertexDistance", "must be 0 or more");
 }
 
+void TrailRenderer::Points::push_back(const Point& p) {
+    if (count_ == slots_.size()) {
+        // Unrolled into a larger ring, oldest first.
+        PooledVector<Point> grown;
+        grown.reserve(slots_.empty() ? 16 : 2 * slots_.size());
+        for (const Point& q : *this) grown.push_back(q);
+        grown.resize(grown.capacity());
+        slots_.swap(grown);
+        first_ = 0;
+    }
+    slots_[(first_ + count_) % slots_.size()] = p;
+    ++count_;
+}
+
 void TrailRenderer::setTime(float seconds) {
     time = seconds;
     if (time <= 0) points_.clear();
