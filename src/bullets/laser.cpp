@@ -58,7 +58,7 @@ void LaserMove::awake() {
 
 void LaserMove::onEnable() {
     if (SR) {
-        SR->sprite = SpriteRef{kWarningPicture};
+        SR->sprite.name = kWarningPicture;  // into the name's own room: no new string
         SR->color = color;
     }
     transform().setLocalScale(startScale);
