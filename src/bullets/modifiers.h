@@ -40,7 +40,7 @@ private:
 // Once per activation, `time[0]` seconds after it: turns by a whole random angle.
 class AsteroidBullet : public Behaviour {
 public:
-    std::vector<float> time{0};
+    PooledVector<float> time{0};
 
     static void declare(Declare<AsteroidBullet>& d);
     void validate(Validator& v) const;
