@@ -16,6 +16,8 @@ constexpr double kStepSlack = 1e-9;
 // More than a busy stage's pools take for their copies' names, component lists and field
 // vectors (a bullet's copy takes about 250 bytes, and the busiest stage makes ~2,000 at once).
 constexpr size_t kObjectMemoryAhead = size_t{1} << 20;
+// Object slots ready when a scene loads, for the same copies (2,048 slots: about 0.5 MB).
+constexpr size_t kObjectSlotsAhead = 2048;
 // Never destroyed: services that outlive main's objects still unhook themselves at exit.
 struct FrameStartHooks {
     // A list: a hook may add one while it runs, and must not be moved meanwhile.
@@ -75,7 +77,8 @@ struct Engine::ObjectArena {
         std::byte bytes[kSlot * kPerChunk];
     };
     std::vector<std::unique_ptr<Chunk>> chunks;
-    size_t used = 0;  // slots handed out from the last chunk
+    std::vector<std::unique_ptr<Chunk>> ready;  // made ahead, not yet in use
+    size_t used = 0;                            // slots handed out from the last chunk
     std::vector<void*> freed;
 
     void* allocate() {
@@ -85,12 +88,27 @@ struct Engine::ObjectArena {
             return p;
         }
         if (chunks.empty() || used == kPerChunk) {
-            chunks.push_back(std::make_unique<Chunk>());
+            if (ready.empty()) {
+                chunks.push_back(std::make_unique<Chunk>());
+            } else {
+                chunks.push_back(std::move(ready.back()));
+                ready.pop_back();
+            }
             // Room to free every slot there is, so that destroying an object never allocates.
             freed.reserve(chunks.size() * kPerChunk);
             used = 0;
         }
         return chunks.back()->bytes + kSlot * used++;
+    }
+    // At least `slots` more objects find their slots without a heap allocation.
+    void reserve(size_t slots) {
+        auto spare = [&] {
+            return freed.size() + ready.size() * kPerChunk +
+                   (chunks.empty() ? 0 : kPerChunk - used);
+        };
+        while (spare() < slots) ready.push_back(std::make_unique<Chunk>());
+        chunks.reserve(chunks.size() + ready.size());
+        freed.reserve((chunks.size() + ready.size()) * kPerChunk);
     }
     void release(void* p) { freed.push_back(p); }
 };
@@ -640,6 +658,7 @@ void Engine::switchScene(const std::string& name, const std::filesystem::path& f
     adopt(scene.roots);
     // Room for the copies the scene's pools make while it runs, taken now rather than in a frame.
     object_memory::reserve(kObjectMemoryAhead);
+    arena_->reserve(kObjectSlotsAhead);
     auto listeners = sceneListeners_;
     for (auto& [id, listener] : listeners) listener(activeScene_);
 }
