@@ -35,4 +35,29 @@ TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
         << "first in frame " << made["firstAllocatingFrameMakingNoObjects"];
 }
 
+// Stages whose behaviours once allocated in every frame, undrawn (cheap): trails sliding along
+// (stage 19) and lasers going back to their warning picture (stage 22, hard). Their pools grow
+// in bursts; a copy must not need the heap either, so those frames allocate less than one
+// allocation a frame on average (a new block of object slots now and then).
+class StageFrameAllocations : public cf::testing::BinaryRun<::testing::TestWithParam<const char*>> {
+};
+
+TEST_P(StageFrameAllocations, NothingInSteadyFramesAndLittleWhilePoolsGrow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's build does not count allocations";
+#endif
+    nlohmann::json d = runDump(std::string(GetParam()) + " --seconds 30 --seed 7");
+    const nlohmann::json& made = d["stats"]["allocationsAfterWarmUp"];
+    if (made.is_null()) GTEST_SKIP() << "this build does not count allocations (a sanitizer's)";
+    EXPECT_EQ(made["inFramesMakingNoObjects"], 0)
+        << "first in frame " << made["firstAllocatingFrameMakingNoObjects"];
+    const int growing = made["framesMakingObjects"].get<int>();
+    ASSERT_GE(growing, 1) << "the run should grow a pool";
+    EXPECT_LT(made["inFrames"].get<int>() - made["inFramesMakingNoObjects"].get<int>(), growing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageFrameAllocations,
+                         ::testing::Values("--scene SampleScene --stage 19",
+                                           "--scene SampleScene --stage 22 --hard"));
+
 }  // namespace
