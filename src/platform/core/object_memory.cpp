@@ -10,7 +10,7 @@ namespace cf::object_memory {
 namespace {
 
 constexpr size_t kSmallestPiece = 16;
-constexpr size_t kClasses = std::countr_zero(kLargestPiece / kSmallestPiece) + 1;  // 16 … 16384
+constexpr size_t kClasses = std::countr_zero(kLargestPiece / kSmallestPiece) + 1;  // 16 … 65536
 constexpr size_t kBlock = size_t{1} << 20;
 
 size_t classOf(size_t bytes) {

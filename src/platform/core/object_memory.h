@@ -14,7 +14,7 @@ namespace cf {
 namespace object_memory {
 
 // Pieces up to this size come from the blocks; larger ones from the heap.
-inline constexpr size_t kLargestPiece = 16384;
+inline constexpr size_t kLargestPiece = 65536;
 
 void* allocate(size_t bytes);
 void deallocate(void* p, size_t bytes) noexcept;
