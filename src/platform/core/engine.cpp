@@ -659,6 +659,7 @@ void Engine::switchScene(const std::string& name, const std::filesystem::path& f
     // Room for the copies the scene's pools make while it runs, taken now rather than in a frame.
     object_memory::reserve(kObjectMemoryAhead);
     arena_->reserve(kObjectSlotsAhead);
+    roots_.reserve(roots_.size() + kObjectSlotsAhead);  // copies join the top level
     auto listeners = sceneListeners_;
     for (auto& [id, listener] : listeners) listener(activeScene_);
 }
