@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/allocation_count.h"
 #include "app/registry.h"
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
@@ -218,6 +219,44 @@ void BM_TouchEveryCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TouchEveryCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A pool growing one copy at a time, as a stage's does mid-frame: copies of a bullet named and
+// pictured as the stages' are (names longer than a string keeps in place, two phases), with
+// what each copy takes from the heap.
+void BM_InstantiateBullet(benchmark::State& state) {
+    World w;
+    GameObject* t = w.bulletTemplate();
+    t->name = "road_orb_orange_narrow";
+    t->getComponent<SpriteRenderer>()->sprite.name = "round_orange_narrow";
+    auto* move = t->getComponent<BulletMove>();
+    move->speed = {1, 2};
+    move->rotate = {0, 0};
+    move->kasokudo = {0, 0};
+    move->MaxSpeed = {0, 0};
+    move->MinSpeed = {0, 0};
+    move->time = {1e7f, 1e7f};
+    constexpr int kCopies = 1000;
+    std::vector<GameObject*> made;
+    made.reserve(kCopies);
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const uint64_t before = allocationsSoFar();
+        for (int i = 0; i < kCopies; ++i) made.push_back(w.engine->instantiate(*t));
+        allocations += allocationsSoFar() - before;
+        state.PauseTiming();
+        for (GameObject* o : made) w.engine->destroy(o);
+        made.clear();
+        w.engine->frame(1.0 / 60);
+        state.ResumeTiming();
+    }
+    state.counters["time_per_copy"] =
+        benchmark::Counter(static_cast<double>(kCopies) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocations_per_copy"] =
+        static_cast<double>(allocations) / (kCopies * static_cast<double>(state.iterations()));
+    w.freeTemplates();
+}
+BENCHMARK(BM_InstantiateBullet)->Unit(benchmark::kMicrosecond);
 
 // The same doubling in the pool's free-copy bookkeeping alone (finding the first free copy and
 // marking it taken), without placing and activating the copies.
