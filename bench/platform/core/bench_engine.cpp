@@ -134,8 +134,8 @@ void BM_RoutinesSteadyFrame(benchmark::State& state) {
 BENCHMARK(BM_RoutinesSteadyFrame)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every routine wakes in the same frame: 100k waits of 1 s begun together. Only that frame and
-// the next are timed (the waits begun in a frame join the wheel at the start of the next); the 58
-// quiet frames between run untimed.
+// the next are timed (so that the figure also holds whatever a scheduler defers to the next
+// frame); the 58 quiet frames between run untimed.
 void BM_RoutinesAllWake(benchmark::State& state) {
     Log::setEchoToStderr(false);
     TypeRegistry::instance().add<Sleeper>("BenchSleeper");
