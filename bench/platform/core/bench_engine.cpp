@@ -134,8 +134,8 @@ void BM_RoutinesSteadyFrame(benchmark::State& state) {
 BENCHMARK(BM_RoutinesSteadyFrame)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every routine wakes in the same frame: 100k waits of 1 s begun together. Only that frame and
-// the next are timed (the waits begun in a frame join the wheel at the start of the next); the 58
-// quiet frames between run untimed.
+// the next are timed (so that the figure also holds whatever a scheduler defers to the next
+// frame); the 58 quiet frames between run untimed.
 void BM_RoutinesAllWake(benchmark::State& state) {
     Log::setEchoToStderr(false);
     TypeRegistry::instance().add<Sleeper>("BenchSleeper");
@@ -238,6 +238,61 @@ BENCHMARK(BM_BareResumeBaseline)
     ->Args({100000, 100000, 0})
     ->Args({100000, 833, 1})
     ->Args({100000, 100000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A second floor: the same routine-sized coroutines, each also writing down when it next wakes
+// (its wake time and handle appended to a list, as the least any timer keeps), so that the gap
+// between it and the bare floor shows what bookkeeping alone costs.
+struct WakeNote {
+    double at;
+    std::coroutine_handle<> handle;
+};
+class NoteNextWake {
+public:
+    NoteNextWake(std::vector<WakeNote>& notes, double at) : notes_(notes), at_(at) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const { notes_.push_back({at_, h}); }
+    void await_resume() const noexcept {}
+
+private:
+    std::vector<WakeNote>& notes_;
+    double at_;
+};
+BareOf<true> notingLoop(uint64_t* counter, const double* now, std::vector<WakeNote>* notes,
+                        double period) {
+    for (;;) {
+        ++*counter;
+        co_await NoteNextWake(*notes, *now + period);
+    }
+}
+
+void BM_BareResumeNotingBaseline(benchmark::State& state) {
+    uint64_t counter = 0;
+    double now = 0;
+    std::vector<WakeNote> notes;
+    notes.reserve(static_cast<size_t>(state.range(1)));
+    std::vector<std::coroutine_handle<>> bare;
+    for (int i = 0; i < state.range(0); ++i) {
+        bare.push_back(notingLoop(&counter, &now, &notes, 2).handle);
+    }
+    const auto perIteration = static_cast<size_t>(state.range(1));
+    size_t next = 0;
+    for (auto _ : state) {
+        notes.clear();
+        now += 1.0 / 60;
+        for (size_t i = 0; i < perIteration; ++i) {
+            bare[next].resume();
+            if (++next == bare.size()) next = 0;
+        }
+        benchmark::DoNotOptimize(notes.data());
+        benchmark::DoNotOptimize(counter);
+    }
+    for (std::coroutine_handle<>& b : bare) b.destroy();
+}
+BENCHMARK(BM_BareResumeNotingBaseline)
+    ->ArgNames({"pool", "resumed"})
+    ->Args({100000, 833})
+    ->Args({100000, 100000})
     ->Unit(benchmark::kMicrosecond);
 
 // --- copying templates -----------------------------------------------------------------------

@@ -48,10 +48,12 @@ public:
         bool ownedByHost = false;    // started by name: the host frees it when it ends or stops
         bool orphaned = false;       // its Routine was destroyed while it ran: free after resume
         bool stopRequested = false;  // stopped from inside its own run: do not schedule the wait
+        bool counted = false;        // in the scheduler's count of waiting routines
         Behaviour* host = nullptr;
         promise_type* prevHosted = nullptr;  // intrusive list of the host's routines
         promise_type* nextHosted = nullptr;
         uint32_t slot = UINT32_MAX;  // scheduler slot, assigned at the first wait
+        uint32_t generation = 0;     // the slot's, which every stop moves on: a wait's ticket
         std::string_view name;       // started by name: the type's own copy of the name
         std::exception_ptr error;
     };
@@ -90,7 +92,7 @@ class WaitSeconds {
 public:
     explicit WaitSeconds(double seconds) : seconds_(seconds) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const;
+    [[gnu::always_inline]] inline void await_suspend(Routine::Handle h) const;  // in scheduler.h
     void await_resume() const noexcept {}
 
 private:
@@ -126,3 +128,6 @@ inline WaitWhile waitWhile(std::function<bool()> condition) {
 }
 
 }  // namespace cf
+
+// The game-second awaiter is inlined into every routine, and so needs the scheduler whole.
+#include "platform/core/scheduler.h"

@@ -23,6 +23,9 @@ namespace {
 constexpr std::size_t kGrain = 64;         // sizes are rounded up to whole cache lines
 constexpr std::size_t kClasses = 32;       // frames up to 2 KB; larger ones are rare
 constexpr std::size_t kBlock = 64 * 1024;  // carved into frames as they are first needed
+// The first block is large enough for the busiest stage's frames (some 4,000 routines), so that
+// play never waits on the allocator for a frame; pages the game does not reach are never touched.
+constexpr std::size_t kFirstBlock = 4 * 1024 * 1024;
 
 struct FreeFrame {
     FreeFrame* next;
@@ -55,8 +58,9 @@ void* allocate(std::size_t size) {
     const std::size_t bytes = (c + 1) * kGrain;
     if (l.left < bytes) {
         // The rest of the old block is too small for this class; it stays unused.
-        l.carve = static_cast<std::byte*>(::operator new (kBlock, std::align_val_t{kGrain}));
-        l.left = kBlock;
+        const std::size_t block = l.carve ? kBlock : kFirstBlock;
+        l.carve = static_cast<std::byte*>(::operator new (block, std::align_val_t{kGrain}));
+        l.left = block;
     }
     void* frame = l.carve;
     l.carve += bytes;

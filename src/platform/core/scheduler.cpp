@@ -9,14 +9,6 @@
 namespace cf {
 
 namespace {
-Scheduler* g_current = nullptr;
-// Frame times add up in binary fractions: without a little slack a wait of 0.5 s at 60 frames a
-// second would resume a frame late.
-constexpr double kEpsilon = 1e-5;
-// Wake times past this (some 30,000 years of game time, and NaN) never come: such a wait is kept
-// only so that it can be stopped and started again. Below it, bucket numbers fit in 64 bits.
-constexpr double kHorizon = 1e12;
-
 // Ties keep no particular order; the heap only needs the earliest wake on top.
 bool laterWake(const auto& a, const auto& b) { return a.wake > b.wake; }
 }  // namespace
@@ -39,10 +31,6 @@ Routine::~Routine() {
     }
 }
 
-void WaitSeconds::await_suspend(Routine::Handle h) const {
-    Scheduler::current()->scheduleSeconds(h.promise(), seconds_);
-}
-
 void WaitFrame::await_suspend(Routine::Handle h) const {
     Scheduler::current()->scheduleFrame(h.promise());
 }
@@ -51,15 +39,15 @@ void WaitWhile::await_suspend(Routine::Handle h) {
     Scheduler::current()->scheduleWhile(h.promise(), std::move(condition_));
 }
 
-Scheduler::Scheduler() : wheel_(kWheelSize), previous_(g_current) {
-    g_current = this;
-    // Room for a busy stage's routines from the start: a list that first grows in the middle of
-    // play allocates inside that frame.
-    constexpr size_t kRoom = 1024;
+Scheduler::Scheduler() : previous_(current_) {
+    current_ = this;
+    // Room for the busiest stage's routines (some 4,000) from the start: a list that first grows
+    // in the middle of play allocates inside that frame.
+    constexpr size_t kRoom = 8192;
     slots_.reserve(kRoom);
     freeSlots_.reserve(kRoom);
-    incoming_.reserve(kRoom);
-    chunks_.reserve(kRoom / TimedChunk::kEntries);
+    chunks_.reserve(kWheelSize + kRoom / TimedChunk::kEntries);  // a part-filled chunk a bucket
+    chunks_.emplace_back().count = TimedChunk::kEntries;         // kFullChunk
     far_.reserve(kRoom);
     framed_.reserve(kRoom);
     conditional_.reserve(kRoom);
@@ -71,10 +59,8 @@ Scheduler::Scheduler() : wheel_(kWheelSize), previous_(g_current) {
 }
 
 Scheduler::~Scheduler() {
-    if (g_current == this) g_current = previous_;
+    if (current_ == this) current_ = previous_;
 }
-
-Scheduler* Scheduler::current() { return g_current; }
 
 void Scheduler::setClock(double gameTime, uint64_t frame) {
     now_ = gameTime;
@@ -83,18 +69,12 @@ void Scheduler::setClock(double gameTime, uint64_t frame) {
 
 void Scheduler::resumeAt(double gameTime, uint64_t frame) {
     assert(waiting_ == 0 && "only an idle scheduler can move its clock");
-    placeIncoming();
     setClock(gameTime, frame);
     nextBucket_ = bucketOf(gameTime + kEpsilon);
 }
 
-int64_t Scheduler::bucketOf(double t) {
-    // Game time is never negative, so truncation is the floor.
-    return static_cast<int64_t>(t * kBucketsPerSecond);
-}
-
 uint32_t Scheduler::slotOf(Routine::promise_type& p) {
-    if (p.slot == UINT32_MAX) {
+    if (p.slot == kNoSlot) {
         if (freeSlots_.empty()) {
             p.slot = static_cast<uint32_t>(slots_.size());
             slots_.push_back({});
@@ -103,6 +83,7 @@ uint32_t Scheduler::slotOf(Routine::promise_type& p) {
             freeSlots_.pop_back();
         }
         slots_[p.slot].promise = &p;
+        p.generation = slots_[p.slot].generation;
     }
     return p.slot;
 }
@@ -139,8 +120,8 @@ void Scheduler::start(Routine::Handle h, Behaviour* host) {
 void Scheduler::stop(Routine::promise_type& p) {
     switch (p.state) {
         case Routine::State::Waiting:
-            ++slots_[p.slot].generation;  // its queued entry goes stale
-            --waiting_;
+            p.generation = ++slots_[p.slot].generation;  // its queued entry goes stale
+            uncount(p);
             p.state = Routine::State::Stopped;
             break;
         case Routine::State::Running:
@@ -152,13 +133,13 @@ void Scheduler::stop(Routine::promise_type& p) {
 }
 
 void Scheduler::forget(Routine::promise_type& p) {
-    if (p.state == Routine::State::Waiting) --waiting_;
+    uncount(p);
     unlinkHost(p);
-    if (p.slot != UINT32_MAX) {
+    if (p.slot != kNoSlot) {
         ++slots_[p.slot].generation;
         slots_[p.slot].promise = nullptr;
         freeSlots_.push_back(p.slot);
-        p.slot = UINT32_MAX;
+        p.slot = kNoSlot;
     }
 }
 
@@ -177,12 +158,7 @@ void Scheduler::discard(Routine::Handle h) {
     destroy(p);
 }
 
-void Scheduler::markWaiting(Routine::promise_type& p) {
-    p.state = Routine::State::Waiting;
-    ++waiting_;
-}
-
-void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
+void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) {
     if (p.stopRequested) {
         p.state = Routine::State::Stopped;
         return;
@@ -195,12 +171,7 @@ void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
     markWaiting(p);
     const double wake = now_ + seconds;
     if (!(wake <= kHorizon)) return;
-    incoming_.push_back({wake, slot, slots_[slot].generation});
-}
-
-void Scheduler::placeIncoming() {
-    for (const Timed& t : incoming_) insertTimed(t);
-    incoming_.clear();
+    insertTimed({wake, slot, p.generation});
 }
 
 void Scheduler::insertTimed(const Timed& t) {
@@ -214,12 +185,11 @@ void Scheduler::insertTimed(const Timed& t) {
 }
 
 void Scheduler::appendToBucket(int64_t bucket, const Timed& t) {
-    static_assert((kWheelSize & (kWheelSize - 1)) == 0, "a whole number of bits");
-    Bucket& b = wheel_[static_cast<size_t>(std::max(bucket, nextBucket_) & (kWheelSize - 1))];
+    Bucket& b = bucketAt(bucket);
     uint32_t tail = b.tail;
-    if (tail == kNoChunk || chunks_[tail].count == TimedChunk::kEntries) [[unlikely]] {
+    if (chunks_[tail].count == TimedChunk::kEntries) {
         tail = takeChunk();
-        if (b.tail == kNoChunk) {
+        if (b.tail == kFullChunk) {
             b.head = tail;
         } else {
             chunks_[b.tail].next = tail;
@@ -251,6 +221,16 @@ void Scheduler::releaseChunks(uint32_t first) {
 }
 
 void Scheduler::collectBucket(Bucket& bucket, double due) {
+    // Often every entry is due (waits begun together): the chain is woken where it stands.
+    bool allDue = true;
+    for (uint32_t c = bucket.head; c != kNoChunk && allDue; c = chunks_[c].next) {
+        const TimedChunk& chunk = chunks_[c];
+        for (uint32_t i = 0; i < chunk.count; ++i) allDue &= chunk.entries[i].wake <= due;
+    }
+    if (allDue) {
+        takeWholeBucket(bucket);
+        return;
+    }
     // Kept entries are written back over the chain from its start; the writing never passes the
     // reading.
     TimedChunk* const chunks = chunks_.data();  // nothing here takes a chunk
@@ -292,7 +272,7 @@ void Scheduler::scheduleFrame(Routine::promise_type& p) {
     }
     uint32_t slot = slotOf(p);
     markWaiting(p);
-    framed_.push_back({frame_, slot, slots_[slot].generation});
+    framed_.push_back({frame_, slot, p.generation});
 }
 
 void Scheduler::scheduleWhile(Routine::promise_type& p, std::function<bool()> condition) {
@@ -302,20 +282,14 @@ void Scheduler::scheduleWhile(Routine::promise_type& p, std::function<bool()> co
     }
     uint32_t slot = slotOf(p);
     markWaiting(p);
-    conditional_.push_back({frame_, slot, slots_[slot].generation, std::move(condition)});
-}
-
-void Scheduler::resume(Routine::promise_type& p) {
-    p.state = Routine::State::Running;
-    p.stopRequested = false;
-    Routine::Handle::from_promise(p).resume();
-    afterResume(p);
+    conditional_.push_back({frame_, slot, p.generation, std::move(condition)});
 }
 
 void Scheduler::afterResume(Routine::promise_type& p) {
     std::exception_ptr error;
     if (p.error) [[unlikely]]
         error.swap(p.error);
+    uncount(p);  // it ended or stopped instead of waiting again
     if (p.state == Routine::State::Running) p.state = Routine::State::Stopped;
     if (p.state == Routine::State::Done) unlinkHost(p);
     bool release =
@@ -325,33 +299,78 @@ void Scheduler::afterResume(Routine::promise_type& p) {
     if (error) std::rethrow_exception(error);
 }
 
+void Scheduler::moveFarIntoWheel(int64_t beforeBucket) {
+    auto heapOrder = [](auto& a, auto& b) { return laterWake(a, b); };
+    while (!far_.empty() && bucketOf(far_.front().wake) < beforeBucket) {
+        std::pop_heap(far_.begin(), far_.end(), heapOrder);
+        const Timed t = far_.back();
+        far_.pop_back();
+        if (live(t.slot, t.generation)) appendToBucket(bucketOf(t.wake), t);
+    }
+}
+
+void Scheduler::takeWholeBucket(Bucket& bucket) {
+    if (bucket.head == kNoChunk) return;
+    if (due_.head == kNoChunk) {
+        due_.head = bucket.head;
+    } else {
+        chunks_[due_.tail].next = bucket.head;
+    }
+    due_.tail = bucket.tail;
+    bucket = {};
+}
+
+void Scheduler::releaseDue() {
+    if (due_.head == kNoChunk) return;
+    chunks_[due_.tail].next = freeChunks_;
+    freeChunks_ = due_.head;
+    due_ = {};
+}
+
+void Scheduler::wakeDue() {
+    // Routines woken here take chunks only from the free list or the end of the pool, never these
+    // (the pool may move: entries are read through it afresh).
+    for (uint32_t c = due_.head; c != kNoChunk; c = chunks_[c].next) {
+        const uint32_t count = chunks_[c].count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Timed& t = chunks_[c].entries[i];
+            wake(t.slot, t.generation);
+        }
+    }
+}
+
 void Scheduler::runFrame() {
     // The lists below are the scheduler's own; nothing a routine may do runs a frame.
     assert(!inRunFrame_ && "runFrame is not re-entered");
     struct Running {
-        bool& flag;
-        explicit Running(bool& f) : flag(f) { flag = true; }
-        ~Running() { flag = false; }
-    } running(inRunFrame_);
+        Scheduler& s;
+        explicit Running(Scheduler& scheduler) : s(scheduler) { s.inRunFrame_ = true; }
+        ~Running() {
+            s.releaseDue();  // also when a routine's error leaves the frame half woken
+            s.inRunFrame_ = false;
+        }
+    } running(*this);
     const double due = now_ + kEpsilon;
     const int64_t currentBucket = bucketOf(due);
-    auto heapOrder = [](auto& a, auto& b) { return laterWake(a, b); };
 
-    placeIncoming();
-    // Far waits that now fall inside the wheel's reach move into it.
-    while (!far_.empty() && bucketOf(far_.front().wake) - currentBucket < kWheelSize) {
-        std::pop_heap(far_.begin(), far_.end(), heapOrder);
-        Timed t = far_.back();
-        far_.pop_back();
-        if (live(t.slot, t.generation)) appendToBucket(bucketOf(t.wake), t);
-    }
-
+    // Buckets before the current one are due whole, and the current one up to `due`, unless a
+    // far wait that comes within reach now shares a bucket's place in the wheel: those join only
+    // once the buckets are collected (none of them is due yet). After a jump past the whole wheel
+    // every entry is compared with `due`.
+    const bool wholeBuckets = currentBucket - nextBucket_ < kWheelSize;
+    moveFarIntoWheel(wholeBuckets ? nextBucket_ + kWheelSize : currentBucket + kWheelSize);
     ready_.clear();
-    int64_t last = std::min(currentBucket, nextBucket_ + kWheelSize - 1);
+    const int64_t last = std::min(currentBucket, nextBucket_ + kWheelSize - 1);
     for (int64_t b = nextBucket_; b <= last; ++b) {
-        collectBucket(wheel_[static_cast<size_t>(b % kWheelSize)], due);
+        Bucket& bucket = wheel_[static_cast<size_t>(b & (kWheelSize - 1))];
+        if (wholeBuckets && b < currentBucket) {
+            takeWholeBucket(bucket);
+        } else {
+            collectBucket(bucket, due);
+        }
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);
+    moveFarIntoWheel(currentBucket + kWheelSize);
 
     // Collect every routine that is due before resuming any, so that waits begun while resuming
     // wait for a later frame.
@@ -381,6 +400,7 @@ void Scheduler::runFrame() {
     conditionalSorting_.clear();  // drops the conditions of the routines that go on
 
     // Resuming adds nothing to these: every new wait goes to a bucket or a list.
+    wakeDue();
     wakeAll(ready_);
     wakeAll(frameReady_);
     wakeAll(conditionReady_);
@@ -389,14 +409,6 @@ void Scheduler::runFrame() {
 template <class Entry>
 void Scheduler::wakeAll(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) wake(e.slot, e.generation);
-}
-
-void Scheduler::wake(uint32_t slot, uint32_t generation) {
-    if (!live(slot, generation)) return;  // stopped, perhaps by a routine resumed before it
-    Routine::promise_type& p = *slots_[slot].promise;
-    ++slots_[slot].generation;
-    --waiting_;
-    resume(p);
 }
 
 }  // namespace cf

@@ -542,5 +542,26 @@ TEST(Scheduler, AllocatesNothingPerFrameOnceItsWaitsHavePeaked) {
     EXPECT_GT(wakes - wakesBefore, 20 * 60 * 1000);
 }
 
+// A clock that jumps past the wheel's whole reach in one frame (a scheduler driven by hand) still
+// wakes every wait that has ended, near and far, once, and none that has not.
+TEST(Scheduler, AJumpPastTheWheelWakesEveryEndedWaitOnce) {
+    Scheduler scheduler;
+    std::array<int, 5> wakes{};
+    const std::array<double, 5> periods{0.5, 3.0, 7.9, 12.0, 40.0};
+    std::vector<Routine> routines;
+    for (size_t i = 0; i < periods.size(); ++i) routines.push_back(sleeper(periods[i], &wakes[i]));
+    scheduler.setClock(1.0, 60);
+    for (Routine& r : routines) scheduler.start(r.handle(), nullptr);
+    scheduler.setClock(31.0, 61);
+    scheduler.runFrame();
+    EXPECT_EQ(wakes, (std::array<int, 5>{1, 1, 1, 1, 0}));
+    scheduler.setClock(31.0 + 1.0 / 60, 62);
+    scheduler.runFrame();
+    EXPECT_EQ(wakes, (std::array<int, 5>{1, 1, 1, 1, 0}));
+    scheduler.setClock(41.5, 63);
+    scheduler.runFrame();
+    EXPECT_EQ(wakes, (std::array<int, 5>{2, 2, 2, 1, 1}));
+}
+
 }  // namespace
 }  // namespace cf
