@@ -186,6 +186,9 @@ void doubling(benchmark::State& state, GameObject* (World::*makeTemplate)()) {
             for (int i = 0; i < active; ++i) w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
         }
         state.PauseTiming();
+        // A frame starts the copies first: freeing a copy whose start is still queued searches
+        // that queue, once per copy, which for 65,536 bullets takes the better part of a minute.
+        w->engine->frame(0.02);
         w->freeTemplates();
         w.reset();
         state.ResumeTiming();
@@ -266,10 +269,9 @@ void BM_FreeSetDoubling(benchmark::State& state) {
         FirstFreeSet free;
         for (int i = 0; i < 65536; ++i) free.push(true);
         state.ResumeTiming();
-        auto take = [&] { free.set(free.first(), false); };
-        take();
+        benchmark::DoNotOptimize(free.take());
         for (int active = 1; active < 65536; active *= 2) {
-            for (int i = 0; i < active; ++i) take();
+            for (int i = 0; i < active; ++i) benchmark::DoNotOptimize(free.take());
         }
         benchmark::DoNotOptimize(free.first());
     }

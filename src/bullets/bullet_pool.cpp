@@ -1,5 +1,6 @@
 #include "bullets/bullet_pool.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 
@@ -35,26 +36,57 @@ void FirstFreeSet::push(bool isFree) {
 
 void FirstFreeSet::set(size_t slot, bool isFree) {
     assert(slot < size_);
-    for (size_t level = 0; level < depth_; ++level) {
-        uint64_t& word = levels_[level][slot >> 6];
-        bool wasEmpty = word == 0;
-        uint64_t bit = uint64_t{1} << (slot & 63);
-        if (level == 0 && ((word & bit) != 0) != isFree) free_ = isFree ? free_ + 1 : free_ - 1;
-        word = isFree ? word | bit : word & ~bit;
-        if (wasEmpty == (word == 0)) return;  // the summary above does not change
-        isFree = word != 0;
-        slot >>= 6;
+    uint64_t& word = levels_[0][slot >> 6];
+    const uint64_t bit = uint64_t{1} << (slot & 63);
+    if (((word & bit) != 0) == isFree) return;
+    const bool wasEmpty = word == 0;
+    word ^= bit;
+    if (isFree) {
+        ++free_;
+        low_ = std::min(low_, slot >> 6);
+    } else {
+        --free_;
+    }
+    if (wasEmpty != (word == 0)) summarise(slot >> 6, isFree);
+}
+
+void FirstFreeSet::summarise(size_t word, bool nonEmpty) {
+    for (size_t level = 1; level < depth_; ++level) {
+        uint64_t& summary = levels_[level][word >> 6];
+        const bool wasEmpty = summary == 0;
+        const uint64_t bit = uint64_t{1} << (word & 63);
+        summary = nonEmpty ? summary | bit : summary & ~bit;
+        if (wasEmpty == (summary == 0)) return;  // the level above does not change
+        nonEmpty = summary != 0;
+        word >>= 6;
     }
 }
 
-size_t FirstFreeSet::first() const {
+size_t FirstFreeSet::firstWord() const {
     size_t index = 0;
-    for (size_t level = depth_; level-- > 0;) {
+    for (size_t level = depth_; level-- > 1;) {
         uint64_t word = levels_[level][index];
         if (!word) return npos;
         index = index * 64 + static_cast<size_t>(std::countr_zero(word));
     }
-    return depth_ == 0 ? npos : index;
+    return depth_ == 0 || !levels_[0][index] ? npos : index;
+}
+
+size_t FirstFreeSet::first() const {
+    if (free_ == 0) return npos;
+    size_t w = levels_[0][low_] ? low_ : firstWord();
+    return w * 64 + static_cast<size_t>(std::countr_zero(levels_[0][w]));
+}
+
+size_t FirstFreeSet::take() {
+    if (free_ == 0) return npos;
+    if (!levels_[0][low_]) low_ = firstWord();
+    uint64_t& word = levels_[0][low_];
+    const size_t slot = low_ * 64 + static_cast<size_t>(std::countr_zero(word));
+    word &= word - 1;
+    --free_;
+    if (word == 0) summarise(low_, false);
+    return slot;
 }
 
 // --- BulletPool ------------------------------------------------------------------------------
@@ -151,13 +183,23 @@ GameObject* BulletPool::GetObject(int arrayNumber, const Vec3& posi, const Quat&
     assert(arrayNumber >= 0 && k < kinds_.size() && kinds_[k] &&
            "reset or fill the kind before asking for it");
     Kind& kind = *kinds_[k];
-    size_t slot = kind.free.first();
-    if (slot != FirstFreeSet::npos) {
-        GameObject* o = kind.objects[slot];
-        o->transform.setPositionAndRotation(posi, rota);
-        o->setActive(true);
-        return o;
+    const size_t slot = kind.free.take();
+    if (slot == FirstFreeSet::npos) return handOutNew(arrayNumber, posi, rota);
+    // Requests come in runs (a volley, a doubling) and take the copies in creation order: start
+    // fetching the copy a few requests ahead while this one is placed and activated.
+    if (slot + kFetchAhead < kind.objects.size()) {
+        const auto* ahead = reinterpret_cast<const char*>(kind.objects[slot + kFetchAhead]);
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + 64, 1);
     }
+    GameObject* o = kind.objects[slot];
+    o->transform.setPositionAndRotation(posi, rota);
+    // Already marked taken above: the pool is not told again.
+    engine().setActiveFromWatcher(*o, true);
+    return o;
+}
+
+GameObject* BulletPool::handOutNew(int arrayNumber, const Vec3& posi, const Quat& rota) {
     GameObject* copy = CreateNewObject(arrayNumber, posi, rota);
     copy->setActive(true);
     append(arrayNumber, copy);

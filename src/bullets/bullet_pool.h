@@ -18,13 +18,17 @@ template <class T>
 class Declare;
 
 // Slots 0, 1, 2 … each free or not; finds the lowest free one in a few word reads (a summary
-// bit per non-zero word, level above level), so a request does not grow with the list.
+// bit per non-zero word, level above level), so a request does not grow with the list. The
+// lowest word that may hold a free slot is remembered, so a run of takes reads one word per 64
+// slots and walks the levels only when that word runs out.
 class FirstFreeSet {
 public:
     static constexpr size_t npos = SIZE_MAX;
     void push(bool isFree);
     void set(size_t slot, bool isFree);
     size_t first() const;
+    // The lowest free slot, now marked taken; npos when none is free.
+    size_t take();
     size_t size() const { return size_; }
     size_t freeCount() const { return free_; }
     bool isFree(size_t slot) const { return (levels_[0][slot >> 6] >> (slot & 63)) & 1; }
@@ -32,12 +36,19 @@ public:
 private:
     // Six levels cover 64^6 slots, far beyond any pool.
     static constexpr size_t kMaxLevels = 6;
+    // The two below run once per 64 slots taken in a run: out of line, so a take stays short.
+    // The lowest non-empty word of level 0, by the summaries; npos when every word is empty.
+    [[gnu::noinline]] size_t firstWord() const;
+    // Level 0's word `word` has just become empty or non-empty: the summaries above follow.
+    [[gnu::noinline]] void summarise(size_t word, bool nonEmpty);
     // [0]: one bit per slot; each level above has a bit per non-zero word below; the top has
     // one word.
     std::array<std::vector<uint64_t>, kMaxLevels> levels_;
     size_t depth_ = 0;
     size_t size_ = 0;
     size_t free_ = 0;
+    // No free slot lies in a level-0 word below this one.
+    size_t low_ = 0;
 };
 
 class BulletPool : public Behaviour {
@@ -65,9 +76,14 @@ private:
     class Kind;
 
     GameObject* CreateNewObject(int arrayNumber, const Vec3& vec, const Quat& qua);
+    // A request that finds no free copy: the rare case, kept off the request's own path.
+    [[gnu::cold]] GameObject* handOutNew(int arrayNumber, const Vec3& posi, const Quat& rota);
     void startKind(GameObject* obj, int arrayNumber);
     void append(int arrayNumber, GameObject* copy);
     void forgetKind(size_t arrayNumber);
+
+    // How many requests ahead a copy's memory is fetched.
+    static constexpr size_t kFetchAhead = 16;
 
     Vec3 syokiPosi{6, 0, 0};
     std::vector<std::unique_ptr<Kind>> kinds_;

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "bullets/bullet_move.h"
 #include "bullets/bullet_pool.h"
 #include "game_support.h"
+#include "platform/engine_support.h"
 
 namespace cf {
 namespace {
@@ -130,6 +135,84 @@ TEST_F(Pool, ACopyDestroyedByOtherCodeIsNeverHandedOut) {
     EXPECT_EQ(pool->poolBulletList[0][0], nullptr);
     b->setActive(false);
     EXPECT_EQ(get(), b);
+}
+
+// A copy's enable reaction runs inside the request that hands it out: asking for another copy
+// there, or switching itself off again, meets the list as it stands at that moment.
+TEST_F(Pool, AReactionDuringAHandOutSeesTheListAsItStands) {
+    testing::registerProbes();
+    GameObject* probe = makeTemplate("probe");
+    addTo<testing::ProbeA>(*probe);
+    pool->CreatePool(probe, 0, 4);
+    const auto& list = pool->poolBulletList[0];
+    GameObject* nested = nullptr;
+    int switchOffs = 1;
+    testing::reactionHook() = [&](Behaviour& b, std::string_view what) {
+        if (what != "enable") return;
+        if (&b.gameObject() == list[0]) nested = get();
+        if (&b.gameObject() == list[2] && switchOffs-- > 0) b.gameObject().setActive(false);
+    };
+    testing::events().clear();
+    EXPECT_EQ(get(), list[0]);
+    EXPECT_EQ(nested, list[1]);
+    EXPECT_EQ(testing::events(), (std::vector<std::string>{"probe1.A:enable", "probe2.A:enable"}));
+    GameObject* off = get();
+    EXPECT_EQ(off, list[2]);
+    EXPECT_FALSE(off->activeSelf());
+    EXPECT_EQ(pool->FreeCount(0), 2);
+    EXPECT_EQ(get(), list[2]);  // free again, so first again
+    EXPECT_TRUE(list[2]->activeSelf());
+    EXPECT_EQ(get(), list[3]);
+    EXPECT_EQ(get()->name, "probe5");
+    EXPECT_EQ(pool->FreeCount(0), 0);
+    testing::reactionHook() = nullptr;
+}
+
+// Takes, frees and new slots in any order, across a level boundary (4,096 slots): the set agrees
+// with a plain list of flags on the lowest free slot and the count.
+TEST(FirstFreeSet, TakesTheLowestFreeSlotAsAListOfFlagsWould) {
+    FirstFreeSet s;
+    std::vector<char> model;
+    auto lowest = [&] {
+        for (size_t i = 0; i < model.size(); ++i) {
+            if (model[i]) return i;
+        }
+        return FirstFreeSet::npos;
+    };
+    Random r(9);
+    size_t freeCount = 0;
+    for (int step = 0; step < 12000; ++step) {
+        const int op = r.range(0, 10);
+        if (op < 4 || model.empty()) {
+            const bool isFree = r.range(0, 2) == 0;
+            s.push(isFree);
+            model.push_back(isFree);
+            freeCount += isFree;
+        } else if (op < 7) {
+            const auto slot = static_cast<size_t>(r.range(0, static_cast<int>(model.size())));
+            const bool isFree = r.range(0, 2) == 0;
+            s.set(slot, isFree);
+            if ((model[slot] != 0) != isFree) isFree ? ++freeCount : --freeCount;
+            model[slot] = isFree;
+        } else {
+            const size_t expected = lowest();
+            ASSERT_EQ(s.first(), expected) << "step " << step;
+            ASSERT_EQ(s.take(), expected) << "step " << step;
+            if (expected != FirstFreeSet::npos) {
+                model[expected] = false;
+                --freeCount;
+            }
+        }
+        ASSERT_EQ(s.freeCount(), freeCount) << "step " << step;
+    }
+    ASSERT_GT(model.size(), 4096u);
+    // Emptied by takes alone, in slot order.
+    for (size_t expected = lowest(); expected != FirstFreeSet::npos; expected = lowest()) {
+        ASSERT_EQ(s.take(), expected);
+        model[expected] = false;
+    }
+    EXPECT_EQ(s.take(), FirstFreeSet::npos);
+    EXPECT_EQ(s.freeCount(), 0u);
 }
 
 TEST(FirstFreeSet, FindsTheLowestFreeSlotAcrossLevels) {

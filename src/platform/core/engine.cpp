@@ -351,9 +351,19 @@ void Engine::setActive(GameObject& object, bool active) {
     if (object.activeSelf_ == active) return;
     object.activeSelf_ = active;
     if (object.watcher_) object.watcher_->activeSelfChanged(object, active);
+    followActiveSelf(object);
+}
+
+void Engine::setActiveFromWatcher(GameObject& object, bool active) {
+    if (object.activeSelf_ == active) return;
+    object.activeSelf_ = active;
+    followActiveSelf(object);
+}
+
+void Engine::followActiveSelf(GameObject& object) {
     if (object.isTemplate_ || !object.inScene_) return;
     if (object.parent_ && !object.parent_->activeInHierarchy_) return;
-    if (active) {
+    if (object.activeSelf_) {
         activateTree(object);
     } else {
         deactivateTree(object);

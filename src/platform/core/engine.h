@@ -173,6 +173,8 @@ public:
 
     // --- used by GameObject, Behaviour and the loader ---
     void setActive(GameObject& object, bool active);
+    // The same for the object's own watcher, which has already noted the change: it is not told.
+    void setActiveFromWatcher(GameObject& object, bool active);
     void setEnabled(Behaviour& behaviour, bool enabled);
     void setTag(GameObject& object, std::string tag);
     void setParent(GameObject& object, GameObject* parent, bool worldPositionStays);
@@ -188,6 +190,8 @@ private:
     GameObject* copyTree(const GameObject& src, GameObject* parent, CopyContext& ctx);
     void copyComponents(const GameObject& src, GameObject& copy, const CopyContext& ctx);
     void enterScene(GameObject& object);
+    // The object's own flag has just changed: its subtree follows where the hierarchy lets it.
+    void followActiveSelf(GameObject& object);
     void activateTree(GameObject& object);
     void deactivateTree(GameObject& object);
     void queueStart(Behaviour& b);
