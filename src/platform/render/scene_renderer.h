@@ -158,7 +158,16 @@ private:
     // Kept from frame to frame so that a frame allocates nothing once they have grown.
     std::vector<Camera*> cameras_;
     std::vector<Canvas*> canvases_;
+    // Room for a trail of 1024 points, so that a trail longer than any before grows nothing in
+    // the frame that draws it.
     struct RibbonScratch {
+        static constexpr size_t kPoints = 1024;
+        RibbonScratch() {
+            strip.reserve(2 * kPoints);
+            points.reserve(kPoints);
+            widths.reserve(kPoints);
+            colors.reserve(kPoints);
+        }
         std::vector<SDL_Vertex> strip;
         std::vector<SDL_FPoint> points;
         std::vector<float> widths;

@@ -256,6 +256,11 @@ int bandRows(int frameRows, int threads) {
 
 SpriteCompositor::SpriteCompositor() {
     setThreads(std::min(Workers::availableCores(), kMaxThreads));
+    // Room for a busy frame from the start (the draw batch keeps as many quads), so that a new
+    // peak of sprites in play grows nothing in its frame; a blit reaches into a few bands.
+    constexpr size_t kBlits = 4096;
+    placed_.reserve(kBlits);
+    bandBlits_.reserve(4 * kBlits);
 }
 
 SpriteCompositor::~SpriteCompositor() = default;
