@@ -45,17 +45,23 @@ private:
 // screenshot's frame, or every frame when asked, and saves the screenshot.
 class SoftwareView {
 public:
-    SoftwareView(const std::filesystem::path& art, std::optional<std::filesystem::path> file,
-                 uint64_t frame, bool everyFrame)
-        : file_(std::move(file)), frame_(frame), everyFrame_(everyFrame) {
+    SoftwareView(Engine& engine, const std::filesystem::path& art,
+                 std::optional<std::filesystem::path> file, uint64_t frame, bool everyFrame)
+        : engine_(engine), file_(std::move(file)), frame_(frame), everyFrame_(everyFrame) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surface_) throw std::runtime_error(std::string("drawing: ") + SDL_GetError());
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
         if (!renderer_) throw std::runtime_error(std::string("drawing: ") + SDL_GetError());
         scene_ = std::make_unique<SceneRenderer>(renderer_, art);
         scene_->setTargetSurface(surface_);
+        // As the window does: a scene's texts are made when it loads, not in the frame that
+        // first shows them, so drawn runs count what a player's frames do.
+        prepareTexts_ = engine_.addSceneLoadedListener([this](const std::string&) {
+            scene_->prepareTexts(engine_, {0, 0, kW, kH});
+        });
     }
     ~SoftwareView() {
+        engine_.removeSceneLoadedListener(prepareTexts_);
         scene_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (surface_) SDL_FreeSurface(surface_);
@@ -82,6 +88,8 @@ public:
 
 private:
     static constexpr int kW = 500, kH = 888;
+    Engine& engine_;
+    int prepareTexts_ = 0;
     std::optional<std::filesystem::path> file_;
     uint64_t frame_;
     bool everyFrame_;
@@ -166,7 +174,7 @@ int runHeadless(const RunOptions& options) {
         uint64_t frames = options.frameCount();
         std::optional<SoftwareView> view;
         if (options.screenshot || options.drawEveryFrame) {
-            view.emplace(engine.assetDir() / "art", options.screenshot,
+            view.emplace(engine, engine.assetDir() / "art", options.screenshot,
                          options.atFrame.value_or(frames), options.drawEveryFrame);
             engine.setRenderHook([&] { view->onFrame(engine); });
         }
