@@ -158,10 +158,11 @@ private:
     // Kept from frame to frame so that a frame allocates nothing once they have grown.
     std::vector<Camera*> cameras_;
     std::vector<Canvas*> canvases_;
-    // Room for a trail of 1024 points, so that a trail longer than any before grows nothing in
+    // Room for a trail of 4096 points (a trail still growing behind a stopped game
+    // passes 1024), so that a trail longer than any before grows nothing in
     // the frame that draws it.
     struct RibbonScratch {
-        static constexpr size_t kPoints = 1024;
+        static constexpr size_t kPoints = 4096;
         RibbonScratch() {
             strip.reserve(2 * kPoints);
             points.reserve(kPoints);
