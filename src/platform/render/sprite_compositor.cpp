@@ -257,10 +257,13 @@ int bandRows(int frameRows, int threads) {
 SpriteCompositor::SpriteCompositor() {
     setThreads(std::min(Workers::availableCores(), kMaxThreads));
     // Room for a busy frame from the start (the draw batch keeps as many quads), so that a new
-    // peak of sprites in play grows nothing in its frame; a blit reaches into a few bands.
-    constexpr size_t kBlits = 4096;
+    // peak of sprites in play, or the first frame spread over the threads (more bands), grows
+    // nothing in its frame; a blit reaches into a few bands, a band has 16 rows or more.
+    constexpr size_t kBlits = 4096, kBands = 1024;
     placed_.reserve(kBlits);
     bandBlits_.reserve(4 * kBlits);
+    bandFirst_.reserve(kBands + 1);
+    bandFill_.reserve(kBands);
 }
 
 SpriteCompositor::~SpriteCompositor() = default;
