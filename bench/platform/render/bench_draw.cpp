@@ -25,6 +25,13 @@
 
 namespace {
 
+// Heap allocations per timed frame since `before`, where the build counts them.
+void reportAllocationsPerFrame(benchmark::State& state, uint64_t before) {
+    if (!cf::countingAllocations()) return;
+    state.counters["allocations_per_frame"] = benchmark::Counter(
+        static_cast<double>(cf::allocationsSoFar() - before), benchmark::Counter::kAvgIterations);
+}
+
 // range(1): 1 lets the blend run eight pixels at a time where the processor allows, 0 keeps it
 // to four, so both loops are measured in one run. range(2): threads drawing the bands, 0 for one
 // per core this process may use (run under `taskset -c A-B` to choose them).
@@ -71,11 +78,7 @@ void BM_DrawBullets(benchmark::State& state) {
         frame();  // warm-up: buffers grow to their size here
         const uint64_t allocationsBefore = cf::allocationsSoFar();
         for (auto _ : state) frame();
-        if (cf::countingAllocations()) {
-            state.counters["allocations_per_frame"] =
-                benchmark::Counter(static_cast<double>(cf::allocationsSoFar() - allocationsBefore),
-                                   benchmark::Counter::kAvgIterations);
-        }
+        reportAllocationsPerFrame(state, allocationsBefore);
         state.counters["threads"] = scene.compositor().threads();
         const cf::SceneRenderer::Stats& st = scene.stats();
         // The compositor's pass over its sprites counts as one draw, like a geometry call.
@@ -222,11 +225,7 @@ void BM_DrawStageFrame(benchmark::State& state) {
         frame();
         const uint64_t allocationsBefore = cf::allocationsSoFar();
         for (auto _ : state) frame();
-        if (cf::countingAllocations()) {
-            state.counters["allocations_per_frame"] =
-                benchmark::Counter(static_cast<double>(cf::allocationsSoFar() - allocationsBefore),
-                                   benchmark::Counter::kAvgIterations);
-        }
+        reportAllocationsPerFrame(state, allocationsBefore);
         const cf::SceneRenderer::Stats& st = scene.stats();
         state.counters["sprites"] = st.sprites;
         state.counters["fallback"] = st.fallbackSprites;
