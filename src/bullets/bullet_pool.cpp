@@ -34,6 +34,15 @@ void FirstFreeSet::push(bool isFree) {
     if (isFree) set(slot, true);
 }
 
+void FirstFreeSet::reserve(size_t slots) {
+    size_t words = (slots + 63) / 64;
+    for (size_t level = 0; level < kMaxLevels; ++level) {
+        levels_[level].reserve(words);
+        if (words <= 1) break;
+        words = (words + 63) / 64;
+    }
+}
+
 void FirstFreeSet::set(size_t slot, bool isFree) {
     assert(slot < size_);
     uint64_t& word = levels_[0][slot >> 6];
@@ -150,6 +159,12 @@ void BulletPool::startKind(GameObject* obj, int arrayNumber) {
     kinds_[k] = std::make_unique<Kind>(*this, k);
     poolObj[k] = obj;
     poolBulletList[k] = {};
+    // Room for the busiest stage's kinds (up to about 2,000 copies), so that a pool growing
+    // by a copy in play does not also grow its lists in that frame.
+    constexpr size_t kRoom = 2048;
+    poolBulletList[k].reserve(kRoom);
+    kinds_[k]->objects.reserve(kRoom);
+    kinds_[k]->free.reserve(kRoom);
 }
 
 void BulletPool::ResetPool(GameObject* obj, int arrayNumber) { startKind(obj, arrayNumber); }

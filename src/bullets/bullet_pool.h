@@ -27,6 +27,8 @@ public:
     void push(bool isFree);
     void set(size_t slot, bool isFree);
     size_t first() const;
+    // Makes room for `slots` slots, so that pushing up to that many allocates nothing.
+    void reserve(size_t slots);
     // The lowest free slot, now marked taken; npos when none is free.
     size_t take();
     size_t size() const { return size_; }
