@@ -27,11 +27,12 @@ void Animation::declare(Declare<Animation>& d) {
 void Animation::validate(Validator& v) const {
     if (!(length > 0)) v.error("length", "must be above 0");
     if (onEnd.empty()) return;
-    size_t dot = onEnd.find('.');
+    const std::string call(onEnd);
+    size_t dot = call.find('.');
     const TypeInfo* type =
-        dot == std::string::npos ? nullptr : TypeRegistry::instance().find(onEnd.substr(0, dot));
-    if (!type || !type->methods.count(onEnd.substr(dot + 1))) {
-        v.error("onEnd", "\"" + onEnd + "\" is not a declared operation (\"Class.Method\")");
+        dot == std::string::npos ? nullptr : TypeRegistry::instance().find(call.substr(0, dot));
+    if (!type || !type->methods.count(call.substr(dot + 1))) {
+        v.error("onEnd", "\"" + call + "\" is not a declared operation (\"Class.Method\")");
     }
 }
 

@@ -23,7 +23,7 @@ public:
     bool playOnEnable = true;
     bool loop = false;
     bool useUnscaledTime = false;  // keeps playing while the game is stopped (time scale 0)
-    std::string onEnd;
+    PooledString onEnd;            // pooled: hit effects are copied while a stage runs
 
     static void declare(Declare<Animation>& d);
     void validate(Validator& v) const;

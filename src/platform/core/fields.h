@@ -130,6 +130,17 @@ struct FieldTraits<std::string> : PlainTraits<std::string> {
     static Json save(const std::string& v) { return v; }
 };
 
+// For text that copies of a template carry: copying a long one then takes no heap memory.
+template <>
+struct FieldTraits<PooledString> : PlainTraits<PooledString> {
+    static void load(const Json& j, PooledString& v, LoadContext&) {
+        if (!j.is_string()) throw FieldError("expected a string");
+        const auto& text = j.get_ref<const std::string&>();
+        v.assign(text.data(), text.size());
+    }
+    static Json save(const PooledString& v) { return std::string_view(v); }
+};
+
 template <int N>
 void loadFloats(const Json& j, float* out, const char* what) {
     if (!j.is_array() || j.size() != N) throw FieldError(std::string("expected ") + what);
