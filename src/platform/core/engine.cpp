@@ -255,6 +255,29 @@ GameObject* Engine::instantiate(const GameObject& original) {
                        original.transform.localRotation());
 }
 
+void Engine::reserveCopies(const GameObject& original, size_t copies) {
+    size_t objects = 0;
+    std::vector<std::pair<TypeStoreBase*, size_t>> perStore;
+    auto count = [&](auto&& self, const GameObject& o) -> void {
+        ++objects;
+        for (const Behaviour* b : o.components_) {
+            TypeStoreBase* s = &store(*b->type_);
+            auto it = std::find_if(perStore.begin(), perStore.end(),
+                                   [s](const auto& entry) { return entry.first == s; });
+            if (it == perStore.end()) {
+                perStore.emplace_back(s, 1);
+            } else {
+                ++it->second;
+            }
+        }
+        for (const GameObject* c : o.children_) self(self, *c);
+    };
+    count(count, original);
+    arena_->reserve(objects * copies);
+    roots_.reserve(roots_.size() + copies);
+    for (auto [s, n] : perStore) s->reserve(n * copies);
+}
+
 void Engine::destroy(GameObject* object) {
     if (!object || object->destroyPending_) return;
     object->destroyPending_ = true;

@@ -84,6 +84,9 @@ public:
     // onEnable of its behaviours run, depth first, before this returns.
     GameObject* instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
     GameObject* instantiate(const GameObject& original);
+    // Makes room now for `copies` more copies of the original (their objects, behaviours and a
+    // place among the top-level objects), so that a frame that makes them does not allocate.
+    void reserveCopies(const GameObject& original, size_t copies);
     // Destroyed at the end of the frame, with its children.
     void destroy(GameObject* object);
     // The object (a top-level one) survives scene loads.

@@ -28,6 +28,8 @@ class TypeStoreBase {
 public:
     virtual ~TypeStoreBase() = default;
     virtual Behaviour* create() = 0;
+    // At least `more` instances find room without a heap allocation.
+    virtual void reserve(size_t more) = 0;
     virtual void release(Behaviour* b) = 0;
     // Whether the instance in that slot gets the per-frame reactions.
     virtual void setRunnable(uint32_t slot, bool runnable) = 0;
@@ -119,7 +121,12 @@ public:
 
     Behaviour* create() override {
         if (chunks_.empty() || chunks_.back()->used == kChunk) {
-            chunks_.push_back(std::make_unique<Chunk>());
+            if (ready_.empty()) {
+                chunks_.push_back(std::make_unique<Chunk>());
+            } else {
+                chunks_.push_back(std::move(ready_.back()));
+                ready_.pop_back();
+            }
         }
         Chunk& c = *chunks_.back();
         size_t i = c.used++;
@@ -130,6 +137,13 @@ public:
         if constexpr (HasColumns<T>) t->attachColumns(c.columns, i);
         ++live_;
         return t;
+    }
+
+    void reserve(size_t more) override {
+        size_t spare =
+            ready_.size() * kChunk + (chunks_.empty() ? 0 : kChunk - chunks_.back()->used);
+        for (; spare < more; spare += kChunk) ready_.push_back(std::make_unique<Chunk>());
+        chunks_.reserve(chunks_.size() + ready_.size());
     }
 
     void release(Behaviour* b) override {
@@ -219,6 +233,7 @@ private:
 
     const TypeInfo& info_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::vector<std::unique_ptr<Chunk>> ready_;  // made ahead, never used yet
     size_t live_ = 0;
 };
 
