@@ -159,12 +159,19 @@ void BulletPool::startKind(GameObject* obj, int arrayNumber) {
     kinds_[k] = std::make_unique<Kind>(*this, k);
     poolObj[k] = obj;
     poolBulletList[k] = {};
-    // Room for the busiest stage's kinds (up to about 2,000 copies), so that a pool growing
-    // by a copy in play does not also grow its lists in that frame.
-    constexpr size_t kRoom = 2048;
-    poolBulletList[k].reserve(kRoom);
-    kinds_[k]->objects.reserve(kRoom);
-    kinds_[k]->free.reserve(kRoom);
+    // Room for the busiest stages' kinds (up to about 2,000 copies), so that a pool growing
+    // by a copy in play does not also grow its lists, or the engine's storage, in that frame.
+    ReserveCopies(arrayNumber, 2048);
+}
+
+void BulletPool::ReserveCopies(int arrayNumber, size_t copies) {
+    auto k = static_cast<size_t>(arrayNumber);
+    assert(arrayNumber >= 0 && k < kinds_.size() && kinds_[k] && "set up the kind first");
+    if (poolObj[k])
+        engine().reserveCopies(*poolObj[k], copies - std::min(copies, kinds_[k]->objects.size()));
+    poolBulletList[k].reserve(copies);
+    kinds_[k]->objects.reserve(copies);
+    kinds_[k]->free.reserve(copies);
 }
 
 void BulletPool::ResetPool(GameObject* obj, int arrayNumber) { startKind(obj, arrayNumber); }

@@ -72,6 +72,9 @@ public:
     void GrowPool(int arrayNumber, int BulletNumber);
     // The copies of a kind that are free now.
     int FreeCount(int arrayNumber) const;
+    // Makes room now for `copies` copies of a kind set up already (every kind starts with room
+    // for 2,048), so that growing the kind up to that many allocates nothing in play.
+    void ReserveCopies(int arrayNumber, size_t copies);
 
 private:
     // Follows the copies of one kind as they are activated and deactivated.

@@ -127,6 +127,7 @@ void ExponentialDnmkParent::start() {
     BP->poolBulletList.assign(1, {});
     BP->poolObj.assign(1, nullptr);
     BP->CreatePool(bullet, 0, kPrefill);
+    BP->ReserveCopies(0, kRoom);
     BP->GetObject(0, transform().position(), transform().rotation());
 }
 

@@ -62,6 +62,9 @@ public:
 
     static constexpr int kPrefill = 1024;
     static constexpr int kGrowPerFrame = 64;
+    // Copies kept free match the live ones, so the pool reaches twice its busiest moment (about
+    // 2,000 live in stage 23).
+    static constexpr size_t kRoom = 4096;
 
     static void declare(Declare<ExponentialDnmkParent>& d);
     void validate(Validator& v) const;

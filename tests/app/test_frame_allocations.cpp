@@ -28,21 +28,23 @@ TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
     }
     ASSERT_GE(hits, 1) << "the run should include a hit";
     EXPECT_GE(made["frames"].get<int>(), 1000);
-    // The tutorial's volleys grow by four bullets each, and its pool grows with them: the frames
-    // that make new copies are told apart, and every other frame must allocate nothing.
+    // The tutorial's volleys grow by four bullets each, and its pool grows with them; the hit
+    // grows the effects' pool. Those frames are told apart, and they must allocate nothing
+    // either (copies take their memory from what the scene reserved at load).
     EXPECT_LE(made["framesMakingObjects"].get<int>(), 12);
     EXPECT_EQ(made["inFramesMakingNoObjects"], 0)
         << "first in frame " << made["firstAllocatingFrameMakingNoObjects"];
+    EXPECT_EQ(made["inFrames"], 0);
 }
 
 // Stages whose behaviours once allocated in every frame, undrawn (cheap): trails sliding along
-// (stage 19) and lasers going back to their warning picture (stage 22, hard). Their pools grow
-// in bursts; a copy must not need the heap either, so those frames allocate less than one
-// allocation a frame on average (a new block of object slots now and then).
+// (stage 19), lasers going back to their warning picture (stage 22, hard), and the exponential
+// pattern, whose pool outgrows every other (view 23: over 2,048 copies of one kind). Their
+// pools grow in bursts; a copy must not need the heap either.
 class StageFrameAllocations : public cf::testing::BinaryRun<::testing::TestWithParam<const char*>> {
 };
 
-TEST_P(StageFrameAllocations, NothingInSteadyFramesAndLittleWhilePoolsGrow) {
+TEST_P(StageFrameAllocations, NothingInAnyFrameOrStepWhilePoolsGrow) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's build does not count allocations";
 #endif
@@ -53,11 +55,13 @@ TEST_P(StageFrameAllocations, NothingInSteadyFramesAndLittleWhilePoolsGrow) {
         << "first in frame " << made["firstAllocatingFrameMakingNoObjects"];
     const int growing = made["framesMakingObjects"].get<int>();
     ASSERT_GE(growing, 1) << "the run should grow a pool";
-    EXPECT_LT(made["inFrames"].get<int>() - made["inFramesMakingNoObjects"].get<int>(), growing);
+    EXPECT_EQ(made["inFrames"], 0) << "in " << growing << " frames making objects";
+    EXPECT_EQ(made["maxInOneStep"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageFrameAllocations,
                          ::testing::Values("--scene SampleScene --stage 19",
-                                           "--scene SampleScene --stage 22 --hard"));
+                                           "--scene SampleScene --stage 22 --hard",
+                                           "--scene ViewModeStage --stage 23 --view"));
 
 }  // namespace
