@@ -526,6 +526,14 @@ void placeSprites(Layout& layout, const SDL_Surface& atlas) {
 
 Atlas::~Atlas() { SDL_FreeSurface(surface_); }
 
+void Atlas::swap(Atlas& other) noexcept {
+    std::swap(surface_, other.surface_);
+    std::swap(scale_, other.scale_);
+    sprites_.swap(other.sprites_);
+    index_.swap(other.index_);
+    baseNames_.swap(other.baseNames_);
+}
+
 void Atlas::build(const fs::path& artDir, float scale) {
     if (!(scale > 0.0f && scale <= kMaxScale)) {
         throw std::runtime_error("atlas scale " + number(scale) + " is out of range");

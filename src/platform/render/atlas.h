@@ -37,7 +37,13 @@ public:
     Atlas() = default;
     Atlas(const Atlas&) = delete;
     Atlas& operator=(const Atlas&) = delete;
+    Atlas(Atlas&& other) noexcept { swap(other); }
+    Atlas& operator=(Atlas&& other) noexcept {
+        swap(other);
+        return *this;
+    }
     ~Atlas();
+    void swap(Atlas& other) noexcept;
 
     // Reads artDir/atlas.json and every SVG it names, substitutes colours, applies rotate
     // transforms for pre-rotated frames, rasterises each at size × scale and packs them all into

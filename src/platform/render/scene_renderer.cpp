@@ -99,8 +99,30 @@ SDL_Color SceneRenderer::toSdl(const Color& c) {
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
+PreparedAtlas prepareAtlas(const std::filesystem::path& artDir,
+                           const std::filesystem::path& atlasCacheDir, float scale) {
+    PreparedAtlas out;
+    try {
+        if (atlasCacheDir.empty()) {
+            out.atlas.build(artDir, scale);
+        } else {
+            AtlasCache(atlasCacheDir).build(out.atlas, artDir, scale);
+        }
+    } catch (const std::exception& e) {
+        out.error = e.what();
+        return out;
+    }
+    out.pictures = SpriteCompositor::picturesOf(out.atlas);
+    out.premultiplied = premultipliedPixels(out.atlas.surface());
+    return out;
+}
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
                              std::filesystem::path atlasCacheDir)
+    : SceneRenderer(renderer, artDir, atlasCacheDir, prepareAtlas(artDir, atlasCacheDir, 1)) {}
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
+                             std::filesystem::path atlasCacheDir, PreparedAtlas atlas)
     : renderer_(renderer),
       artDir_(std::move(artDir)),
       atlasCacheDir_(std::move(atlasCacheDir)),
@@ -117,7 +139,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDi
     } catch (const std::exception& e) {
         Log::warning(std::string("text: ") + e.what() + "; texts are not drawn");
     }
-    buildAtlas(1);
+    adoptAtlas(std::move(atlas), 1);
 }
 
 SceneRenderer::~SceneRenderer() { releaseRenderer(); }
@@ -150,19 +172,19 @@ void SceneRenderer::useRenderer(SDL_Renderer* renderer, SDL_Surface* targetSurfa
 }
 
 void SceneRenderer::buildAtlas(float scale) {
-    try {
-        if (atlasCacheDir_.empty()) {
-            atlas_.build(artDir_, scale);
-        } else {
-            AtlasCache(atlasCacheDir_).build(atlas_, artDir_, scale);
-        }
-    } catch (const std::exception& e) {
-        Log::error(std::string("art: ") + e.what() + "; pictures are not drawn");
+    adoptAtlas(prepareAtlas(artDir_, atlasCacheDir_, scale), scale);
+}
+
+// A failed atlas leaves the one before in place.
+void SceneRenderer::adoptAtlas(PreparedAtlas prepared, float scale) {
+    if (!prepared.error.empty()) {
+        Log::error("art: " + prepared.error + "; pictures are not drawn");
         atlasScale_ = scale;
         return;
     }
-    compositor_.setAtlas(atlas_);
-    atlasPixels_ = premultipliedPixels(atlas_.surface());
+    atlas_ = std::move(prepared.atlas);
+    compositor_.setPictures(std::move(prepared.pictures));
+    atlasPixels_ = std::move(prepared.premultiplied);
     uploadAtlas();
     atlasScale_ = atlas_.scale();
     if (const AtlasSprite* w = atlas_.find("white")) {

@@ -35,6 +35,19 @@ class GameObject;
 struct UiRect;
 struct CanvasScaler;
 
+// An atlas ready for a renderer: read from the atlas cache or built from the SVGs, with the
+// compositor's copy of its pictures and the premultiplied pixels that drawing in memory reads.
+// Making one touches no renderer, so start-up makes it on a worker while the window opens.
+struct PreparedAtlas {
+    Atlas atlas;
+    SpriteCompositor::Pictures pictures;
+    std::vector<uint32_t> premultiplied;
+    std::string error;  // neither the cache nor the SVGs gave an atlas: why
+};
+// With an empty cache folder the atlas is always built.
+PreparedAtlas prepareAtlas(const std::filesystem::path& artDir,
+                           const std::filesystem::path& atlasCacheDir, float scale);
+
 class SceneRenderer {
 public:
     struct Stats {
@@ -53,6 +66,9 @@ public:
     // the pictures have not changed, and kept there when built.
     SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
                   std::filesystem::path atlasCacheDir = {});
+    // The same with the atlas at scale 1 prepared already.
+    SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
+                  std::filesystem::path atlasCacheDir, PreparedAtlas atlas);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -98,6 +114,7 @@ private:
     static SDL_Color toSdl(const Color& c);
 
     void buildAtlas(float scale);
+    void adoptAtlas(PreparedAtlas prepared, float scale);
     void uploadAtlas();
     // The target surface when the frame can be drawn in memory, else null.
     SDL_Surface* memoryTarget() const;

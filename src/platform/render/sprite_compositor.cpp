@@ -277,12 +277,10 @@ void SpriteCompositor::setThreads(int threads) {
 
 int SpriteCompositor::threads() const { return workers_->size(); }
 
-void SpriteCompositor::setAtlas(const Atlas& atlas) {
-    pixels_.clear();
-    pictures_.clear();
-    spans_.clear();
+SpriteCompositor::Pictures SpriteCompositor::picturesOf(const Atlas& atlas) {
+    Pictures out;
     const SDL_Surface* s = atlas.surface();
-    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32) return;
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32) return out;
     auto atlasPixel = [s](int x, int y) {
         const Uint8* p =
             static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch + x * 4;
@@ -301,7 +299,7 @@ void SpriteCompositor::setAtlas(const Atlas& atlas) {
             // A row's last group may start at any pixel and still read clear padding only.
             pic.stride = (t.w + 6) / 4 * 4;
             pic.first = pixels.size();
-            pic.firstSpan = static_cast<uint32_t>(spans_.size());
+            pic.firstSpan = static_cast<uint32_t>(out.spans.size());
             pixels.resize(pixels.size() + static_cast<size_t>(pic.stride) * t.h, 0);
             for (int y = 0; y < t.h; ++y) {
                 uint32_t* row = pixels.data() + pic.first + static_cast<size_t>(y) * pic.stride;
@@ -327,14 +325,15 @@ void SpriteCompositor::setAtlas(const Atlas& atlas) {
                 }
                 if (solidEnd - solidBegin < 4) solidBegin = solidEnd = begin;
                 auto u16 = [](int v) { return static_cast<uint16_t>(v); };
-                spans_.push_back({u16(begin), u16(solidBegin), u16(solidEnd), u16(end),
-                                  u16((solidBegin - begin + 3) / 4),
-                                  u16((end - solidEnd + 3) / 4)});
+                out.spans.push_back({u16(begin), u16(solidBegin), u16(solidEnd), u16(end),
+                                     u16((solidBegin - begin + 3) / 4),
+                                     u16((end - solidEnd + 3) / 4)});
             }
         }
-        pictures_.push_back(pic);
+        out.pictures.push_back(pic);
     }
-    pixels_ = std::move(pixels);
+    out.pixels = std::move(pixels);
+    return out;
 }
 
 int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count,
@@ -350,8 +349,8 @@ int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count
     bandFirst_.assign(static_cast<size_t>(bands) + 1, 0);
     for (int i = 0; i < count; ++i) {
         const SpriteBlit& b = blits[i];
-        if (b.sprite >= pictures_.size()) continue;
-        const Picture& pic = pictures_[b.sprite];
+        if (b.sprite >= pictures_.pictures.size()) continue;
+        const Picture& pic = pictures_.pictures[b.sprite];
         const int x = b.x - f.originX, y = b.y - f.originY;
         const int y0 = std::max(0, y), y1 = std::min(f.h, y + pic.h);
         if (y0 >= y1 || x >= f.w || x + pic.w <= 0) continue;
@@ -376,9 +375,9 @@ int SpriteCompositor::compose(const Frame& f, const SpriteBlit* blits, int count
                 std::fill_n(f.pixels + static_cast<ptrdiff_t>(row) * f.pitch, f.w, *background);
             }
         }
-        const Band job{pictures_.data(),
-                       spans_.data(),
-                       pixels_.data(),
+        const Band job{pictures_.pictures.data(),
+                       pictures_.spans.data(),
+                       pictures_.pixels.data(),
                        &f,
                        blits,
                        bandBlits_.data() + bandFirst_[band],

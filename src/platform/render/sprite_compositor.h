@@ -74,8 +74,8 @@ public:
     int threads() const;
 
     // Takes the atlas's pixels and sprites; call again after the atlas is rebuilt.
-    void setAtlas(const Atlas& atlas);
-    bool ready() const { return !pictures_.empty(); }
+    void setAtlas(const Atlas& atlas) { setPictures(picturesOf(atlas)); }
+    bool ready() const { return !pictures_.pictures.empty(); }
 
     // A frame of w × h pixels (pitch in pixels) whose top-left is at (originX, originY) in the
     // coordinates of the blits. Pictures are clipped to the frame.
@@ -95,8 +95,8 @@ public:
     struct Picture {
         int w = 0, h = 0;
         int stride = 0;          // pixels per row, a multiple of 4
-        size_t first = 0;        // pixels_[first + row × stride + x]
-        uint32_t firstSpan = 0;  // spans_[firstSpan + row], one per row
+        size_t first = 0;        // pixels[first + row × stride + x]
+        uint32_t firstSpan = 0;  // spans[firstSpan + row], one per row
     };
     // The visible pixels of a row, [begin, end) from the picture's left edge (begin == end when
     // none), and within them a run of solid ones, [solidBegin, solidEnd), that can be copied
@@ -107,10 +107,18 @@ public:
         uint16_t leftGroups, rightGroups;
     };
 
+    // The compositor's copy of an atlas's sprites. Making it touches no compositor, so it may
+    // be made on another thread.
+    struct Pictures {
+        std::vector<uint32_t> pixels;
+        std::vector<Picture> pictures;  // by sprite index in the atlas
+        std::vector<Span> spans;
+    };
+    static Pictures picturesOf(const Atlas& atlas);
+    void setPictures(Pictures pictures) { pictures_ = std::move(pictures); }
+
 private:
-    std::vector<uint32_t> pixels_;
-    std::vector<Picture> pictures_;  // by sprite index in the atlas
-    std::vector<Span> spans_;
+    Pictures pictures_;
     std::unique_ptr<Workers> workers_;
     // Kept between frames so that a frame allocates nothing once they have grown: the blits
     // that touch the frame with their first and last band, and each band's blits (indices into
