@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -283,6 +284,12 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         Engine& engine = *session->engine;
         if (replay) prepareReplay(engine, *replay);
 
+        // Reading the atlas and opening the window (which loads the GL driver) are the two
+        // longest steps before the first frame, and the first needs no window.
+        const std::filesystem::path artDir = engine.assetDir() / "art";
+        const std::filesystem::path atlasCache = userCacheFolder();
+        std::future<PreparedAtlas> atlas =
+            std::async(std::launch::async, [&] { return prepareAtlas(artDir, atlasCache, 1); });
         Window w;
         openWindow(w, run.renderer != "software");
         WindowRenderer wr(w.window);
@@ -312,7 +319,7 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                 [&](const std::string& scene) { recordings->sceneEntering(scene); });
         }
 
-        SceneRenderer scene(wr.renderer(), engine.assetDir() / "art", userCacheFolder());
+        SceneRenderer scene(wr.renderer(), artDir, atlasCache, atlas.get());
         Letterbox box;
         auto layout = [&] {
             int dw = 0, dh = 0, ww = 0, wh = 0;
