@@ -67,6 +67,7 @@ private:
     bool startQueued_ = false;
     bool enableCalled_ = false;  // onEnable ran and onDisable has not yet
     uint32_t storeSlot_ = 0;
+    uint32_t startSlot_ = 0;  // where in the engine's start queue, while startQueued_
 };
 
 }  // namespace cf

@@ -481,6 +481,7 @@ void Engine::stopHostedRoutines(Behaviour& host) {
 void Engine::queueStart(Behaviour& b) {
     if (b.started_ || b.startQueued_) return;
     b.startQueued_ = true;
+    b.startSlot_ = static_cast<uint32_t>(pendingStarts_.size());
     pendingStarts_.push_back(&b);
 }
 
@@ -548,9 +549,8 @@ void Engine::freeObject(GameObject* object) {
         if (it != byTag_.end()) std::erase(it->second, object);
     }
     for (Behaviour* b : object->components_) {
-        if (b->startQueued_)
-            std::replace(pendingStarts_.begin(), pendingStarts_.end(), b,
-                         static_cast<Behaviour*>(nullptr));
+        // Its queued start is crossed out where it stands; the others keep their order.
+        if (b->startQueued_) pendingStarts_[b->startSlot_] = nullptr;
         stopHostedRoutines(*b);
         store(*b->type_).release(b);
     }

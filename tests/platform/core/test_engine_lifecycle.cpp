@@ -211,6 +211,47 @@ TEST_F(Lifecycle, DestructionWaitsForTheEndOfTheFrame) {
     EXPECT_EQ(take(), (Events{"later.A:fixed", "later.A:update"}));
 }
 
+// A copy destroyed in the frame it was made is freed before its start ran: that start never
+// runs, even when a later copy's behaviour takes over the freed memory, and the others start in
+// the order they were queued.
+TEST_F(Lifecycle, CopyFreedBeforeItsStartNeverStarts) {
+    GameObject* s1 = makeTemplate("s1");
+    addTo<ProbeB>(*s1);
+    GameObject* s2 = makeTemplate("s2");
+    addTo<ProbeB>(*s2);
+    GameObject* x = makeTemplate("x");
+    addTo<ProbeA>(*x);
+    GameObject* s4 = makeTemplate("s4");
+    addTo<ProbeB>(*s4);
+    GameObject* gun = engine->createObject("gun");
+    engine->addComponent<ProbeA>(*gun);
+    frames(1);
+    take();
+
+    int fired = 0;
+    const Behaviour* freed = nullptr;
+    testing::reactionHook() = [&](Behaviour& b, std::string_view what) {
+        if (what != "update" || b.gameObject().name != "gun" || fired++ > 0) return;
+        b.engine().instantiate(*s1);
+        GameObject* doomed = b.engine().instantiate(*s2);
+        freed = doomed->components()[0];
+        b.engine().destroy(doomed);
+        b.engine().instantiate(*x);
+    };
+    frames(1);
+    EXPECT_EQ(take(),
+              (Events{"gun.A:fixed", "gun.A:update", "s1.B:awake", "s1.B:enable", "s2.B:awake",
+                      "s2.B:enable", "x.A:awake", "x.A:enable", "s2.B:disable", "s2.B:destroy"}));
+    // The next copy's behaviour is made where the freed one was, and queued after x's.
+    EXPECT_EQ(engine->instantiate(*s4)->components()[0], freed);
+    frames(1);
+    Events starts;
+    for (const std::string& e : take()) {
+        if (e.ends_with(":start")) starts.push_back(e);
+    }
+    EXPECT_EQ(starts, (Events{"s1.B:start", "x.A:start", "s4.B:start"}));
+}
+
 TEST_F(Lifecycle, DestroyedChildLeavesItsParent) {
     GameObject* parent = engine->createObject("parent");
     GameObject* child = engine->createObject("child", parent);
