@@ -208,14 +208,12 @@ GameObject* BulletPool::GetObject(int arrayNumber, const Vec3& posi, const Quat&
     const size_t slot = kind.free.take();
     if (slot == FirstFreeSet::npos) return handOutNew(arrayNumber, posi, rota);
     // Requests come in runs (a volley, a doubling) and take the copies in creation order: start
-    // fetching the copy a few requests ahead while this one is placed and activated.
-    if (slot + kFetchAhead < kind.objects.size()) {
-        const auto* ahead = reinterpret_cast<const char*>(kind.objects[slot + kFetchAhead]);
-        __builtin_prefetch(ahead, 1);
-        __builtin_prefetch(ahead + 64, 1);
-    }
+    // fetching the copy a few requests ahead while this one is placed and activated (what
+    // placing and activating touches is the first line of its slot).
+    if (slot + kFetchAhead < kind.objects.size())
+        __builtin_prefetch(kind.objects[slot + kFetchAhead], 1);
     GameObject* o = kind.objects[slot];
-    o->transform.setPositionAndRotation(posi, rota);
+    o->setPositionAndRotation(posi, rota);
     // Already marked taken above: the pool is not told again.
     engine().setActiveFromWatcher(*o, true);
     return o;

@@ -151,6 +151,9 @@ TypeStoreBase& Engine::store(const TypeInfo& type) {
 GameObject* Engine::newObject(bool asTemplate) {
     ++objectsMade_;
     auto* o = new (arena_->allocate()) GameObject(*this);
+    // What a pooled copy's hand-out touches fills the slot's first line: the object's head,
+    // then the transform's 32-byte pose (object.h).
+    assert(reinterpret_cast<std::byte*>(&o->transform) == reinterpret_cast<std::byte*>(o) + 32);
     o->isTemplate_ = asTemplate;
     return o;
 }
@@ -348,7 +351,7 @@ void Engine::setParent(GameObject& object, GameObject* parent, bool worldPositio
     Quat worldRot = object.transform.rotation();
     bool wasActive = object.activeInHierarchy_;
     if (object.parent_) {
-        std::erase(object.parent_->children_, &object);
+        object.parent_->children_.erase(&object);
     } else {
         std::erase(roots_, &object);
     }
@@ -529,7 +532,7 @@ void Engine::destroyNow(GameObject* object) {
     };
     notify(*object);
     if (object->parent_) {
-        std::erase(object->parent_->children_, object);
+        object->parent_->children_.erase(object);
     } else {
         std::erase(roots_, object);
     }

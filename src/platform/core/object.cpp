@@ -1,5 +1,7 @@
 #include "platform/core/object.h"
 
+#include <cassert>
+
 #include "platform/core/engine.h"
 
 namespace cf {
@@ -16,10 +18,11 @@ Transform& Transform::root() {
 }
 
 void Transform::movePose(float* first, uint32_t stride) {
+    assert(!first || stride > 0);
     const Vec3 p = localPosition();
     const Quat q = localRotation();
-    pose_ = first ? first : ownPose_;
-    stride_ = first ? stride : 1;
+    stride_ = first ? stride : 0;
+    if (first) std::memcpy(own_, &first, sizeof first);
     setLocalPosition(p);
     setLocalRotation(q);
 }
@@ -42,16 +45,6 @@ Quat Transform::rotation() const {
 void Transform::setRotation(const Quat& world) {
     const Transform* p = parent();
     setLocalRotation(p ? glm::inverse(p->rotation()) * world : world);
-}
-
-void Transform::setPositionAndRotation(const Vec3& world, const Quat& worldRotation) {
-    if (const Transform* p = parent()) {
-        setLocalPosition(p->inverseTransformPoint(world));
-        setLocalRotation(glm::inverse(p->rotation()) * worldRotation);
-    } else {
-        setLocalPosition(world);
-        setLocalRotation(worldRotation);
-    }
 }
 
 Vec3 Transform::lossyScale() const {
@@ -86,11 +79,21 @@ void GameObject::setActive(bool active) { engine_.setActive(*this, active); }
 
 void GameObject::setTag(std::string tag) { engine_.setTag(*this, std::move(tag)); }
 
+void GameObject::setPositionAndRotation(const Vec3& world, const Quat& worldRotation) {
+    if (parent_) {
+        transform.setPosition(world);
+        transform.setRotation(worldRotation);
+    } else {
+        transform.setLocalPosition(world);
+        transform.setLocalRotation(worldRotation);
+    }
+}
+
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     engine_.setParent(*this, parent, worldPositionStays);
 }
 
-GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view path) {
+GameObject* findByPath(std::span<GameObject* const> objects, std::string_view path) {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     for (GameObject* o : objects) {

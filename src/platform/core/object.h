@@ -3,12 +3,14 @@
 // ordered list of behaviours. Objects are made and destroyed through the Engine.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/core/compact_list.h"
 #include "platform/core/object_memory.h"
 
 namespace cf {
@@ -38,18 +40,26 @@ public:
     Transform* parent() const;
     Transform& root();
 
-    Vec3 localPosition() const { return {pose(0), pose(1), pose(2)}; }
-    void setLocalPosition(const Vec3& p) {
-        pose(0) = p.x;
-        pose(1) = p.y;
-        pose(2) = p.z;
+    Vec3 localPosition() const {
+        const Pose p = pose();
+        return {p.at[0], p.at[p.stride], p.at[2 * p.stride]};
     }
-    Quat localRotation() const { return Quat(pose(3), pose(4), pose(5), pose(6)); }
+    void setLocalPosition(const Vec3& v) {
+        const Pose p = pose();
+        p.at[0] = v.x;
+        p.at[p.stride] = v.y;
+        p.at[2 * p.stride] = v.z;
+    }
+    Quat localRotation() const {
+        const Pose p = pose();
+        return Quat(p.at[3 * p.stride], p.at[4 * p.stride], p.at[5 * p.stride], p.at[6 * p.stride]);
+    }
     void setLocalRotation(const Quat& q) {
-        pose(3) = q.w;
-        pose(4) = q.x;
-        pose(5) = q.y;
-        pose(6) = q.z;
+        const Pose p = pose();
+        p.at[3 * p.stride] = q.w;
+        p.at[4 * p.stride] = q.x;
+        p.at[5 * p.stride] = q.y;
+        p.at[6 * p.stride] = q.z;
     }
     const Vec3& localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s) { localScale_ = s; }
@@ -57,14 +67,12 @@ public:
     // Moves the local position and rotation to seven floats `stride` apart from `first` (their
     // values go along), or back into the transform's own storage with nullptr.
     void movePose(float* first, uint32_t stride);
-    bool hasOwnPose() const { return pose_ == ownPose_; }
+    bool hasOwnPose() const { return stride_ == 0; }
 
     Vec3 position() const;
     void setPosition(const Vec3& world);
     Quat rotation() const;
     void setRotation(const Quat& world);
-    // Both at once, as a pool places the copy it hands out.
-    void setPositionAndRotation(const Vec3& world, const Quat& worldRotation);
     Vec3 lossyScale() const;
     Vec3 eulerAngles() const;  // world, each in [0, 360)
     float angleZ() const;      // world angle about the screen's normal, in [0, 360)
@@ -77,13 +85,23 @@ public:
     Vec3 inverseTransformPoint(const Vec3& world) const;
 
 private:
-    float& pose(uint32_t k) const { return pose_[k * stride_]; }
+    struct Pose {
+        float* at;
+        uint32_t stride;
+    };
+    Pose pose() const {
+        if (stride_ == 0) return {own_, 1};
+        float* at;
+        std::memcpy(&at, own_, sizeof at);
+        return {at, stride_};
+    }
 
-    // What placing an object reads and writes first (see GameObject).
+    // What placing an object reads and writes comes first: it ends the slot's first cache line
+    // (see GameObject). The seven floats are the pose itself while stride_ is 0; once moved,
+    // the same bytes hold where the pose went, so the head stays 32 bytes either way.
+    mutable float own_[7] = {0, 0, 0, 1, 0, 0, 0};
+    uint32_t stride_ = 0;
     GameObject& owner_;
-    float* pose_ = ownPose_;
-    uint32_t stride_ = 1;
-    float ownPose_[7] = {0, 0, 0, 1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
 
 public:
@@ -104,14 +122,13 @@ protected:
 
 class GameObject {
 private:
-    // What handing out and activating a pooled copy touches comes first: objects live in
-    // 64-byte-aligned slots, so that is the slot's first two cache lines, the transform's head
-    // included.
+    // What handing out and activating a pooled copy reads and writes comes first and fills the
+    // first cache line of the object's 64-byte-aligned slot: the parent, the heads of the two
+    // lists (one pointer each, nothing else to read when a list is empty), the flags, and the
+    // transform's pose.
     GameObject* parent_ = nullptr;
-    ActiveSelfWatcher* watcher_ = nullptr;
-    PooledVector<Behaviour*> components_;
-    std::vector<GameObject*> children_;
-    Engine& engine_;
+    CompactList<Behaviour*, PooledAllocator<Behaviour*>> components_;
+    CompactList<GameObject*> children_;
     uint32_t watchCookie_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
@@ -119,10 +136,15 @@ private:
     bool inScene_ = false;  // counted among the scene's objects (not a template)
 
 public:
+    Transform transform{*this};
+
+private:
+    ActiveSelfWatcher* watcher_ = nullptr;
+    Engine& engine_;
+
+public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
-
-    Transform transform{*this};
 
     // Pooled, as a copy of a template takes its name (object_memory.h).
     PooledString name;
@@ -137,10 +159,14 @@ public:
     void setActive(bool active);
 
     GameObject* parent() const { return parent_; }
-    const std::vector<GameObject*>& children() const { return children_; }
+    std::span<GameObject* const> children() const { return children_; }
     GameObject* child(size_t index) const {
         return index < children_.size() ? children_[index] : nullptr;
     }
+    // The world position and rotation at once, as a pool places the copy it hands out. The
+    // parent is read here, not through the transform: a top-level copy is placed without
+    // reading past the first line of its slot.
+    void setPositionAndRotation(const Vec3& world, const Quat& worldRotation);
     // Re-parents; the local values are kept unless worldPositionStays.
     void setParent(GameObject* parent, bool worldPositionStays = false);
     // Finds a descendant by a path of names ("Panel/Button").
@@ -189,6 +215,6 @@ private:
 
 // The first object along a path of names ("Panel/Button") whose head is one of these objects;
 // objects waiting to be destroyed are passed over.
-GameObject* findByPath(const std::vector<GameObject*>& objects, std::string_view path);
+GameObject* findByPath(std::span<GameObject* const> objects, std::string_view path);
 
 }  // namespace cf
