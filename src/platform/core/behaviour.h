@@ -28,7 +28,7 @@ public:
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const { return object_->transform; }
-    Engine& engine() const { return object_->engine(); }
+    Engine& engine() const { return *engine_; }
     const TypeInfo& type() const { return *type_; }
 
     bool enabled() const { return enabled_; }
@@ -59,6 +59,9 @@ private:
     friend class TypeStore;
 
     GameObject* object_ = nullptr;
+    // The object's engine, kept here too: a reaction reaching the engine reads its own
+    // behaviour, not another line of the object.
+    Engine* engine_ = nullptr;
     const TypeInfo* type_ = nullptr;
     Routine::promise_type* hostedHead_ = nullptr;
     bool enabled_ = true;

@@ -161,6 +161,7 @@ GameObject* Engine::newObject(bool asTemplate) {
 Behaviour* Engine::newBehaviour(GameObject& object, const TypeInfo& type) {
     Behaviour* b = store(type).create();
     b->object_ = &object;
+    b->engine_ = this;
     object.components_.push_back(b);
     return b;
 }
