@@ -186,9 +186,6 @@ void doubling(benchmark::State& state, GameObject* (World::*makeTemplate)()) {
             for (int i = 0; i < active; ++i) w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
         }
         state.PauseTiming();
-        // A frame starts the copies first: freeing a copy whose start is still queued searches
-        // that queue, once per copy, which for 65,536 bullets takes the better part of a minute.
-        w->engine->frame(0.02);
         w->freeTemplates();
         w.reset();
         state.ResumeTiming();
@@ -202,8 +199,8 @@ void BM_PoolDoublingBullets(benchmark::State& state) { doubling(state, &World::b
 BENCHMARK(BM_PoolDoublingBullets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The memory floor under the doubling: only writing one or two cache lines of each of the
-// 65,536 copies, in creation order, from the same pool state (activating a copy writes its
-// flags and its pose and reads its hierarchy: two lines of its slot).
+// 65,536 copies, in creation order, from the same pool state (handing out a copy reads its
+// hierarchy and writes its flags and its pose, all in the first line of its slot).
 void BM_TouchEveryCopy(benchmark::State& state) {
     const auto lines = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
