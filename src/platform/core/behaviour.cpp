@@ -36,7 +36,7 @@ void Behaviour::startRoutine(std::string_view name) {
         return;
     }
     Routine r = it->second(*this);
-    r.handle().promise().name = it->first;
+    r.handle().promise().name = &it->first;
     startRoutine(std::move(r));
 }
 
@@ -49,7 +49,8 @@ void Behaviour::stopRoutine(std::string_view name) {
     Routine::promise_type* p = hostedHead_;
     while (p) {
         Routine::promise_type* next = p->nextHosted;
-        if (p->ownedByHost && p->name == name) s.discard(Routine::Handle::from_promise(*p));
+        if (p->ownedByHost && p->name && *p->name == name)
+            s.discard(Routine::Handle::from_promise(*p));
         p = next;
     }
 }

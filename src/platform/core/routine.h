@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <string_view>
+#include <string>
 
 #include "platform/core/routine_frames.h"
 
@@ -54,7 +54,7 @@ public:
         promise_type* nextHosted = nullptr;
         uint32_t slot = UINT32_MAX;  // scheduler slot, assigned at the first wait
         uint32_t generation = 0;     // the slot's, which every stop moves on: a wait's ticket
-        std::string_view name;       // started by name: the type's own copy of the name
+        const std::string* name = nullptr;  // started by name: the type's own copy of it
         std::exception_ptr error;
     };
 
