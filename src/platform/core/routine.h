@@ -12,7 +12,6 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -22,6 +21,7 @@ namespace cf {
 
 class Behaviour;
 class Scheduler;
+struct WheelEntry;
 
 class Routine {
 public:
@@ -38,24 +38,30 @@ public:
             return {};
         }
         void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
+        void unhandled_exception();  // the scheduler rethrows it once the run is over
         static void* operator new(std::size_t size) { return routine_frames::allocate(size); }
         static void operator delete(void* frame, std::size_t size) noexcept {
             routine_frames::release(frame, size);
         }
 
+        // What a wait must see to before placing its entry: the usual wait finds kCounted alone.
+        static constexpr uint8_t kCounted = 1;        // in the scheduler's count of waiting ones
+        static constexpr uint8_t kStopRequested = 2;  // stopped from inside its own run
+
         State state = State::Fresh;
-        bool ownedByHost = false;    // started by name: the host frees it when it ends or stops
-        bool orphaned = false;       // its Routine was destroyed while it ran: free after resume
-        bool stopRequested = false;  // stopped from inside its own run: do not schedule the wait
-        bool counted = false;        // in the scheduler's count of waiting routines
+        uint8_t waitFlags = 0;
+        bool ownedByHost = false;  // started by name: the host frees it when it ends or stops
+        bool orphaned = false;     // its Routine was destroyed while it ran: free after resume
+        // Scheduler slot, assigned at the first wait that goes into a list or the far heap, where
+        // the slot's generation (which every stop moves on) is the entry's ticket.
+        uint32_t slot = UINT32_MAX;
         Behaviour* host = nullptr;
         promise_type* prevHosted = nullptr;  // intrusive list of the host's routines
         promise_type* nextHosted = nullptr;
-        uint32_t slot = UINT32_MAX;  // scheduler slot, assigned at the first wait
-        uint32_t generation = 0;     // the slot's, which every stop moves on: a wait's ticket
-        const std::string* name = nullptr;  // started by name: the type's own copy of it
-        std::exception_ptr error;
+        // While it waits in the scheduler's wheel, its entry there: stopping or freeing the
+        // routine blanks it, so that a wheel entry never outlives its routine's wait.
+        WheelEntry* entry = nullptr;
+        const std::string* name = nullptr;  // started by name: the type's own copy of the name
     };
 
     Routine() = default;

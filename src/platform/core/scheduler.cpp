@@ -31,6 +31,8 @@ Routine::~Routine() {
     }
 }
 
+void Routine::promise_type::unhandled_exception() { Scheduler::error_ = std::current_exception(); }
+
 void WaitFrame::await_suspend(Routine::Handle h) const {
     Scheduler::current()->scheduleFrame(h.promise());
 }
@@ -46,12 +48,17 @@ Scheduler::Scheduler() : previous_(current_) {
     constexpr size_t kRoom = 8192;
     slots_.reserve(kRoom);
     freeSlots_.reserve(kRoom);
-    chunks_.reserve(kWheelSize + kRoom / TimedChunk::kEntries);  // a part-filled chunk a bucket
-    chunks_.emplace_back().count = TimedChunk::kEntries;         // kFullChunk
+    // A part-filled chunk a bucket, and room for as many entries again; its pages are touched
+    // only as chunks are first taken.
+    constexpr size_t kFirstChunks = kWheelSize + kRoom / TimedChunk::kEntries;
+    chunkBlocks_.reserve(64);
+    chunkBlocks_.push_back(std::make_unique_for_overwrite<TimedChunk[]>(kFirstChunks));
+    carve_ = chunkBlocks_.back().get();
+    carveLeft_ = kFirstChunks;
+    partlyDue_.reserve(kWheelSize);
     far_.reserve(kRoom);
     framed_.reserve(kRoom);
     conditional_.reserve(kRoom);
-    ready_.reserve(kRoom);
     frameReady_.reserve(kRoom);
     conditionReady_.reserve(kRoom);
     framedSorting_.reserve(kRoom);
@@ -65,6 +72,7 @@ Scheduler::~Scheduler() {
 void Scheduler::setClock(double gameTime, uint64_t frame) {
     now_ = gameTime;
     frame_ = frame;
+    forgetLastWait();
 }
 
 void Scheduler::resumeAt(double gameTime, uint64_t frame) {
@@ -83,7 +91,6 @@ uint32_t Scheduler::slotOf(Routine::promise_type& p) {
             freeSlots_.pop_back();
         }
         slots_[p.slot].promise = &p;
-        p.generation = slots_[p.slot].generation;
     }
     return p.slot;
 }
@@ -114,18 +121,21 @@ void Scheduler::start(Routine::Handle h, Behaviour* host) {
     auto& p = h.promise();
     if (p.state != Routine::State::Fresh && p.state != Routine::State::Stopped) return;
     linkHost(p, host);
+    p.waitFlags &= ~Routine::promise_type::kStopRequested;
     resume(p);
 }
 
 void Scheduler::stop(Routine::promise_type& p) {
     switch (p.state) {
         case Routine::State::Waiting:
-            p.generation = ++slots_[p.slot].generation;  // its queued entry goes stale
+            blankEntry(p);
+            // a queued entry in a list or the far heap goes stale
+            if (p.slot != kNoSlot) ++slots_[p.slot].generation;
             uncount(p);
             p.state = Routine::State::Stopped;
             break;
         case Routine::State::Running:
-            p.stopRequested = true;  // it stops at its next wait
+            p.waitFlags |= Routine::promise_type::kStopRequested;  // it stops at its next wait
             break;
         default:
             break;
@@ -133,6 +143,7 @@ void Scheduler::stop(Routine::promise_type& p) {
 }
 
 void Scheduler::forget(Routine::promise_type& p) {
+    blankEntry(p);
     uncount(p);
     unlinkHost(p);
     if (p.slot != kNoSlot) {
@@ -152,14 +163,15 @@ void Scheduler::discard(Routine::Handle h) {
     auto& p = h.promise();
     if (p.state == Routine::State::Running) {
         p.orphaned = true;
-        p.stopRequested = true;
+        p.waitFlags |= Routine::promise_type::kStopRequested;
         return;
     }
     destroy(p);
 }
 
 void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) {
-    if (p.stopRequested) {
+    p.entry = nullptr;
+    if (p.waitFlags & Routine::promise_type::kStopRequested) {
         p.state = Routine::State::Stopped;
         return;
     }
@@ -167,128 +179,88 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
         scheduleFrame(p);
         return;
     }
-    uint32_t slot = slotOf(p);
     markWaiting(p);
     const double wake = now_ + seconds;
     if (!(wake <= kHorizon)) return;
-    insertTimed({wake, slot, p.generation});
-}
-
-void Scheduler::insertTimed(const Timed& t) {
-    int64_t bucket = bucketOf(t.wake);
+    const int64_t bucket = bucketOf(wake);
     if (bucket - nextBucket_ >= kWheelSize) {
-        far_.push_back(t);
+        const uint32_t slot = slotOf(p);
+        far_.push_back({wake, slot, slots_[slot].generation});
         std::push_heap(far_.begin(), far_.end(), [](auto& a, auto& b) { return laterWake(a, b); });
         return;
     }
-    appendToBucket(bucket, t);
+    p.entry = appendToBucket(bucket, {wake, &p});
+    lastSeconds_ = seconds;
+    lastWake_ = wake;
+    lastChunk_ = bucketAt(bucket).tail;
 }
 
-void Scheduler::appendToBucket(int64_t bucket, const Timed& t) {
+WheelEntry* Scheduler::appendToBucket(int64_t bucket, const WheelEntry& e) {
     Bucket& b = bucketAt(bucket);
-    uint32_t tail = b.tail;
-    if (chunks_[tail].count == TimedChunk::kEntries) {
-        tail = takeChunk();
-        if (b.tail == kFullChunk) {
-            b.head = tail;
+    if (b.tail->count == TimedChunk::kEntries) {
+        TimedChunk* chunk = takeChunk();
+        if (b.tail == &noRoom_) {
+            b.head = chunk;
         } else {
-            chunks_[b.tail].next = tail;
+            b.tail->next = chunk;
         }
-        b.tail = tail;
+        b.tail = chunk;
     }
-    TimedChunk& chunk = chunks_[tail];
-    chunk.entries[chunk.count++] = t;
+    TimedChunk& chunk = *b.tail;
+    WheelEntry& placed = chunk.entries[chunk.count++];
+    placed = e;
+    return &placed;
 }
 
-uint32_t Scheduler::takeChunk() {
-    if (freeChunks_ == kNoChunk) {
-        chunks_.emplace_back();
-        return static_cast<uint32_t>(chunks_.size() - 1);
+Scheduler::TimedChunk* Scheduler::takeChunk() {
+    TimedChunk* c = freeChunks_;
+    if (c) {
+        freeChunks_ = c->next;
+    } else {
+        if (carveLeft_ == 0) {
+            constexpr size_t kBlock = 1024;  // a quarter of a megabyte
+            chunkBlocks_.push_back(std::make_unique_for_overwrite<TimedChunk[]>(kBlock));
+            carve_ = chunkBlocks_.back().get();
+            carveLeft_ = kBlock;
+        }
+        c = carve_++;
+        --carveLeft_;
     }
-    const uint32_t c = freeChunks_;
-    freeChunks_ = chunks_[c].next;
-    chunks_[c].count = 0;
-    chunks_[c].next = kNoChunk;
+    c->count = 0;
+    c->next = nullptr;
     return c;
 }
 
-void Scheduler::releaseChunks(uint32_t first) {
-    if (first == kNoChunk) return;
-    uint32_t last = first;
-    while (chunks_[last].next != kNoChunk) last = chunks_[last].next;
-    chunks_[last].next = freeChunks_;
-    freeChunks_ = first;
-}
-
-void Scheduler::collectBucket(Bucket& bucket, double due) {
-    // Often every entry is due (waits begun together): the chain is woken where it stands.
-    bool allDue = true;
-    for (uint32_t c = bucket.head; c != kNoChunk && allDue; c = chunks_[c].next) {
-        const TimedChunk& chunk = chunks_[c];
-        for (uint32_t i = 0; i < chunk.count; ++i) allDue &= chunk.entries[i].wake <= due;
-    }
-    if (allDue) {
-        takeWholeBucket(bucket);
-        return;
-    }
-    // Kept entries are written back over the chain from its start; the writing never passes the
-    // reading.
-    TimedChunk* const chunks = chunks_.data();  // nothing here takes a chunk
-    uint32_t keepChunk = bucket.head;
-    uint32_t keepCount = 0;
-    bool keptAny = false;
-    for (uint32_t c = bucket.head; c != kNoChunk; c = chunks[c].next) {
-        const uint32_t count = chunks[c].count;
-        for (uint32_t i = 0; i < count; ++i) {
-            const Timed t = chunks[c].entries[i];
-            if (t.wake <= due) {
-                ready_.push_back({t.slot, t.generation});  // stale ones are skipped at wake
-            } else if (live(t.slot, t.generation)) {
-                if (keepCount == TimedChunk::kEntries) {
-                    keepChunk = chunks[keepChunk].next;
-                    keepCount = 0;
-                }
-                chunks[keepChunk].entries[keepCount++] = t;
-                keptAny = true;
-            }
-        }
-    }
-    if (!keptAny) {
-        releaseChunks(bucket.head);
-        bucket = {};
-        return;
-    }
-    TimedChunk& last = chunks[keepChunk];
-    last.count = keepCount;
-    releaseChunks(last.next);
-    last.next = kNoChunk;
-    bucket.tail = keepChunk;
+void Scheduler::markPartlyDue(Bucket& bucket) {
+    if (bucket.head) partlyDue_.push_back({&bucket, bucket.tail, bucket.tail->count});
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
-    if (p.stopRequested) {
+    p.entry = nullptr;
+    if (p.waitFlags & Routine::promise_type::kStopRequested) {
         p.state = Routine::State::Stopped;
         return;
     }
     uint32_t slot = slotOf(p);
     markWaiting(p);
-    framed_.push_back({frame_, slot, p.generation});
+    framed_.push_back({frame_, slot, slots_[slot].generation});
 }
 
 void Scheduler::scheduleWhile(Routine::promise_type& p, std::function<bool()> condition) {
-    if (p.stopRequested) {
+    p.entry = nullptr;
+    if (p.waitFlags & Routine::promise_type::kStopRequested) {
         p.state = Routine::State::Stopped;
         return;
     }
     uint32_t slot = slotOf(p);
     markWaiting(p);
-    conditional_.push_back({frame_, slot, p.generation, std::move(condition)});
+    conditional_.push_back({frame_, slot, slots_[slot].generation, std::move(condition)});
 }
 
 void Scheduler::afterResume(Routine::promise_type& p) {
     std::exception_ptr error;
-    if (p.error) [[unlikely]]
-        error.swap(p.error);
+    if (error_) [[unlikely]]
+        error.swap(error_);
     uncount(p);  // it ended or stopped instead of waiting again
     if (p.state == Routine::State::Running) p.state = Routine::State::Stopped;
     if (p.state == Routine::State::Done) unlinkHost(p);
@@ -305,36 +277,46 @@ void Scheduler::moveFarIntoWheel(int64_t beforeBucket) {
         std::pop_heap(far_.begin(), far_.end(), heapOrder);
         const Timed t = far_.back();
         far_.pop_back();
-        if (live(t.slot, t.generation)) appendToBucket(bucketOf(t.wake), t);
+        if (!live(t.slot, t.generation)) continue;
+        Routine::promise_type& p = *slots_[t.slot].promise;
+        p.entry = appendToBucket(bucketOf(t.wake), {t.wake, &p});
     }
 }
 
 void Scheduler::takeWholeBucket(Bucket& bucket) {
-    if (bucket.head == kNoChunk) return;
-    if (due_.head == kNoChunk) {
+    if (!bucket.head) return;
+    if (!due_.head) {
         due_.head = bucket.head;
     } else {
-        chunks_[due_.tail].next = bucket.head;
+        due_.tail->next = bucket.head;
     }
     due_.tail = bucket.tail;
     bucket = {};
 }
 
 void Scheduler::releaseDue() {
-    if (due_.head == kNoChunk) return;
-    chunks_[due_.tail].next = freeChunks_;
+    if (!due_.head) return;
+    due_.tail->next = freeChunks_;
     freeChunks_ = due_.head;
     due_ = {};
 }
 
 void Scheduler::wakeDue() {
-    // Routines woken here take chunks only from the free list or the end of the pool, never these
-    // (the pool may move: entries are read through it afresh).
-    for (uint32_t c = due_.head; c != kNoChunk; c = chunks_[c].next) {
-        const uint32_t count = chunks_[c].count;
-        for (uint32_t i = 0; i < count; ++i) {
-            const Timed& t = chunks_[c].entries[i];
-            wake(t.slot, t.generation);
+    // Routines woken here take chunks from the free list or a block, never these.
+    for (TimedChunk* c = due_.head; c; c = c->next) {
+        for (uint32_t i = 0; i < c->count; ++i) wake(c->entries[i]);
+    }
+}
+
+void Scheduler::wakePartlyDue(double due) {
+    // Entries placed while this frame wakes routines come after the mark, and wait.
+    for (const PartlyDue& d : partlyDue_) {
+        for (TimedChunk* c = d.bucket->head;; c = c->next) {
+            const uint32_t count = c == d.last ? d.lastCount : c->count;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (c->entries[i].wake <= due) wake(c->entries[i]);
+            }
+            if (c == d.last) break;
         }
     }
 }
@@ -344,12 +326,16 @@ void Scheduler::runFrame() {
     assert(!inRunFrame_ && "runFrame is not re-entered");
     struct Running {
         Scheduler& s;
+        const int unwinding = std::uncaught_exceptions();
         explicit Running(Scheduler& scheduler) : s(scheduler) { s.inRunFrame_ = true; }
         ~Running() {
-            s.releaseDue();  // also when a routine's error leaves the frame half woken
+            // When a routine's error leaves the frame half woken, the due chunks stay for the next
+            // frame: their woken entries are blank, the rest still hold their routines.
+            if (std::uncaught_exceptions() == unwinding) s.releaseDue();
             s.inRunFrame_ = false;
         }
     } running(*this);
+    forgetLastWait();
     const double due = now_ + kEpsilon;
     const int64_t currentBucket = bucketOf(due);
 
@@ -359,14 +345,14 @@ void Scheduler::runFrame() {
     // every entry is compared with `due`.
     const bool wholeBuckets = currentBucket - nextBucket_ < kWheelSize;
     moveFarIntoWheel(wholeBuckets ? nextBucket_ + kWheelSize : currentBucket + kWheelSize);
-    ready_.clear();
+    partlyDue_.clear();
     const int64_t last = std::min(currentBucket, nextBucket_ + kWheelSize - 1);
     for (int64_t b = nextBucket_; b <= last; ++b) {
         Bucket& bucket = wheel_[static_cast<size_t>(b & (kWheelSize - 1))];
         if (wholeBuckets && b < currentBucket) {
             takeWholeBucket(bucket);
         } else {
-            collectBucket(bucket, due);
+            markPartlyDue(bucket);
         }
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);
@@ -401,14 +387,16 @@ void Scheduler::runFrame() {
 
     // Resuming adds nothing to these: every new wait goes to a bucket or a list.
     wakeDue();
-    wakeAll(ready_);
-    wakeAll(frameReady_);
-    wakeAll(conditionReady_);
+    wakePartlyDue(due);
+    wakeListed(frameReady_);
+    wakeListed(conditionReady_);
 }
 
-template <class Entry>
-void Scheduler::wakeAll(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) wake(e.slot, e.generation);
+void Scheduler::wakeListed(const std::vector<Framed>& entries) {
+    for (const Framed& e : entries) {
+        const Slot& s = slots_[e.slot];
+        if (s.generation == e.generation && s.promise) resume(*s.promise);
+    }
 }
 
 }  // namespace cf

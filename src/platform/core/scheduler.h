@@ -1,13 +1,19 @@
 #pragma once
 // Keeps waiting routines so that a frame costs in proportion to the routines that wake: game-second
 // waits sit in a timing wheel of short buckets (far wake times in a heap until they come near),
-// frame waits and condition waits in lists. Stale entries of stopped routines are skipped by a
-// generation check instead of being searched for. Any wait is safe: one that would end past the
-// horizon of a run (or is not a number) never ends.
+// frame waits and condition waits in lists. Any wait is safe: one that would end past the horizon
+// of a run (or is not a number) never ends.
 //
-// A game-second wait goes straight into its bucket from the awaiter, inlined into the routine: one
-// multiply finds the bucket, and a chunk with room takes the entry. A bucket whose whole slice of
-// time has passed is woken where it stands, its chunks linked onto the frame's list of due ones.
+// A wheel entry holds its routine's promise, and the promise where its entry is: stopping or
+// freeing a routine blanks its entry, so that waking needs no table and no ticket. The lists and
+// the far heap, whose entries move, check a slot's generation instead.
+//
+// A game-second wait goes straight into its bucket from the awaiter, inlined into the routine.
+// Routines woken in one frame often wait the same time again: the last such wait's bucket tail is
+// remembered for the frame, so the next of the same length is placed without the bucket
+// arithmetic. A bucket whose whole slice of time has passed is woken where it stands, its chunks
+// linked onto the frame's list of due ones; the bucket that is due in part is woken in place too,
+// each entry blanked as it is woken.
 //
 // Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
 // one pool of fixed-size chunks, and the per-frame lists keep their capacity from frame to frame.
@@ -15,12 +21,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/routine.h"
 
 namespace cf {
+
+// A game-second wait within the wheel's reach; blank once woken, stopped or freed.
+struct WheelEntry {
+    double wake;
+    Routine::promise_type* promise;
+};
 
 class Scheduler {
 public:
@@ -75,13 +89,9 @@ private:
         Routine::promise_type* promise = nullptr;
         uint32_t generation = 0;
     };
-    // A game-second wait.
+    // A game-second wait in the far heap.
     struct Timed {
         double wake;
-        uint32_t slot;
-        uint32_t generation;
-    };
-    struct Woken {
         uint32_t slot;
         uint32_t generation;
     };
@@ -98,24 +108,30 @@ private:
     };
     // A bucket's entries, in the order queued, are a chain of chunks drawn from one pool: the
     // wheel's memory follows the waits in flight, not the busiest moment each bucket has seen.
-    static constexpr uint32_t kNoChunk = UINT32_MAX;
+    // Chunks never move, so that a promise can point at its entry.
     struct TimedChunk {
         static constexpr uint32_t kEntries = 15;  // with the header, four cache lines
-        uint32_t count = 0;
-        uint32_t next = kNoChunk;
-        Timed entries[kEntries];
+        uint32_t count;
+        TimedChunk* next;
+        WheelEntry entries[kEntries];
     };
     // The tail of every empty bucket: a chunk that is always full, so that the awaiter's one test
-    // for room also catches a bucket with no chunk yet.
-    static constexpr uint32_t kFullChunk = 0;
+    // for room also catches a bucket with no chunk yet. Nothing is ever written to it.
+    static inline TimedChunk noRoom_{TimedChunk::kEntries, nullptr, {}};
     struct Bucket {
-        uint32_t head = kNoChunk;
-        uint32_t tail = kFullChunk;
+        TimedChunk* head = nullptr;
+        TimedChunk* tail = &noRoom_;
     };
     // A chain of chunks taken whole out of the wheel.
     struct Chain {
-        uint32_t head = kNoChunk;
-        uint32_t tail = kNoChunk;
+        TimedChunk* head = nullptr;
+        TimedChunk* tail = nullptr;
+    };
+    // A bucket due in part, and where its entries ended before this frame woke any routine.
+    struct PartlyDue {
+        Bucket* bucket;
+        TimedChunk* last;
+        uint32_t lastCount;
     };
 
     static constexpr int kBucketsPerSecond = 128;
@@ -137,43 +153,46 @@ private:
     // ends or stops instead of waiting again, so that the usual wake touches no shared counter.
     void markWaiting(Routine::promise_type& p) {
         p.state = Routine::State::Waiting;
-        if (!p.counted) [[unlikely]] {
-            p.counted = true;
+        if (!(p.waitFlags & Routine::promise_type::kCounted)) [[unlikely]] {
+            p.waitFlags |= Routine::promise_type::kCounted;
             ++waiting_;
         }
     }
     void uncount(Routine::promise_type& p) {
-        if (p.counted) {
-            p.counted = false;
+        if (p.waitFlags & Routine::promise_type::kCounted) {
+            p.waitFlags &= ~Routine::promise_type::kCounted;
             --waiting_;
         }
     }
+    // A waiting routine's wheel entry no longer wakes it.
+    static void blankEntry(Routine::promise_type& p) {
+        if (p.state == Routine::State::Waiting && p.entry) p.entry->promise = nullptr;
+        p.entry = nullptr;
+    }
+    // The next wait begun in this frame finds its bucket afresh.
+    void forgetLastWait() { lastChunk_ = &noRoom_; }
     void scheduleSecondsSlowly(Routine::promise_type& p, double seconds);
-    void insertTimed(const Timed& t);
-    void appendToBucket(int64_t bucket, const Timed& t);
-    // Moves the due entries of the bucket that is due in part to ready_ (or to due_, when all are)
-    // and drops its stale ones, keeping the order.
-    void collectBucket(Bucket& bucket, double due);
+    WheelEntry* appendToBucket(int64_t bucket, const WheelEntry& e);
+    // Notes where the entries of a bucket that is due in part end, before any routine wakes.
+    void markPartlyDue(Bucket& bucket);
     // Far waits that end before the bucket move into the wheel, earliest first.
     void moveFarIntoWheel(int64_t beforeBucket);
     // Links a bucket whose slice of time has passed onto due_, and empties it.
     void takeWholeBucket(Bucket& bucket);
     void releaseDue();
-    uint32_t takeChunk();
-    void releaseChunks(uint32_t first);
-    // An entry is used once, so waking leaves the generation as it is: only stopping and freeing
-    // make entries stale.
-    void wake(uint32_t slot, uint32_t generation) {
-        const Slot& s = slots_[slot];
-        if (s.generation != generation || !s.promise) return;  // stopped, perhaps by one before
-        resume(*s.promise);
-    }
+    TimedChunk* takeChunk();
     void wakeDue();
-    template <class Entry>
-    void wakeAll(const std::vector<Entry>& entries);
+    void wakePartlyDue(double due);
+    void wakeListed(const std::vector<Framed>& entries);
+    // Takes the entry's routine out of it, then resumes that routine.
+    void wake(WheelEntry& e) {
+        Routine::promise_type* p = e.promise;
+        if (!p) return;  // stopped or freed, perhaps by one woken before
+        e.promise = nullptr;
+        resume(*p);
+    }
     void resume(Routine::promise_type& p) {
         p.state = Routine::State::Running;
-        p.stopRequested = false;
         Routine::Handle::from_promise(p).resume();
         // Waiting again is the usual end of a run, and needs nothing more.
         if (p.state != Routine::State::Waiting) [[unlikely]]
@@ -184,21 +203,32 @@ private:
     void unlinkHost(Routine::promise_type& p);
     void destroy(Routine::promise_type& p);
 
+    friend struct Routine::promise_type;
+
     static inline Scheduler* current_ = nullptr;
+    // The error of the routine whose run just ended, kept here rather than in every frame.
+    static inline std::exception_ptr error_;
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::array<Bucket, kWheelSize> wheel_{};
-    std::vector<TimedChunk> chunks_;
-    uint32_t freeChunks_ = kNoChunk;
+    // The chunks, in blocks that stay where they are, and those free.
+    std::vector<std::unique_ptr<TimedChunk[]>> chunkBlocks_;
+    TimedChunk* carve_ = nullptr;
+    size_t carveLeft_ = 0;
+    TimedChunk* freeChunks_ = nullptr;
     // The chunks of the buckets due in this frame, woken in place and then freed.
     Chain due_;
+    std::vector<PartlyDue> partlyDue_;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
+    // The last game-second wait placed in this frame: its length, wake time and bucket tail.
+    double lastSeconds_ = 0;
+    double lastWake_ = 0;
+    TimedChunk* lastChunk_ = &noRoom_;
     std::vector<Framed> framed_;
     std::vector<Conditional> conditional_;
     // What runFrame collects before it resumes any routine, and the lists it sorts out of.
-    std::vector<Woken> ready_;
     std::vector<Framed> frameReady_;
     std::vector<Framed> conditionReady_;
     std::vector<Framed> framedSorting_;
@@ -210,21 +240,19 @@ private:
     Scheduler* previous_ = nullptr;
 };
 
-// The common wait, inlined into every routine: a routine that has waited before, a wait within the
-// wheel's reach, a chunk with room.
+// The common wait, inlined into every routine: a routine already counted as waiting, a wait as
+// long as the last one placed in this frame, and room left in that one's chunk.
 inline void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
-    const double wake = now_ + seconds;
-    if (!p.stopRequested && p.slot != kNoSlot && seconds > kEpsilon && wake <= kHorizon)
-        [[likely]] {
-        const int64_t bucket = bucketOf(wake);
-        if (bucket - nextBucket_ < kWheelSize) [[likely]] {
-            TimedChunk& chunk = chunks_[bucketAt(bucket).tail];
-            if (chunk.count < TimedChunk::kEntries) [[likely]] {
-                chunk.entries[chunk.count++] = {wake, p.slot, p.generation};
-                markWaiting(p);
-                return;
-            }
-        }
+    TimedChunk& chunk = *lastChunk_;
+    const uint32_t n = chunk.count;
+    if (seconds == lastSeconds_ && n < TimedChunk::kEntries &&
+        p.waitFlags == Routine::promise_type::kCounted) [[likely]] {
+        WheelEntry& e = chunk.entries[n];
+        e = {lastWake_, &p};
+        chunk.count = n + 1;
+        p.entry = &e;
+        p.state = Routine::State::Waiting;
+        return;
     }
     scheduleSecondsSlowly(p, seconds);
 }
