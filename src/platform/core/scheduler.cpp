@@ -197,6 +197,9 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
 
 WheelEntry* Scheduler::appendToBucket(int64_t bucket, const WheelEntry& e) {
     Bucket& b = bucketAt(bucket);
+    // Every wait the awaiter places by itself repeats the last one placed here.
+    b.sorted = b.sorted && e.wake >= b.lastWake;
+    b.lastWake = e.wake;
     if (b.tail->count == TimedChunk::kEntries) {
         TimedChunk* chunk = takeChunk();
         if (b.tail == &noRoom_) {
@@ -226,13 +229,15 @@ Scheduler::TimedChunk* Scheduler::takeChunk() {
         c = carve_++;
         --carveLeft_;
     }
+    c->first = 0;
     c->count = 0;
     c->next = nullptr;
     return c;
 }
 
 void Scheduler::markPartlyDue(Bucket& bucket) {
-    if (bucket.head) partlyDue_.push_back({&bucket, bucket.tail, bucket.tail->count});
+    if (bucket.head)
+        partlyDue_.push_back({&bucket, bucket.tail, bucket.tail->count, bucket.sorted});
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
@@ -304,21 +309,47 @@ void Scheduler::releaseDue() {
 void Scheduler::wakeDue() {
     // Routines woken here take chunks from the free list or a block, never these.
     for (TimedChunk* c = due_.head; c; c = c->next) {
-        for (uint32_t i = 0; i < c->count; ++i) wake(c->entries[i]);
+        for (uint32_t i = c->first; i < c->count; ++i) wake(c->entries[i]);
     }
 }
 
 void Scheduler::wakePartlyDue(double due) {
+    for (const PartlyDue& part : partlyDue_) wakePart(part, due);
+}
+
+void Scheduler::wakePart(const PartlyDue& part, double due) {
     // Entries placed while this frame wakes routines come after the mark, and wait.
-    for (const PartlyDue& d : partlyDue_) {
-        for (TimedChunk* c = d.bucket->head;; c = c->next) {
-            const uint32_t count = c == d.last ? d.lastCount : c->count;
-            for (uint32_t i = 0; i < count; ++i) {
-                if (c->entries[i].wake <= due) wake(c->entries[i]);
+    Bucket& bucket = *part.bucket;
+    TimedChunk* keepChunk = nullptr;  // the first entry that still waits
+    uint32_t keepIndex = 0;
+    for (TimedChunk* c = bucket.head; keepChunk == nullptr || !part.sorted; c = c->next) {
+        const uint32_t count = c == part.last ? part.lastCount : c->count;
+        for (uint32_t i = c->first; i < count; ++i) {
+            WheelEntry& e = c->entries[i];
+            if (e.wake <= due) {
+                wake(e);
+            } else if (e.promise && !keepChunk) {
+                keepChunk = c;
+                keepIndex = i;
+                if (part.sorted) break;  // the rest wake later still
             }
-            if (c == d.last) break;
         }
+        if (c == part.last) break;
     }
+    if (!keepChunk) {
+        keepChunk = part.last;
+        keepIndex = part.lastCount;
+    }
+    // Never the tail, which takes new entries: the last wait remembered in this frame went to a
+    // tail, which is this bucket's mark or later.
+    while (bucket.head != keepChunk) {
+        TimedChunk* blank = bucket.head;
+        assert(blank != lastChunk_);
+        bucket.head = blank->next;
+        blank->next = freeChunks_;
+        freeChunks_ = blank;
+    }
+    keepChunk->first = keepIndex;
 }
 
 void Scheduler::runFrame() {

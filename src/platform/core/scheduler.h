@@ -111,16 +111,21 @@ private:
     // Chunks never move, so that a promise can point at its entry.
     struct TimedChunk {
         static constexpr uint32_t kEntries = 15;  // with the header, four cache lines
+        uint32_t first;                           // entries before it are known to be blank
         uint32_t count;
         TimedChunk* next;
         WheelEntry entries[kEntries];
     };
     // The tail of every empty bucket: a chunk that is always full, so that the awaiter's one test
     // for room also catches a bucket with no chunk yet. Nothing is ever written to it.
-    static inline TimedChunk noRoom_{TimedChunk::kEntries, nullptr, {}};
+    static inline TimedChunk noRoom_{0, TimedChunk::kEntries, nullptr, {}};
     struct Bucket {
         TimedChunk* head = nullptr;
         TimedChunk* tail = &noRoom_;
+        // Whether its entries are in order of wake time (waits of one length begun in order), and
+        // the last wake time placed.
+        bool sorted = true;
+        double lastWake = 0;
     };
     // A chain of chunks taken whole out of the wheel.
     struct Chain {
@@ -132,6 +137,7 @@ private:
         Bucket* bucket;
         TimedChunk* last;
         uint32_t lastCount;
+        bool sorted;
     };
 
     static constexpr int kBucketsPerSecond = 128;
@@ -183,6 +189,9 @@ private:
     TimedChunk* takeChunk();
     void wakeDue();
     void wakePartlyDue(double due);
+    // Wakes the due entries of a bucket due in part, then frees the chunks that hold only blank
+    // ones from its start.
+    void wakePart(const PartlyDue& part, double due);
     void wakeListed(const std::vector<Framed>& entries);
     // Takes the entry's routine out of it, then resumes that routine.
     void wake(WheelEntry& e) {
@@ -243,16 +252,17 @@ private:
 // The common wait, inlined into every routine: a routine already counted as waiting, a wait as
 // long as the last one placed in this frame, and room left in that one's chunk.
 inline void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
-    TimedChunk& chunk = *lastChunk_;
-    const uint32_t n = chunk.count;
-    if (seconds == lastSeconds_ && n < TimedChunk::kEntries &&
-        p.waitFlags == Routine::promise_type::kCounted) [[likely]] {
-        WheelEntry& e = chunk.entries[n];
-        e = {lastWake_, &p};
-        chunk.count = n + 1;
-        p.entry = &e;
-        p.state = Routine::State::Waiting;
-        return;
+    if (seconds == lastSeconds_) [[likely]] {
+        TimedChunk& chunk = *lastChunk_;
+        const uint32_t n = chunk.count;
+        if (n < TimedChunk::kEntries && p.waitFlags == Routine::promise_type::kCounted) [[likely]] {
+            WheelEntry& e = chunk.entries[n];
+            e = {lastWake_, &p};
+            chunk.count = n + 1;
+            p.entry = &e;
+            p.state = Routine::State::Waiting;
+            return;
+        }
     }
     scheduleSecondsSlowly(p, seconds);
 }

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/allocation_count.h"
 #include "platform/engine_support.h"
@@ -561,6 +565,131 @@ TEST(Scheduler, AJumpPastTheWheelWakesEveryEndedWaitOnce) {
     scheduler.setClock(41.5, 63);
     scheduler.runFrame();
     EXPECT_EQ(wakes, (std::array<int, 5>{2, 2, 2, 1, 1}));
+}
+
+// A wait's entry never outlives it: a routine woken earlier in the same frame that stops or frees
+// another takes that one's wait away, in the slice of time woken whole and in the one due in part;
+// and a freed routine's frame, taken at once by a new routine, is not woken by the old wait.
+Routine stopper(double seconds, Scheduler* scheduler, Routine* victim, bool free, int* wakes) {
+    co_await waitSeconds(seconds);
+    ++*wakes;
+    if (free) {
+        *victim = Routine();
+    } else {
+        scheduler->stop(victim->handle().promise());
+    }
+}
+
+TEST(Scheduler, StoppedOrFreedWaitsWakeNothing) {
+    for (const bool free : {false, true}) {
+        for (const double wakeAt : {0.5, 0.51}) {  // 0.5 is due in part, 0.51 whole
+            SCOPED_TRACE(::testing::Message() << "free " << free << " at " << wakeAt);
+            Scheduler scheduler;
+            int stopperWakes = 0;
+            int victimWakes = 0;
+            scheduler.setClock(0, 0);
+            Routine victim = sleeper(0.5, &victimWakes);
+            Routine first = stopper(0.5, &scheduler, &victim, free, &stopperWakes);
+            scheduler.start(first.handle(), nullptr);
+            scheduler.start(victim.handle(), nullptr);
+            scheduler.setClock(wakeAt, 1);
+            scheduler.runFrame();
+            EXPECT_EQ(stopperWakes, 1);
+            EXPECT_EQ(victimWakes, 0);
+            EXPECT_EQ(scheduler.waitingCount(), 0u);
+            scheduler.setClock(3.0, 2);
+            scheduler.runFrame();
+            EXPECT_EQ(victimWakes, 0);
+        }
+    }
+    Scheduler scheduler;
+    int oldWakes = 0;
+    int newWakes = 0;
+    scheduler.setClock(0, 0);
+    {
+        Routine old = sleeper(1.0, &oldWakes);
+        scheduler.start(old.handle(), nullptr);
+    }
+    Routine fresh = sleeper(2.0, &newWakes);  // the same size: the frame just freed
+    scheduler.start(fresh.handle(), nullptr);
+    scheduler.setClock(1.0, 1);
+    scheduler.runFrame();
+    EXPECT_EQ(oldWakes + newWakes, 0);
+    scheduler.setClock(2.0, 2);
+    scheduler.runFrame();
+    EXPECT_EQ(newWakes, 1);
+}
+
+// Many waits ending within one slice of time (1/128 s), the slice due in part over several
+// frames: each resumes in the first frame that reaches its time, once, in the order queued.
+// Frames of 1/1024 s keep every game time exact.
+Routine once(double seconds, int id, std::vector<std::pair<uint64_t, int>>* log) {
+    co_await waitSeconds(seconds);
+    log->emplace_back(Scheduler::current()->frame(), id);
+}
+
+TEST(Scheduler, WaitsEndingInOneSliceResumeEachAtItsTime) {
+    struct Begin {
+        uint64_t frame;
+        double frames;  // the wait, in frames of 1/1024 s
+        int count;
+    };
+    // Out of order in the slice of frames 8-15; then in order in that of frames 24-31, enough to
+    // fill several chunks, and one that is due only once that slice is due whole.
+    const std::vector<Begin> begins{{0, 12.5, 1},  {0, 9.5, 1},   {0, 15.5, 1},  {0, 8.5, 1},
+                                    {20, 4.5, 20}, {21, 4.5, 20}, {22, 4.5, 20}, {23, 8.5, 1}};
+    constexpr double kFrame = 1.0 / 1024;
+    Scheduler scheduler;
+    std::vector<Routine> routines;
+    std::vector<std::pair<uint64_t, int>> log;
+    std::vector<std::pair<uint64_t, int>> expected;
+    for (uint64_t frame = 0; frame <= 40; ++frame) {
+        scheduler.setClock(static_cast<double>(frame) * kFrame, frame);
+        for (const Begin& b : begins) {
+            if (b.frame != frame) continue;
+            for (int i = 0; i < b.count; ++i) {
+                const int id = static_cast<int>(routines.size());
+                routines.push_back(once(b.frames * kFrame, id, &log));
+                scheduler.start(routines.back().handle(), nullptr);
+                expected.emplace_back(b.frame + static_cast<uint64_t>(std::ceil(b.frames)), id);
+            }
+        }
+        scheduler.runFrame();
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(scheduler.waitingCount(), 0u);
+}
+
+// A routine's error leaves the frame at once; the routines due after it in that frame resume in
+// the next, none twice.
+Routine failing(double seconds) {
+    co_await waitSeconds(seconds);
+    throw std::runtime_error("failed");
+}
+
+TEST(Scheduler, AnErrorLosesNoOtherWait) {
+    for (const double wakeAt : {0.5, 0.51}) {  // due in part, due whole
+        SCOPED_TRACE(wakeAt);
+        Scheduler scheduler;
+        int before = 0;
+        int after = 0;
+        scheduler.setClock(0, 0);
+        std::vector<Routine> routines;
+        routines.push_back(sleeper(0.5, &before));
+        routines.push_back(failing(0.5));
+        routines.push_back(sleeper(0.5, &after));
+        for (Routine& r : routines) scheduler.start(r.handle(), nullptr);
+        scheduler.setClock(wakeAt, 1);
+        EXPECT_THROW(scheduler.runFrame(), std::runtime_error);
+        EXPECT_EQ(before + after, 1);
+        scheduler.setClock(wakeAt + 1.0 / 60, 2);
+        scheduler.runFrame();
+        EXPECT_EQ(before, 1);
+        EXPECT_EQ(after, 1);
+        EXPECT_EQ(scheduler.waitingCount(), 2u);
+    }
 }
 
 }  // namespace
