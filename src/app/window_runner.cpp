@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/drawing_path_memory.h"
 #include "app/replay.h"
 #include "app/run_stats.h"
 #include "app/startup.h"
@@ -137,6 +138,12 @@ void logRenderer(const WindowRenderer& r) {
         line += std::string(" into a ") + SDL_GetPixelFormatName(s->format->format) + " surface";
     }
     Log::info(line + (r.vsync() ? ", vsync" : ", paced"));
+}
+
+int64_t unixSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string millis(double ms) {
@@ -290,14 +297,26 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         const std::filesystem::path atlasCache = userCacheFolder();
         std::future<PreparedAtlas> atlas =
             std::async(std::launch::async, [&] { return prepareAtlas(artDir, atlasCache, 1); });
+        // Asked for neither path by name, the window times the two and keeps the cheaper, or
+        // takes the one it timed on this machine before.
+        const DrawingPathMemory memory(
+            atlasCache.empty() ? atlasCache : atlasCache / "drawing-path.json",
+            DrawingPathMemory::machineKey());
+        std::string wanted = run.renderer;
+        if (wanted == "auto") {
+            if (std::optional<DrawingPath> known = memory.recall(unixSeconds())) {
+                wanted = pathName(*known);
+                Log::info(std::string("window: drawing path ") + pathName(*known) +
+                          ", as timed on this machine before");
+            }
+        }
         Window w;
-        openWindow(w, run.renderer != "software");
+        openWindow(w, wanted != "software");
         WindowRenderer wr(w.window);
-        openRenderer(wr, run.renderer);
+        openRenderer(wr, wanted);
         logRenderer(wr);
-        // Asked for neither path by name, the window times the two and keeps the cheaper.
         DrawingPathTrial trial;
-        bool trying = run.renderer == "auto";
+        bool trying = wanted == "auto";
         SdlDisplay sdlDisplay;
         WindowDisplay& display = drive.display ? *drive.display : sdlDisplay;
 
@@ -339,6 +358,10 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                 const DrawingPath other = path == DrawingPath::Software ? DrawingPath::Accelerated
                                                                         : DrawingPath::Software;
                 if (!wr.open(other, error)) throw std::runtime_error("no renderer: " + error);
+                // A system without an accelerated renderer need not look for one every start.
+                if (other == DrawingPath::Software) {
+                    memory.remember(DrawingPath::Software, unixSeconds());
+                }
                 trying = false;
             }
             scene.useRenderer(wr.renderer());
@@ -472,6 +495,7 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
                 if (auto next = trial.presented(processCpuSeconds())) switchTo(*next);
                 if (trial.done()) {
                     logChoice(trial, wr);
+                    memory.remember(trial.chosen(), unixSeconds());
                     trying = false;
                 }
             }
