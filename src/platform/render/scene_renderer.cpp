@@ -112,8 +112,8 @@ PreparedAtlas prepareAtlas(const std::filesystem::path& artDir,
         out.error = e.what();
         return out;
     }
-    out.pictures = SpriteCompositor::picturesOf(out.atlas);
     out.premultiplied = premultipliedPixels(out.atlas.surface());
+    out.pictures = SpriteCompositor::picturesOf(out.atlas, out.premultiplied.data());
     return out;
 }
 

@@ -16,6 +16,27 @@ namespace cf {
 std::vector<uint32_t> premultipliedPixels(SDL_Surface* surface) {
     std::vector<uint32_t> out;
     if (!surface) return out;
+    if (surface->format->format == SDL_PIXELFORMAT_RGBA32) {
+        // The atlas's own format, in one pass with no converted copy: this runs at every start.
+        out.resize(static_cast<size_t>(surface->w) * surface->h);
+        for (int y = 0; y < surface->h; ++y) {
+            const Uint8* row = static_cast<const Uint8*>(surface->pixels) +
+                               static_cast<ptrdiff_t>(y) * surface->pitch;
+            uint32_t* to = out.data() + static_cast<size_t>(y) * surface->w;
+            for (int x = 0; x < surface->w; ++x) {
+                const Uint8* p = row + 4 * x;
+                // Most of an atlas is clear or solid: no arithmetic for those.
+                if (p[3] == 0) {
+                    to[x] = 0;
+                } else if (p[3] == 255) {
+                    to[x] = 0xff000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+                } else {
+                    to[x] = compose::premultiply(p[0], p[1], p[2], p[3]);
+                }
+            }
+        }
+        return out;
+    }
     SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!s) return out;
     out.resize(static_cast<size_t>(s->w) * s->h);

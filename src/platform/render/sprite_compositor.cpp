@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -277,18 +278,31 @@ void SpriteCompositor::setThreads(int threads) {
 
 int SpriteCompositor::threads() const { return workers_->size(); }
 
-SpriteCompositor::Pictures SpriteCompositor::picturesOf(const Atlas& atlas) {
+SpriteCompositor::Pictures SpriteCompositor::picturesOf(const Atlas& atlas,
+                                                        const uint32_t* premultiplied) {
     Pictures out;
     const SDL_Surface* s = atlas.surface();
     if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32) return out;
-    auto atlasPixel = [s](int x, int y) {
+    auto atlasPixel = [s, premultiplied](int x, int y) {
+        if (premultiplied) return premultiplied[static_cast<ptrdiff_t>(y) * s->w + x];
         const Uint8* p =
             static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch + x * 4;
         return compose::premultiply(p[0], p[1], p[2], p[3]);
     };
+    auto strideOf = [](const SDL_Rect& t) { return (t.w + 6) / 4 * 4; };
     // Frames that share a raster (symmetric shapes) share their pixels too.
     std::map<std::pair<int, int>, Picture> copied;
     std::vector<uint32_t> pixels;
+    {
+        // Sized once: growing it picture by picture would copy megabytes over and over.
+        size_t total = 0;
+        std::set<std::pair<int, int>> seen;
+        for (const AtlasSprite& sprite : atlas.sprites()) {
+            const SDL_Rect& t = sprite.trim;
+            if (seen.emplace(t.x, t.y).second) total += static_cast<size_t>(strideOf(t)) * t.h;
+        }
+        pixels.reserve(total);
+    }
     for (const AtlasSprite& sprite : atlas.sprites()) {
         const SDL_Rect& t = sprite.trim;
         auto [it, fresh] = copied.try_emplace({t.x, t.y});
@@ -297,7 +311,7 @@ SpriteCompositor::Pictures SpriteCompositor::picturesOf(const Atlas& atlas) {
             pic.w = t.w;
             pic.h = t.h;
             // A row's last group may start at any pixel and still read clear padding only.
-            pic.stride = (t.w + 6) / 4 * 4;
+            pic.stride = strideOf(t);
             pic.first = pixels.size();
             pic.firstSpan = static_cast<uint32_t>(out.spans.size());
             pixels.resize(pixels.size() + static_cast<size_t>(pic.stride) * t.h, 0);

@@ -114,7 +114,9 @@ public:
         std::vector<Picture> pictures;  // by sprite index in the atlas
         std::vector<Span> spans;
     };
-    static Pictures picturesOf(const Atlas& atlas);
+    // `premultiplied`, when given: the atlas's pixels premultiplied (ARGB, packed), which
+    // saves doing that again.
+    static Pictures picturesOf(const Atlas& atlas, const uint32_t* premultiplied = nullptr);
     void setPictures(Pictures pictures) { pictures_ = std::move(pictures); }
 
 private:
