@@ -50,7 +50,17 @@ Autopilot::Autopilot(Engine& engine, PilotSkill skill)
     : engine_(engine),
       skill_(skill),
       candidates_(candidateVelocities(skill.speed)),
-      memory_(static_cast<size_t>(std::max(skill.reactionFrames, 0)) + 1) {}
+      memory_(static_cast<size_t>(std::max(skill.reactionFrames, 0)) + 1) {
+    // Room for the busiest stage's screen (about 4,000 bullets), so that a frame with more
+    // threats than any before it allocates nothing either.
+    constexpr size_t kRoom = 8192;
+    for (std::vector<Threat>* v : {&threats_, &stale_}) v->reserve(kRoom);
+    for (std::vector<Threat>& v : memory_) v.reserve(kRoom);
+    seen_.reserve(kRoom);
+    seenBefore_.reserve(kRoom);
+    near_.reserve(kRoom);
+    hitTimes_.reserve(64);
+}
 
 void Autopilot::look(std::vector<Threat>& out) {
     out.clear();
@@ -96,12 +106,11 @@ void Autopilot::look(std::vector<Threat>& out) {
     std::swap(seen_, seenBefore_);
 }
 
-Vec2 Autopilot::chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 low,
-                           Vec2 high) const {
+Vec2 Autopilot::chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 low, Vec2 high) {
     // Only threats that could come within kEnough of any candidate inside the look-ahead.
     const float horizon = kAhead.back();
-    std::vector<const Threat*> near;
-    near.reserve(threats.size());
+    std::vector<const Threat*>& near = near_;
+    near.clear();
     for (const Threat& t : threats) {
         const float gap = length(t.position - ship) - t.reach;
         if (gap - (length(t.velocity) + skill_.speed) * horizon < kEnough) near.push_back(&t);

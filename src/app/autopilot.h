@@ -51,7 +51,7 @@ public:
     void look(std::vector<Threat>& out);
 
     // The move to make from `ship` in the coming frame, among the candidates (exposed for tests).
-    Vec2 chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 low, Vec2 high) const;
+    Vec2 chooseMove(Vec2 ship, const std::vector<Threat>& threats, Vec2 low, Vec2 high);
 
 private:
     struct Seen {
@@ -74,6 +74,8 @@ private:
     std::vector<std::vector<Threat>> memory_;
     size_t memoryAt_ = 0;
     std::vector<Threat> stale_;
+    std::vector<const Threat*>
+        near_;  // chooseMove's scratch, kept so that a frame allocates nothing
     float minClearance_ = 1e9f;
     float closeSeconds_ = 0;
     int hitsSeen_ = 0;

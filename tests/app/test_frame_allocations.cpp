@@ -40,7 +40,8 @@ TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
 // Stages whose behaviours once allocated in every frame, undrawn (cheap): trails sliding along
 // (stage 19), lasers going back to their warning picture (stage 22, hard), and the exponential
 // pattern, whose pool outgrows every other (view 23: over 2,048 copies of one kind). Their
-// pools grow in bursts; a copy must not need the heap either.
+// pools grow in bursts; a copy must not need the heap either. The autopilot flying the busiest
+// stage must not either, or the window's statistics of a played stage would count its lists.
 class StageFrameAllocations : public cf::testing::BinaryRun<::testing::TestWithParam<const char*>> {
 };
 
@@ -62,6 +63,7 @@ TEST_P(StageFrameAllocations, NothingInAnyFrameOrStepWhilePoolsGrow) {
 INSTANTIATE_TEST_SUITE_P(Stages, StageFrameAllocations,
                          ::testing::Values("--scene SampleScene --stage 19",
                                            "--scene SampleScene --stage 22 --hard",
-                                           "--scene ViewModeStage --stage 23 --view"));
+                                           "--scene ViewModeStage --stage 23 --view",
+                                           "--scene SampleScene --stage 23 --bot"));
 
 }  // namespace
