@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "app/window_renderer.h"
 #include "app/window_stats.h"
+#include "platform/base/file_writer.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
@@ -189,7 +190,11 @@ public:
     StageRecordings(Engine& engine, const std::filesystem::path& dataDir, uint64_t seed,
                     RecordingInput& tap)
         : engine_(engine), folder_(replayFolder(dataDir)), seed_(seed), tap_(tap) {}
-    ~StageRecordings() { finish(); }
+    ~StageRecordings() {
+        finish();
+        FileWriter::shared()
+            .flush();  // the last stage's replay is on the disk when the window closes
+    }
 
     void sceneEntering(const std::string& scene) {
         finish();
@@ -211,14 +216,16 @@ public:
         if (!current_) return;
         const Replay& r = current_->replay();
         if (!r.frames.empty()) {
-            const std::filesystem::path file = folder_ / fileName(r);
-            try {
-                r.writeFile(file);
-                keepNewestReplays(folder_);
-                Log::info("replay: wrote " + file.string());
-            } catch (const ReplayError& e) {
-                Log::warning(std::string("replay: ") + e.what());
-            }
+            // Written on the file writer: the next scene's first frames do not wait for the disk.
+            FileWriter::shared().post([r, file = folder_ / fileName(r), folder = folder_] {
+                try {
+                    r.writeFile(file);
+                    keepNewestReplays(folder);
+                    Log::info("replay: wrote " + file.string());
+                } catch (const ReplayError& e) {
+                    Log::warning(std::string("replay: ") + e.what());
+                }
+            });
         }
         current_.reset();
     }

@@ -17,7 +17,7 @@ int read(const Engine& engine, const std::string& key, int fallback) {
 void write(const Engine& engine, const std::string& key, int value) {
     if (Store* store = engine.store()) {
         store->setInt(key, value);
-        store->save();
+        store->saveInBackground();
     }
 }
 

@@ -201,7 +201,7 @@ void SleepText::start() {
             progress::kLangFirstLaunch) {
             store->setInt(progress::kLang.key, systemLanguage() == "ja" ? 1 : 0);
         }
-        store->save();
+        store->saveInBackground();
     }
 }
 

@@ -11,7 +11,7 @@ int read(const Store* store, const StoredInt& entry) {
 bool raiseClearedStage(Store& store, int code) {
     if (read(&store, kClearedStage) >= code) return false;
     store.setInt(kClearedStage.key, code);
-    store.save();
+    store.saveInBackground();
     return true;
 }
 

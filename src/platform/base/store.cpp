@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/base/file_writer.h"
 #include "platform/base/log.h"
 #include "platform/base/utf8.h"
 
@@ -248,7 +250,13 @@ void syncDirectory(const fs::path& dir) {
 }  // namespace
 
 Store::Store(std::filesystem::path dir) : dir_(std::move(dir)), path_(dir_ / "store.txt") {
+    // What this process saved in the background is read back as saved.
+    FileWriter::shared().flush();
     load();
+}
+
+Store::~Store() {
+    if (savedInBackground_) FileWriter::shared().flush();
 }
 
 int Store::getInt(const std::string& key, int defaultValue) const {
@@ -361,18 +369,18 @@ std::filesystem::path Store::moveDamagedAside(std::string& failure) {
     return target;
 }
 
-bool Store::save() {
+std::optional<std::string> Store::contentToSave() {
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec) {
         Log::error("store: cannot create folder " + dir_.string() + " (" + ec.message() +
                    "); the values are kept in memory but not saved");
-        return false;
+        return std::nullopt;
     }
     if (forbidden_) {
         Log::error("store: not saving over " + path_.string() +
                    ", which could not be read; the values are kept in memory");
-        return false;
+        return std::nullopt;
     }
     if (damagedInPlace_) {
         std::string failure;
@@ -380,7 +388,7 @@ bool Store::save() {
         if (aside.empty()) {
             Log::error("store: not saving over the damaged " + path_.string() + " (" + failure +
                        "); the values are kept in memory");
-            return false;
+            return std::nullopt;
         }
         damagedInPlace_ = false;
         Log::info("store: moved the damaged " + path_.string() + " to " + aside.string());
@@ -391,19 +399,42 @@ bool Store::save() {
     for (const auto& [key, value] : values_) {
         content.append(encodeKey(key)).append("=").append(std::to_string(value)).append("\n");
     }
+    return content;
+}
 
+namespace {
+
+bool writeStore(const fs::path& path, std::string_view content) {
     std::string error;
-    if (!writeFileAtomically(path_, content, error)) {
-        Log::error("store: cannot save " + path_.string() + " (" + error +
+    if (!writeFileAtomically(path, content, error)) {
+        Log::error("store: cannot save " + path.string() + " (" + error +
                    "); the values are kept in memory");
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool Store::save() {
+    std::optional<std::string> content = contentToSave();
+    if (!content) return false;
+    // A save still on the writer holds older values: it must not land after this one.
+    if (savedInBackground_) FileWriter::shared().flush();
+    return writeStore(path_, *content);
+}
+
+void Store::saveInBackground() {
+    std::optional<std::string> content = contentToSave();
+    if (!content) return;
+    savedInBackground_ = true;
+    FileWriter::shared().post(
+        [path = path_, content = std::move(*content)] { writeStore(path, content); });
+}
+
 bool writeFileAtomically(const fs::path& file, std::string_view content, std::string& error) {
     // Unique per process and write, so two writes never share a temporary file.
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};  // the file writer and the atlas worker write too
     const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     fs::path temp;
     int fd = -1;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ public:
     // saved again at once. A file that may not be read is left alone and never saved over.
     // Temporary files of saves that were cut short are removed.
     explicit Store(std::filesystem::path dir);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
     int getInt(const std::string& key, int defaultValue) const;
     void setInt(const std::string& key, int value);
@@ -30,12 +34,19 @@ public:
     // Returns false (and logs an error) when the folder cannot be written; the values stay in
     // memory.
     bool save();
+    // The same write on the process's file writer (FileWriter::shared()), for saves made during
+    // play: the frame does not wait for the disk. A failure is logged when it happens. Every
+    // such save has reached the file before a Store is read, a save() writes, or the store is
+    // destroyed.
+    void saveInBackground();
 
     const std::map<std::string, int>& all() const;  // sorted by key, for the dump
     const std::filesystem::path& path() const;
 
 private:
     void load();
+    // What save() writes, or nothing (logged) when it must not write.
+    std::optional<std::string> contentToSave();
     // Renames the damaged original to store.txt.damaged-YYYYMMDD-HHMMSS[-N]; empty on failure.
     std::filesystem::path moveDamagedAside(std::string& failure);
 
@@ -46,6 +57,7 @@ private:
     bool damagedInPlace_ = false;
     // The file exists but we may not read it: it may be whole, so it is never replaced.
     bool forbidden_ = false;
+    bool savedInBackground_ = false;  // a write may be on the file writer still
 };
 
 }  // namespace cf

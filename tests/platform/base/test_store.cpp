@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <ctime>
@@ -13,8 +14,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/file_writer.h"
 #include "platform/base/log.h"
 #include "platform/base/store.h"
 #include "platform/scratch_dir.h"
@@ -345,26 +348,72 @@ TEST_F(StoreFailedSaveTest, ReadOnlyFolder) {
     expectOldFileIntact(store);
 }
 
-TEST_F(StoreFailedSaveTest, WriteFailingPartWay) {
-    // A file-size limit makes the write fail after the first bytes, even for root.
-    Store store(dir());
-    store.setInt("coins", 2);
-    for (int i = 0; i < 2000; ++i) {
-        store.setInt("filler" + std::to_string(i), i);
-    }
-
+// A file-size limit makes the write fail after the first bytes, even for root; the limit holds
+// for every thread, the file writer's too.
+void withSmallFileLimit(const std::function<void()>& write) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
     small.rlim_cur = 512;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved_ok = store.save();
+    write();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
+}
 
-    EXPECT_FALSE(saved_ok);
-    expectOldFileIntact(store);
+TEST_F(StoreFailedSaveTest, WriteFailingPartWay) {
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "at once");
+        Log::clearLines();
+        Store store(dir());
+        store.setInt("coins", 2);
+        for (int i = 0; i < 2000; ++i) {
+            store.setInt("filler" + std::to_string(i), i);
+        }
+        bool savedOk = true;
+        withSmallFileLimit([&] {
+            if (background) {
+                store.saveInBackground();
+                FileWriter::shared().flush();
+            } else {
+                savedOk = store.save();
+            }
+        });
+        EXPECT_EQ(savedOk, background);  // a background save can only log its failure
+        expectOldFileIntact(store);
+    }
+}
+
+// Saves made during play go to the file writer. A store read, a save() and the store's end must
+// find them written, and an older one must never land over a newer one. The writer is held up
+// first, so that a missing wait would show.
+TEST_F(StoreTest, BackgroundSavesLandInOrderBeforeAnyReadSaveOrEnd) {
+    auto holdUpTheWriter = [] {
+        FileWriter::shared().post(
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+    };
+    {
+        Store store(dir());
+        store.setInt("stage", 1);
+        holdUpTheWriter();
+        store.saveInBackground();
+        EXPECT_EQ(Store(dir()).getInt("stage", 0), 1);
+
+        holdUpTheWriter();
+        store.setInt("stage", 2);
+        store.saveInBackground();
+        store.setInt("stage", 3);
+        ASSERT_TRUE(store.save());
+        FileWriter::shared().flush();
+        EXPECT_EQ(Store(dir()).getInt("stage", 0), 3);
+
+        holdUpTheWriter();
+        store.setInt("stage", 4);
+        store.saveInBackground();
+    }
+    EXPECT_EQ(readFile(dir() / "store.txt"), "curvefire-store 1\nstage=4\n");
+    EXPECT_TRUE(loggedWith("error: ").empty());
 }
 
 }  // namespace
