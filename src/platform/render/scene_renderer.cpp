@@ -388,10 +388,12 @@ void SceneRenderer::drawCamera(Engine& engine, Camera& camera, const SDL_Rect& r
 void SceneRenderer::drawCameraInMemory(Engine& engine, Camera& camera,
                                        const SoftRaster::Target& frame, const SDL_Rect& rect) {
     soft_.begin(frame, rect);
-    soft_.fill(rect, toSdl(camera.backgroundColor));
-    if (!atlasTexture_) return;
-    collectWorld(engine, camera, rect);
-    batch_.flush(soft_, &soft_);
+    soft_.clear(toSdl(camera.backgroundColor));
+    if (atlasTexture_) {
+        collectWorld(engine, camera, rect);
+        batch_.flush(soft_, &soft_);
+    }
+    soft_.end();
 }
 
 void SceneRenderer::drawFilteredInMemory(Engine& engine, Camera& camera, const ImageFilter& filter,
