@@ -532,6 +532,16 @@ void Atlas::swap(Atlas& other) noexcept {
     sprites_.swap(other.sprites_);
     index_.swap(other.index_);
     baseNames_.swap(other.baseNames_);
+    hintNames_.swap(other.hintNames_);
+}
+
+void Atlas::nameSprites() {
+    hintNames_.assign(sprites_.size(), std::string_view{});
+    for (const auto& [name, at] : index_) {
+        std::string_view& slot = hintNames_[at];
+        // A first frame is found by its base name and by name@0: the base name is the one used.
+        if (slot.empty() || slot.find('@') != std::string_view::npos) slot = name;
+    }
 }
 
 void Atlas::build(const fs::path& artDir, float scale) {
@@ -554,11 +564,19 @@ void Atlas::build(const fs::path& artDir, float scale) {
     sprites_ = std::move(layout.sprites);
     index_ = std::move(index);
     baseNames_ = std::move(layout.baseNames);
+    nameSprites();
 }
 
 const AtlasSprite* Atlas::find(std::string_view name) const {
     const auto it = index_.find(name);
     return it == index_.end() ? nullptr : &sprites_[it->second];
+}
+
+const AtlasSprite* Atlas::findAndHint(std::string_view name, uint32_t& hint) const {
+    const auto it = index_.find(name);
+    if (it == index_.end()) return nullptr;
+    hint = static_cast<uint32_t>(it->second);
+    return &sprites_[it->second];
 }
 
 const AtlasSprite* Atlas::findRotated(std::string_view name, float degrees) const {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -52,6 +53,14 @@ public:
     void build(const std::filesystem::path& artDir, float scale);
 
     const AtlasSprite* find(std::string_view name) const;  // nullptr when unknown
+    // The same, remembering the answer in `hint` (the sprite's index; start with kNoHint). When
+    // the sprite at the hinted index is the one of that name, no lookup is made. The check is
+    // by name, so a hint made for another name or by another atlas is only a miss.
+    static constexpr uint32_t kNoHint = UINT32_MAX;
+    const AtlasSprite* find(std::string_view name, uint32_t& hint) const {
+        if (hint < hintNames_.size() && hintNames_[hint] == name) return &sprites_[hint];
+        return findAndHint(name, hint);
+    }
     // Frame for a heading in degrees (counter-clockwise), for pre-rotated pictures; the picture
     // itself for the others.
     const AtlasSprite* findRotated(std::string_view name, float degrees) const;
@@ -72,6 +81,10 @@ public:
 private:
     friend class AtlasCache;  // writes a built atlas out and reads it back whole
 
+    const AtlasSprite* findAndHint(std::string_view name, uint32_t& hint) const;
+    // Fills hintNames_ from index_; called whenever index_ is set.
+    void nameSprites();
+
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
@@ -84,6 +97,9 @@ private:
     std::vector<AtlasSprite> sprites_;
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
     std::vector<std::string> baseNames_;
+    // Each sprite's name as find takes it (the base name for a first frame), views of index_'s
+    // keys: the nodes of an unordered_map stay where they are when it moves or swaps.
+    std::vector<std::string_view> hintNames_;
 };
 
 }  // namespace cf

@@ -250,6 +250,7 @@ bool AtlasCache::read(const fs::path& file, uint64_t key, Atlas& atlas) const {
     atlas.sprites_ = std::move(sprites);
     atlas.index_ = std::move(index);
     atlas.baseNames_ = std::move(baseNames);
+    atlas.nameSprites();
     return true;
 }
 

@@ -16,15 +16,14 @@ void SdlGeometrySink::geometry(SDL_Texture* texture, SDL_BlendMode blend,
     ++calls_;
 }
 
-DrawBatch::DrawBatch() {
-    constexpr size_t kQuads = 4096;
-    items_.reserve(kQuads);
-    vertices_.reserve(4 * kQuads);
-    indices_.reserve(6 * kQuads);
-    blits_.reserve(kQuads);
-    outBlits_.reserve(kQuads);
-    outVertices_.reserve(4 * kQuads);
-    outIndices_.reserve(6 * kQuads);
+DrawBatch::DrawBatch(size_t quads) {
+    items_.reserve(quads);
+    vertices_.reserve(4 * quads);
+    indices_.reserve(6 * quads);
+    blits_.reserve(quads);
+    outBlits_.reserve(quads);
+    outVertices_.reserve(4 * quads);
+    outIndices_.reserve(6 * quads);
 }
 
 void DrawBatch::clear() {
@@ -60,9 +59,41 @@ void DrawBatch::addStrip(int order, SDL_Texture* texture, SDL_BlendMode blend,
 }
 
 void DrawBatch::addBlit(int order, const SpriteBlit& blit) {
-    items_.push_back({order, static_cast<uint32_t>(items_.size()), true, nullptr,
-                      SDL_BLENDMODE_BLEND, static_cast<uint32_t>(blits_.size()), 0, 0, 0});
+    // A run sorts as one item: its blits share an order and follow one another in submission,
+    // so no other item could come between them.
+    if (!items_.empty() && items_.back().blit && items_.back().order == order) {
+        ++items_.back().vertexCount;
+    } else {
+        items_.push_back({order, static_cast<uint32_t>(items_.size()), true, nullptr,
+                          SDL_BLENDMODE_BLEND, static_cast<uint32_t>(blits_.size()), 1, 0, 0});
+    }
     blits_.push_back(blit);
+}
+
+void DrawBatch::append(const DrawBatch& part) {
+    const auto vertexBase = static_cast<uint32_t>(vertices_.size());
+    const auto indexBase = static_cast<uint32_t>(indices_.size());
+    const auto blitBase = static_cast<uint32_t>(blits_.size());
+    auto it = part.items_.begin();
+    if (it != part.items_.end() && it->blit && !items_.empty() && items_.back().blit &&
+        items_.back().order == it->order) {
+        items_.back().vertexCount += it->vertexCount;
+        ++it;
+    }
+    for (; it != part.items_.end(); ++it) {
+        Item item = *it;
+        item.sequence = static_cast<uint32_t>(items_.size());
+        if (item.blit) {
+            item.firstVertex += blitBase;
+        } else {
+            item.firstVertex += vertexBase;
+            item.firstIndex += indexBase;
+        }
+        items_.push_back(item);
+    }
+    vertices_.insert(vertices_.end(), part.vertices_.begin(), part.vertices_.end());
+    indices_.insert(indices_.end(), part.indices_.begin(), part.indices_.end());
+    blits_.insert(blits_.end(), part.blits_.begin(), part.blits_.end());
 }
 
 void DrawBatch::flush(GeometrySink& sink, BlitSink* blits) {
@@ -79,12 +110,18 @@ void DrawBatch::flush(GeometrySink& sink, BlitSink* blits) {
     while (i < items_.size()) {
         const Item& head = items_[i];
         if (head.blit) {
-            outBlits_.clear();
-            size_t j = i;
-            for (; j < items_.size() && items_[j].blit; ++j) {
-                outBlits_.push_back(blits_[items_[j].firstVertex]);
+            size_t j = i + 1;
+            while (j < items_.size() && items_[j].blit) ++j;
+            if (blits && j == i + 1) {
+                blits->blits(blits_.data() + head.firstVertex, static_cast<int>(head.vertexCount));
+            } else if (blits) {
+                outBlits_.clear();
+                for (size_t k = i; k < j; ++k) {
+                    const auto from = blits_.begin() + items_[k].firstVertex;
+                    outBlits_.insert(outBlits_.end(), from, from + items_[k].vertexCount);
+                }
+                blits->blits(outBlits_.data(), static_cast<int>(outBlits_.size()));
             }
-            if (blits) blits->blits(outBlits_.data(), static_cast<int>(outBlits_.size()));
             i = j;
             continue;
         }

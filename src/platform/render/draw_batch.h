@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,14 +54,19 @@ public:
         SDL_Color color{255, 255, 255, 255};
     };
 
-    // Room for a busy frame up front, so that a new peak of sprites seldom grows the lists.
-    DrawBatch();
+    // Room for a busy frame up front, so that a new peak of sprites seldom grows the lists; a
+    // batch that collects a part of the frame may start smaller.
+    static constexpr size_t kQuads = 4096;
+    explicit DrawBatch(size_t quads = kQuads);
     void clear();
     void addQuad(int order, SDL_Texture* texture, SDL_BlendMode blend, const Quad& quad);
     // A triangle strip (v0 v1 v2, v1 v2 v3, …), for trails.
     void addStrip(int order, SDL_Texture* texture, SDL_BlendMode blend,
                   const std::vector<SDL_Vertex>& strip);
+    // Blits of one order submitted one after another are kept as one run.
     void addBlit(int order, const SpriteBlit& blit);
+    // Everything in `part` after what this batch holds, as if added here in its order.
+    void append(const DrawBatch& part);
     // Sorts by order (stable) and sends runs of the same texture and blend as one call each, and
     // runs of blits as one call each to `blits` (blits are dropped when there is none).
     void flush(GeometrySink& sink, BlitSink* blits = nullptr);
@@ -70,7 +76,7 @@ private:
     struct Item {
         int order;
         uint32_t sequence;
-        bool blit;  // a SpriteBlit at blits_[firstVertex]
+        bool blit;  // a run of vertexCount SpriteBlits from blits_[firstVertex]
         SDL_Texture* texture;
         SDL_BlendMode blend;
         uint32_t firstVertex;

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/camera.h"
 #include "platform/render/atlas_cache.h"
+#include "platform/render/heading.h"
 #include "platform/core/engine.h"
 #include "platform/ui/fonts.h"
 #include "platform/components/image_filter.h"
 #include "platform/components/line_renderer.h"
 #include "platform/base/log.h"
+#include "platform/base/workers.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/components/trail_renderer.h"
 
@@ -24,13 +27,6 @@ constexpr float kPixelsPerUnit = 88.8f;
 Color lerp(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
             a.a + (b.a - a.a) * t};
-}
-
-// The angle of an object about the screen's normal, in degrees, without the cost of full Euler
-// angles: a play-field rotation is about z only.
-float headingOf(const Transform& t) {
-    Quat q = t.rotation();
-    return std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z)) * kRadToDeg;
 }
 
 // A long turned quad (a laser across the screen) goes to the rasteriser in pieces about as long
@@ -392,10 +388,12 @@ void SceneRenderer::drawCamera(Engine& engine, Camera& camera, const SDL_Rect& r
 void SceneRenderer::drawCameraInMemory(Engine& engine, Camera& camera,
                                        const SoftRaster::Target& frame, const SDL_Rect& rect) {
     soft_.begin(frame, rect);
-    soft_.fill(rect, toSdl(camera.backgroundColor));
-    if (!atlasTexture_) return;
-    collectWorld(engine, camera, rect);
-    batch_.flush(soft_, &soft_);
+    soft_.clear(toSdl(camera.backgroundColor));
+    if (atlasTexture_) {
+        collectWorld(engine, camera, rect);
+        batch_.flush(soft_, &soft_);
+    }
+    soft_.end();
 }
 
 void SceneRenderer::drawFilteredInMemory(Engine& engine, Camera& camera, const ImageFilter& filter,
@@ -416,6 +414,52 @@ void SceneRenderer::drawFilteredInMemory(Engine& engine, Camera& camera, const I
               y1 - y0);
 }
 
+SceneRenderer::Spread::Spread() : parts(kMaxCollectPieces) { sprites.reserve(DrawBatch::kQuads); }
+
+template <class Collect>
+void SceneRenderer::collectSprites(Engine& engine, Collect& collect) {
+    const int threads = compositor_.threads();
+    SpriteCounts total;
+    stats_.collectPieces = 1;
+    std::vector<SpriteRenderer*>& sprites = spread_.sprites;
+    sprites.clear();
+    if (threads > 1) {
+        engine.forEach<SpriteRenderer>([&](SpriteRenderer& s) { sprites.push_back(&s); });
+    }
+    const int count = static_cast<int>(sprites.size());
+    if (threads == 1) {
+        engine.forEach<SpriteRenderer>([&](SpriteRenderer& s) { collect(s, batch_, total); });
+    } else if (count < kCollectSpreadFrom) {
+        for (SpriteRenderer* s : sprites) collect(*s, batch_, total);
+    } else {
+        // Stretches of the list in their order, a few per thread so that none waits long for
+        // the last; each into its own batch, joined in order, so the batch is the one a single
+        // thread would make.
+        const int pieces = std::min(count / (kCollectSpreadFrom / 4), 2 * threads);
+        auto piece = [&](int i) {
+            Spread::Part& part = spread_.parts[i];
+            part.batch.clear();
+            SpriteCounts n;
+            const int from = static_cast<int>(static_cast<int64_t>(count) * i / pieces);
+            const int to = static_cast<int>(static_cast<int64_t>(count) * (i + 1) / pieces);
+            for (int k = from; k < to; ++k) collect(*sprites[k], part.batch, n);
+            part.counts = n;
+        };
+        compositor_.workers().run(pieces, piece);
+        for (int i = 0; i < pieces; ++i) {
+            const Spread::Part& part = spread_.parts[i];
+            batch_.append(part.batch);
+            total.sprites += part.counts.sprites;
+            total.composed += part.counts.composed;
+            total.fallback += part.counts.fallback;
+        }
+        stats_.collectPieces = pieces;
+    }
+    stats_.sprites += total.sprites;
+    stats_.composedSprites += total.composed;
+    stats_.fallbackSprites += total.fallback;
+}
+
 void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect) {
     const float pxPerUnit = rect.h / (2 * camera.orthographicSize);
     const float k = pxPerUnit / (kPixelsPerUnit * atlasScale_);
@@ -429,19 +473,27 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
     };
     const float left = static_cast<float>(rect.x), right = static_cast<float>(rect.x + rect.w);
     const float top = static_cast<float>(rect.y), bottom = static_cast<float>(rect.y + rect.h);
+    const bool composing = compositor_.ready();
 
-    engine.forEach<SpriteRenderer>([&](SpriteRenderer& s) {
+    // Each sprite's picture into `out`: a plain copy for the compositor, or a quad.
+    auto collect = [&](SpriteRenderer& s, DrawBatch& out, SpriteCounts& n) {
         if (s.sprite.empty() || s.color.a <= 0 || !s.isActiveAndEnabled()) return;
         const Transform& t = s.transform();
-        float angle = s.ignoreRotation ? 0 : headingOf(t);
-        const AtlasSprite* pic = atlas_.find(s.sprite.name);
+        const AtlasSprite* pic = atlas_.find(s.sprite.name, s.atlasHint);
         if (!pic) return;
+        float angle = 0;
         bool turned = false;
         if (pic->frames > 1) {
-            pic = atlas_.rotated(*pic, angle);
-        } else {
-            float a = std::fmod(std::abs(angle), 360.0f);
-            turned = a > 0.05f && a < 359.95f;
+            pic -= pic->frame;
+            if (!s.ignoreRotation) pic += headingFrame(t.rotation(), pic->frames);
+        } else if (!s.ignoreRotation) {
+            // An unturned rotation has no heading to find (its angle is 0).
+            const Quat q = t.rotation();
+            if (q.x != 0 || q.y != 0 || q.z != 0) {
+                angle = headingDegrees(q);
+                float a = std::fmod(std::abs(angle), 360.0f);
+                turned = a > 0.05f && a < 359.95f;
+            }
         }
         const SDL_Rect& vis = pic->trim;
         if (vis.w <= 0 || vis.h <= 0) return;  // nothing to see
@@ -462,6 +514,41 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
         const SDL_Color color = s.color == Color{} ? SDL_Color{255, 255, 255, 255} : toSdl(s.color);
         const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
         DrawBatch::Quad q;
+        if (!turned) {
+            float x0 = at.x - px * w, y0 = at.y - py * h;
+            // Whole pixels at native size keep the pictures crisp and the copy unscaled.
+            if (unscaled) {
+                x0 = roundHalfAway(x0);
+                y0 = roundHalfAway(y0);
+            }
+            x0 += offX * kx;
+            y0 += offY * ky;
+            if (x0 > right || y0 > bottom || x0 + vw < left || y0 + vh < top) return;
+            ++n.sprites;
+            if (unscaled && plain && !flipX && !flipY && composing) {
+                const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());
+                out.addBlit(s.sortingOrder, {static_cast<int>(x0), static_cast<int>(y0), index});
+                ++n.composed;
+                return;
+            }
+            q.corner[0] = {x0, y0};
+            q.corner[1] = {x0 + vw, y0};
+            q.corner[2] = {x0 + vw, y0 + vh};
+            q.corner[3] = {x0, y0 + vh};
+        } else {
+            float r = std::max(w, h);
+            if (at.x - r > right || at.y - r > bottom || at.x + r < left || at.y + r < top) return;
+            ++n.sprites;
+            float c = std::cos(angle * kDegToRad), sn = std::sin(angle * kDegToRad);
+            const float l = -px * w + offX * kx, tp = -py * h + offY * ky;
+            const SDL_FPoint local[4] = {{l, tp}, {l + vw, tp}, {l + vw, tp + vh}, {l, tp + vh}};
+            for (int i = 0; i < 4; ++i) {
+                // Counter-clockwise in the world is clockwise on a screen whose y goes down.
+                q.corner[i] = {at.x + local[i].x * c + local[i].y * sn,
+                               at.y - local[i].x * sn + local[i].y * c};
+            }
+        }
+        ++n.fallback;
         float u0 = vis.x / W, u1 = (vis.x + vis.w) / W;
         float v0 = vis.y / H, v1 = (vis.y + vis.h) / H;
         if (flipX) std::swap(u0, u1);
@@ -472,48 +559,14 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
         q.uv[3] = {u0, v1};
         q.color = color;
         if (!turned) {
-            float x0 = at.x - px * w, y0 = at.y - py * h;
-            // Whole pixels at native size keep the pictures crisp and the copy unscaled.
-            if (unscaled) {
-                x0 = std::round(x0);
-                y0 = std::round(y0);
-            }
-            x0 += offX * kx;
-            y0 += offY * ky;
-            if (x0 > right || y0 > bottom || x0 + vw < left || y0 + vh < top) return;
-            ++stats_.sprites;
-            if (unscaled && plain && !flipX && !flipY && compositor_.ready()) {
-                const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());
-                batch_.addBlit(s.sortingOrder, {static_cast<int>(x0), static_cast<int>(y0), index});
-                ++stats_.composedSprites;
-                return;
-            }
-            q.corner[0] = {x0, y0};
-            q.corner[1] = {x0 + vw, y0};
-            q.corner[2] = {x0 + vw, y0 + vh};
-            q.corner[3] = {x0, y0 + vh};
-        } else {
-            float r = std::max(w, h);
-            if (at.x - r > right || at.y - r > bottom || at.x + r < left || at.y + r < top) return;
-            ++stats_.sprites;
-            float c = std::cos(angle * kDegToRad), sn = std::sin(angle * kDegToRad);
-            const float l = -px * w + offX * kx, tp = -py * h + offY * ky;
-            const SDL_FPoint local[4] = {{l, tp}, {l + vw, tp}, {l + vw, tp + vh}, {l, tp + vh}};
-            for (int i = 0; i < 4; ++i) {
-                // Counter-clockwise in the world is clockwise on a screen whose y goes down.
-                q.corner[i] = {at.x + local[i].x * c + local[i].y * sn,
-                               at.y - local[i].x * sn + local[i].y * c};
-            }
-        }
-        ++stats_.fallbackSprites;
-        if (!turned) {
-            batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+            out.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
             return;
         }
         addInPieces(q, {left, top, right - left, bottom - top}, [&](const DrawBatch::Quad& piece) {
-            batch_.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, piece);
+            out.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, piece);
         });
-    });
+    };
+    collectSprites(engine, collect);
 
     std::vector<SDL_Vertex>& strip = scratch_.strip;
     auto addRibbon = [&](const std::vector<SDL_FPoint>& pts, const std::vector<float>& widths,

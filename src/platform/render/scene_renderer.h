@@ -32,6 +32,7 @@ class FilterPainter;
 class ImageFilter;
 class FontCache;
 class GameObject;
+class SpriteRenderer;
 struct UiRect;
 struct CanvasScaler;
 
@@ -59,7 +60,12 @@ public:
         int fallbackSprites = 0;  // and as SDL geometry (tinted, scaled, flipped or turned)
         int uploads = 0;          // composed frames copied to the target
         int readbacks = 0;        // target pixels read back to compose over geometry
+        int collectPieces = 0;    // stretches the last camera's sprites were collected in
     };
+    // From this many sprites in the world, they are collected on the compositor's threads, in
+    // up to two stretches per thread.
+    static constexpr int kCollectSpreadFrom = 2048;
+    static constexpr int kMaxCollectPieces = 2 * SpriteCompositor::kMaxThreads;
 
     // Finds the font (the Japanese one, else a Latin one; logging which package is missing) and
     // builds the atlas at scale 1. With an atlas cache folder the atlas is read from there when
@@ -128,6 +134,13 @@ private:
     void drawFilteredInMemory(Engine& engine, Camera& camera, const ImageFilter& filter,
                               SDL_Surface* target, PixelRect output, const SDL_Rect& rect);
     void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
+    struct SpriteCounts {
+        int sprites = 0, composed = 0, fallback = 0;
+    };
+    // Calls collect(sprite, batch, counts) for every sprite renderer, in their order, into
+    // batch_ (spread over the threads when there are many) and counts them in stats_.
+    template <class Collect>
+    void collectSprites(Engine& engine, Collect& collect);
     void drawCanvases(Engine& engine, PixelRect output, SDL_Surface* memory);
     void drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2 reference, double now);
     // An interface picture; `degrees` turns a picture without a nine-slice border about its
@@ -192,6 +205,19 @@ private:
         std::vector<SDL_Color> colors;
     } scratch_;
     DrawBatch batch_;
+    // Sprites collected on the compositor's threads: the sprite renderers in their order, and
+    // what each stretch of them gave. Made up front, the stretches' batches sharing out the
+    // quads batch_ keeps room for, so that a frame spread for the first time grows nothing.
+    struct Spread {
+        Spread();
+        std::vector<SpriteRenderer*> sprites;
+        // On lines of their own: each thread writes its stretch's lists and counts as it goes.
+        struct alignas(64) Part {
+            DrawBatch batch{DrawBatch::kQuads / kMaxCollectPieces};
+            SpriteCounts counts;
+        };
+        std::vector<Part> parts;
+    } spread_;
     SdlGeometrySink sink_;
     SpriteCompositor compositor_;
     std::unique_ptr<ComposedLayer> layer_;  // refers to compositor_ and sink_

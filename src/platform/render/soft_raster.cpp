@@ -181,6 +181,7 @@ int texel(float t, int size) {
 }  // namespace
 
 void SoftRaster::begin(const Target& target, const SDL_Rect& clip) {
+    end();
     target_ = target;
     const int x0 = std::max(0, clip.x), y0 = std::max(0, clip.y);
     const int x1 = std::min(target.w, clip.x + clip.w), y1 = std::min(target.h, clip.y + clip.h);
@@ -191,9 +192,32 @@ void SoftRaster::begin(const Target& target, const SDL_Rect& clip) {
     }
 }
 
+namespace {
+
+uint32_t opaque(SDL_Color colour) {
+    return 0xff000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+}
+
+}  // namespace
+
+void SoftRaster::clear(SDL_Color colour) {
+    end();
+    clearing_ = true;
+    clearPixel_ = opaque(colour);
+}
+
+void SoftRaster::end() {
+    if (!clearing_) return;
+    clearing_ = false;
+    for (int y = clip_.y; y < clip_.y + clip_.h; ++y) {
+        std::fill_n(target_.pixels + static_cast<ptrdiff_t>(y) * target_.pitch + clip_.x, clip_.w,
+                    clearPixel_);
+    }
+}
+
 void SoftRaster::fill(const SDL_Rect& r, SDL_Color colour) {
-    const uint32_t p =
-        0xff000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+    end();
+    const uint32_t p = opaque(colour);
     const int x0 = std::max(clip_.x, r.x), x1 = std::min(clip_.x + clip_.w, r.x + r.w);
     const int y0 = std::max(clip_.y, r.y), y1 = std::min(clip_.y + clip_.h, r.y + r.h);
     if (x0 >= x1) return;
@@ -211,13 +235,15 @@ void SoftRaster::blits(const SpriteBlit* blits, int count) {
         clip_.h,
         clip_.x,
         clip_.y};
-    compositor_.compose(f, blits, count);
+    compositor_.compose(f, blits, count, clearing_ ? &clearPixel_ : nullptr);
+    clearing_ = false;
     ++passes_;
 }
 
 void SoftRaster::geometry(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* v,
                           int vertexCount, const int* indices, int indexCount) {
     ++calls_;
+    end();
     if (clip_.w <= 0 || clip_.h <= 0) return;
     const TexturePixels* tex = texture ? textures_.find(texture) : &kWhiteTexture;
     if (!tex || !tex->pixels || tex->w <= 0 || tex->h <= 0) {

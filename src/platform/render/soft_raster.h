@@ -101,6 +101,12 @@ public:
     void begin(const Target& target, const SDL_Rect& clip);
     // An opaque fill of r (clipped).
     void fill(const SDL_Rect& r, SDL_Color colour);
+    // An opaque fill of the whole clip rectangle, made by the compositor with the blits when
+    // they come first, band by band just before their pictures go over it (on its threads, with
+    // the band in the cache), else before whatever else is drawn first, or at end.
+    void clear(SDL_Color colour);
+    // Makes a clear still waiting; begin does too.
+    void end();
 
     void geometry(SDL_Texture* texture, SDL_BlendMode blend, const SDL_Vertex* vertices,
                   int vertexCount, const int* indices, int indexCount) override;
@@ -121,6 +127,8 @@ private:
     const TextureTable& textures_;
     Target target_{};
     SDL_Rect clip_{};
+    bool clearing_ = false;  // the clip rectangle is still to be filled with clearPixel_
+    uint32_t clearPixel_ = 0;
     std::vector<uint32_t> row_;  // one row of source pixels, tinted, before blending
     std::vector<int> columns_;   // the texel column under each pixel of a quad's row
     int calls_ = 0, passes_ = 0;

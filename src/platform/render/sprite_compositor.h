@@ -72,6 +72,8 @@ public:
     // Threads drawing bands, the caller included (1: all in the caller).
     void setThreads(int threads);
     int threads() const;
+    // The threads, for other work of the frame before or after compose (not during it).
+    Workers& workers() { return *workers_; }
 
     // Takes the atlas's pixels and sprites; call again after the atlas is rebuilt.
     void setAtlas(const Atlas& atlas) { setPictures(picturesOf(atlas)); }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/engine_support.h"
@@ -36,6 +38,30 @@ INSTANTIATE_TEST_SUITE_P(Table, ZAngles,
                          ::testing::Values(0.0f, 1.0f, 45.0f, 90.0f, 135.5f, 180.0f, 270.0f, 359.0f,
                                            359.99f, 360.0f, 361.0f, 720.0f, -0.001f, -1.0f, -90.0f,
                                            -180.0f, -270.0f, -360.0f, -725.0f, 1e-4f));
+
+TEST(Rounding, HalfAwayIsStdRoundBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    auto same = [](float v) {
+        const float want = std::round(v), got = roundHalfAway(v);
+        return std::memcmp(&want, &got, sizeof want) == 0;
+    };
+    int wrong = 0;
+    // Every 1/256 of a pixel across and well beyond a screen, and each half with its neighbours.
+    for (int i = -(1 << 20); i <= 1 << 20; ++i) wrong += !same(static_cast<float>(i) / 256);
+    for (int i = -(1 << 13); i <= 1 << 13; ++i) {
+        const float half = static_cast<float>(i) + 0.5f;
+        for (float v : {std::nextafter(half, -inf), half, std::nextafter(half, inf)}) {
+            wrong += !same(v);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The sign of zero, the last floats with a fraction, whole ones beyond, and no number.
+    for (float v : {0.0f, -0.0f, 0.49999997f, -0.49999997f, 1e-40f, -1e-40f, 8388607.5f,
+                    -8388607.5f, 8388608.0f, -8388609.0f, 3e9f, -3e9f, inf, -inf}) {
+        EXPECT_TRUE(same(v)) << v;
+    }
+    EXPECT_TRUE(std::isnan(roundHalfAway(std::numeric_limits<float>::quiet_NaN())));
+}
 
 TEST(Angles, UpAndRightOfAZRotation) {
     Engine engine(Engine::Options{"/nonexistent", {500, 888}});

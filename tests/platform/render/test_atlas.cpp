@@ -327,5 +327,46 @@ TEST_F(SmallAtlas, FailedRebuildKeepsTheOldPictures) {
     EXPECT_EQ(atlas.scale(), 1.0f);
 }
 
+TEST_F(SmallAtlas, HintedFindAnswersAsFindAfterMovesAndRebuilds) {
+    // A hint left by any name (another picture, a frame of the same, an unknown one), in an atlas
+    // since moved or rebuilt with its pictures in other places, must give what find gives.
+    auto manifest = [&](const char* turned, const char* plain, int rotations) {
+        auto picture = [](const char* name, int w, int h) {
+            return nlohmann::json{
+                {"name", name}, {"svg", "dot.svg"}, {"w", w}, {"h", h}, {"palette", "red"}};
+        };
+        nlohmann::json first = picture(turned, 10, 20);
+        first["rotations"] = rotations;
+        const nlohmann::json m = {{"palettes", {{"red", {{"COLOR1", "#ff0000"}}}}},
+                                  {"pictures", {first, picture(plain, 5, 10)}}};
+        write("atlas.json", m.dump());
+    };
+    const char* names[] = {"dot", "dot@0", "dot@3", "pip", "pip@0", "nothing"};
+    manifest("dot", "pip", 4);
+    Atlas built;
+    built.build(dir_.path(), 1.0f);
+    auto expectAnswersAsFind = [&](const Atlas& atlas, const char* when) {
+        for (const char* from : names) {
+            for (const char* to : names) {
+                uint32_t hint = Atlas::kNoHint;
+                built.find(from, hint);
+                EXPECT_EQ(atlas.find(to, hint), atlas.find(to))
+                    << when << ": " << from << ", " << to;
+                EXPECT_EQ(atlas.find(to, hint), atlas.find(to)) << when << ": " << to << " again";
+            }
+        }
+        uint32_t far = 1u << 30;
+        EXPECT_EQ(atlas.find("pip", far), atlas.find("pip")) << when;
+    };
+    expectAnswersAsFind(built, "built");
+    Atlas moved = std::move(built);
+    built.build(dir_.path(), 1.0f);  // the hints below are made by this one
+    expectAnswersAsFind(moved, "moved");
+    manifest("pip", "dot", 8);
+    moved.build(dir_.path(), 1.0f);
+    ASSERT_EQ(moved.find("pip")->frames, 8);
+    expectAnswersAsFind(moved, "rebuilt");
+}
+
 }  // namespace
 }  // namespace cf

@@ -48,6 +48,10 @@ void expectSame(const Atlas& read, const Atlas& built) {
         EXPECT_EQ(read.findRotated(name, 90) - read.sprites().data(),
                   built.findRotated(name, 90) - built.sprites().data())
             << name;
+        // A hint from the other atlas, and the one this atlas leaves, give the same answer.
+        uint32_t hint = Atlas::kNoHint;
+        built.find(name, hint);
+        for (int again = 0; again < 2; ++again) EXPECT_EQ(read.find(name, hint), read.find(name));
     }
     EXPECT_TRUE(pixelsOf(read) == pixelsOf(built)) << "the pixels differ";
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/engine_support.h"
@@ -81,6 +83,71 @@ TEST(DrawBatch, AnotherTextureBetweenOrdersSplitsTheRun) {
     EXPECT_EQ(quadOrder(sink.calls[0]), (std::vector<float>{0, 3}));
     EXPECT_EQ(sink.calls[1].texture, kOther);
     EXPECT_EQ(quadOrder(sink.calls[2]), (std::vector<float>{2}));
+}
+
+// Every call a flush makes, in order: geometry by texture and quads, runs of blits by their x.
+class TracingSink : public GeometrySink, public BlitSink {
+public:
+    void geometry(SDL_Texture* texture, SDL_BlendMode, const SDL_Vertex* v, int nv, const int* idx,
+                  int ni) override {
+        trace.push_back({texture, quadOrder({texture, {v, v + nv}, {idx, idx + ni}})});
+    }
+    void blits(const SpriteBlit* b, int count) override {
+        std::vector<float> xs;
+        for (int i = 0; i < count; ++i) xs.push_back(static_cast<float>(b[i].x));
+        trace.push_back({nullptr, xs});
+    }
+    std::vector<std::pair<SDL_Texture*, std::vector<float>>> trace;
+};
+
+TEST(DrawBatch, PartsAppendedInOrderFlushAsOneBatch) {
+    // Blits and quads of several orders and textures, with runs of blits of one order that a
+    // cut may split: cut in two places, the three parts appended must make the same calls.
+    struct Item {
+        int order;
+        SDL_Texture* texture;  // null: a blit
+    };
+    const Item items[] = {{0, nullptr}, {0, nullptr}, {0, kAtlas},  {1, nullptr}, {0, nullptr},
+                          {0, nullptr}, {-1, kOther}, {1, nullptr}, {1, kAtlas},  {0, nullptr},
+                          {1, nullptr}, {1, nullptr}, {0, kAtlas},  {0, nullptr}};
+    const int n = static_cast<int>(std::size(items));
+    auto add = [&](DrawBatch& batch, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (items[i].texture) {
+                batch.addQuad(items[i].order, items[i].texture, SDL_BLENDMODE_BLEND,
+                              quadAt(static_cast<float>(i)));
+            } else {
+                batch.addBlit(items[i].order, {i, 0, 0});
+            }
+        }
+    };
+    DrawBatch whole;
+    add(whole, 0, n);
+    TracingSink expected;
+    whole.flush(expected, &expected);
+    using Call = std::pair<SDL_Texture*, std::vector<float>>;
+    // By order, blits of neighbouring orders running together, quads of one texture apart.
+    ASSERT_EQ(expected.trace, (std::vector<Call>{{kOther, {6}},
+                                                 {nullptr, {0, 1}},
+                                                 {kAtlas, {2}},
+                                                 {nullptr, {4, 5, 9}},
+                                                 {kAtlas, {12}},
+                                                 {nullptr, {13, 3, 7}},
+                                                 {kAtlas, {8}},
+                                                 {nullptr, {10, 11}}}));
+    DrawBatch joined, part;
+    for (int a = 0; a <= n; ++a) {
+        for (int b = a; b <= n; ++b) {
+            for (auto [from, to] : {std::pair{0, a}, {a, b}, {b, n}}) {
+                part.clear();
+                add(part, from, to);
+                joined.append(part);
+            }
+            TracingSink got;
+            joined.flush(got, &got);
+            EXPECT_EQ(got.trace, expected.trace) << "cut at " << a << " and " << b;
+        }
+    }
 }
 
 class WorldDrawing : public EngineTest {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -176,6 +177,59 @@ TEST_F(Raster, QuadsSampleTheirTexelsTintedAndClipped) {
     EXPECT_NE(frame[21], 0xff000000u);
     EXPECT_EQ(frame[22], 0xff000000u);
     EXPECT_EQ(frame[kW + 20], 0xff000000u) << "below the clip";
+}
+
+// A clear waits for what comes next, so that the compositor can fill the frame band by band:
+// whatever follows it (blits, geometry, a fill, nothing, another begin), the frame must be the
+// one the fill it stands for gives.
+TEST_F(Raster, AClearDrawsAsTheFillItStandsFor) {
+    // One 4 × 4 picture of half-covering red, blended in whole groups of four.
+    SpriteCompositor::Pictures pictures;
+    pictures.pixels.assign(8 * 4, 0);
+    for (int y = 0; y < 4; ++y) std::fill_n(pictures.pixels.begin() + y * 8, 4, 0x80400000u);
+    pictures.pictures = {{4, 4, 8, 0, 0}};
+    pictures.spans.assign(4, {0, 0, 0, 4, 0, 1});
+    compositor.setPictures(pictures);
+    const SDL_Rect clip{5, 7, 40, 30};
+    const SDL_Color background{10, 20, 30, 255}, other{200, 100, 0, 255};
+    const SpriteBlit blits[] = {{3, 5, 0}, {20, 20, 0}, {42, 35, 0}};
+    const SDL_Vertex q[4] = {at(8, 9, {255, 255, 255, 128}), at(30, 9, {255, 255, 255, 128}),
+                             at(30, 25, {255, 255, 255, 128}), at(8, 25, {255, 255, 255, 128})};
+    const int quad[6] = {0, 1, 2, 0, 2, 3};
+    enum Step { Blits, Geometry, Fill, Again };
+    const std::vector<std::vector<Step>> cases = {{},
+                                                  {Blits},
+                                                  {Geometry},
+                                                  {Fill},
+                                                  {Blits, Geometry, Blits},
+                                                  {Geometry, Blits},
+                                                  {Fill, Blits},
+                                                  {Again},
+                                                  {Blits, Again}};
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<uint32_t> cleared(kW * kH), filled(kW * kH), second(kW * kH);
+        for (size_t i = 0; i < cleared.size(); ++i) {
+            cleared[i] = filled[i] = second[i] = static_cast<uint32_t>(i * 2654435761u);
+        }
+        for (bool clear : {true, false}) {
+            std::vector<uint32_t>& frame = clear ? cleared : filled;
+            raster.begin({frame.data(), kW, kW, kH}, clip);
+            if (clear) {
+                raster.clear(background);
+            } else {
+                raster.fill(clip, background);
+            }
+            for (Step step : cases[c]) {
+                if (step == Blits) raster.blits(blits, 3);
+                if (step == Geometry) raster.geometry(kTexture, SDL_BLENDMODE_BLEND, q, 4, quad, 6);
+                if (step == Fill) raster.fill({0, 0, 12, 12}, other);
+                if (step == Again) raster.begin({second.data(), kW, kW, kH}, clip);
+            }
+            raster.end();
+        }
+        EXPECT_TRUE(cleared == filled) << "case " << c;
+        EXPECT_EQ(cleared[(clip.y + clip.h - 1) * kW + clip.x], 0xff0a141eu) << "case " << c;
+    }
 }
 
 // A scene with every kind of world drawing, the camera's look and an interface, drawn by SDL's

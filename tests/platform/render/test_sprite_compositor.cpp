@@ -343,6 +343,8 @@ TEST_P(Stacking, BusyFrameIsTheSameOnAnyNumberOfThreads) {
         EXPECT_GT(scene->stats().composedSprites, 1500);
         EXPECT_GT(scene->stats().fallbackSprites, 200);
         EXPECT_GE(scene->stats().composedPasses, 3);
+        // Collected in stretches on the threads too, when there are threads to share.
+        EXPECT_EQ(scene->stats().collectPieces > 1, threads > 1);
         if (threads == 1) {
             oneThread = std::move(drawn);
         } else {
