@@ -381,25 +381,7 @@ void Engine::setActive(GameObject& object, bool active) {
     followActiveSelf(object);
 }
 
-void Engine::setActiveFromWatcher(GameObject& object, bool active) {
-    if (object.activeSelf_ == active) return;
-    object.activeSelf_ = active;
-    followActiveSelf(object);
-}
-
-void Engine::followActiveSelf(GameObject& object) {
-    if (object.isTemplate_ || !object.inScene_) return;
-    if (object.parent_ && !object.parent_->activeInHierarchy_) return;
-    if (object.activeSelf_) {
-        activateTree(object);
-    } else {
-        deactivateTree(object);
-    }
-}
-
-void Engine::activateTree(GameObject& object) {
-    if (object.activeInHierarchy_ || !object.activeSelf_) return;
-    object.activeInHierarchy_ = true;
+void Engine::wakeTree(GameObject& object) {
     // A reaction may deactivate the object again; the rest of the pass then stops.
     for (size_t i = 0; i < object.components_.size() && object.activeInHierarchy_; ++i) {
         Behaviour* b = object.components_[i];

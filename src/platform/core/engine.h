@@ -177,7 +177,13 @@ public:
     // --- used by GameObject, Behaviour and the loader ---
     void setActive(GameObject& object, bool active);
     // The same for the object's own watcher, which has already noted the change: it is not told.
-    void setActiveFromWatcher(GameObject& object, bool active);
+    // Inline with the activation's first steps, so that a pool handing out a copy with nothing
+    // to wake makes no call.
+    void setActiveFromWatcher(GameObject& object, bool active) {
+        if (object.activeSelf_ == active) return;
+        object.activeSelf_ = active;
+        followActiveSelf(object);
+    }
     void setEnabled(Behaviour& behaviour, bool enabled);
     void setTag(GameObject& object, std::string tag);
     void setParent(GameObject& object, GameObject* parent, bool worldPositionStays);
@@ -194,8 +200,23 @@ private:
     void copyComponents(const GameObject& src, GameObject& copy, const CopyContext& ctx);
     void enterScene(GameObject& object);
     // The object's own flag has just changed: its subtree follows where the hierarchy lets it.
-    void followActiveSelf(GameObject& object);
-    void activateTree(GameObject& object);
+    void followActiveSelf(GameObject& object) {
+        if (object.isTemplate_ || !object.inScene_) return;
+        if (object.parent_ && !object.parent_->activeInHierarchy_) return;
+        if (object.activeSelf_) {
+            activateTree(object);
+        } else {
+            deactivateTree(object);
+        }
+    }
+    void activateTree(GameObject& object) {
+        if (object.activeInHierarchy_ || !object.activeSelf_) return;
+        object.activeInHierarchy_ = true;
+        if (!object.components_.empty() || !object.children_.empty()) wakeTree(object);
+    }
+    // What activating an object with behaviours or children runs: awake, onEnable and the queued
+    // starts of its behaviours, then its children's activation.
+    void wakeTree(GameObject& object);
     void deactivateTree(GameObject& object);
     void queueStart(Behaviour& b);
     void refreshRunnable(Behaviour& b);

@@ -79,14 +79,9 @@ void GameObject::setActive(bool active) { engine_.setActive(*this, active); }
 
 void GameObject::setTag(std::string tag) { engine_.setTag(*this, std::move(tag)); }
 
-void GameObject::setPositionAndRotation(const Vec3& world, const Quat& worldRotation) {
-    if (parent_) {
-        transform.setPosition(world);
-        transform.setRotation(worldRotation);
-    } else {
-        transform.setLocalPosition(world);
-        transform.setLocalRotation(worldRotation);
-    }
+void GameObject::placeUnderParent(const Vec3& world, const Quat& worldRotation) {
+    transform.setPosition(world);
+    transform.setRotation(worldRotation);
 }
 
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {

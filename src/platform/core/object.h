@@ -165,8 +165,12 @@ public:
     }
     // The world position and rotation at once, as a pool places the copy it hands out. The
     // parent is read here, not through the transform: a top-level copy is placed without
-    // reading past the first line of its slot.
-    void setPositionAndRotation(const Vec3& world, const Quat& worldRotation);
+    // reading past the first line of its slot, and inline: a pool's hand-out makes no call.
+    void setPositionAndRotation(const Vec3& world, const Quat& worldRotation) {
+        if (parent_) return placeUnderParent(world, worldRotation);
+        transform.setLocalPosition(world);
+        transform.setLocalRotation(worldRotation);
+    }
     // Re-parents; the local values are kept unless worldPositionStays.
     void setParent(GameObject* parent, bool worldPositionStays = false);
     // Finds a descendant by a path of names ("Panel/Button").
@@ -206,6 +210,7 @@ private:
     friend class SceneLoader;
     friend class FileLoad;
     explicit GameObject(Engine& engine) : engine_(engine) {}
+    void placeUnderParent(const Vec3& world, const Quat& worldRotation);
 
     std::string tag_;
     bool destroyPending_ = false;
