@@ -383,15 +383,20 @@ void Scheduler::wakePart(const PartlyDue& part, double due) {
 }
 
 void Scheduler::dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index) {
-    // Never the tail of a bucket, which takes new entries: `keep` is its mark or before.
-    while (head != keep) {
-        TimedChunk* woken = head;
-        assert(woken != lastChunk_);
-        head = woken->next;
-        woken->next = freeChunks_;
-        freeChunks_ = woken;
-    }
+    // Never the tail of a bucket, which takes new entries: `keep` is its mark or before. The
+    // chunks go onto the free list in their order, so that the chains later drawn from it walk
+    // memory forwards.
     keep->first = index;
+    if (head == keep) return;
+    TimedChunk* last = head;
+    while (last->next != keep) {
+        assert(last != lastChunk_);
+        last = last->next;
+    }
+    assert(last != lastChunk_);
+    last->next = freeChunks_;
+    freeChunks_ = head;
+    head = keep;
 }
 
 void Scheduler::runFrame() {
