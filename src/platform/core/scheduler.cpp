@@ -189,10 +189,13 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
         std::push_heap(far_.begin(), far_.end(), [](auto& a, auto& b) { return laterWake(a, b); });
         return;
     }
+    forgetLastWait();  // the bucket's tail may be the remembered chunk, its count not yet known
     p.entry = appendToBucket(bucket, {wake, &p});
     lastSeconds_ = seconds;
     lastWake_ = wake;
     lastChunk_ = bucketAt(bucket).tail;
+    lastFree_ = p.entry + 1;
+    lastEnd_ = lastChunk_->entries + TimedChunk::kEntries;
 }
 
 WheelEntry* Scheduler::appendToBucket(int64_t bucket, const WheelEntry& e) {
@@ -200,9 +203,9 @@ WheelEntry* Scheduler::appendToBucket(int64_t bucket, const WheelEntry& e) {
     // Every wait the awaiter places by itself repeats the last one placed here.
     b.sorted = b.sorted && e.wake >= b.lastWake;
     b.lastWake = e.wake;
-    if (b.tail->count == TimedChunk::kEntries) {
+    if (!b.tail || b.tail->count == TimedChunk::kEntries) {
         TimedChunk* chunk = takeChunk();
-        if (b.tail == &noRoom_) {
+        if (!b.tail) {
             b.head = chunk;
         } else {
             b.tail->next = chunk;
@@ -221,7 +224,7 @@ Scheduler::TimedChunk* Scheduler::takeChunk() {
         freeChunks_ = c->next;
     } else {
         if (carveLeft_ == 0) {
-            constexpr size_t kBlock = 1024;  // a quarter of a megabyte
+            constexpr size_t kBlock = 1024;  // a megabyte
             chunkBlocks_.push_back(std::make_unique_for_overwrite<TimedChunk[]>(kBlock));
             carve_ = chunkBlocks_.back().get();
             carveLeft_ = kBlock;
@@ -309,29 +312,65 @@ void Scheduler::releaseDue() {
 void Scheduler::wakeDue() {
     // Routines woken here take chunks from the free list or a block, never these.
     for (TimedChunk* c = due_.head; c; c = c->next) {
-        for (uint32_t i = c->first; i < c->count; ++i) wake(c->entries[i]);
+        uint32_t i = c->first;
+        try {
+            while (i < c->count) wake(c->entries[i++]);
+        } catch (...) {
+            // The chunks stay for the next frame, which goes on after the routine that failed.
+            dropWokenChunks(due_.head, c, i);
+            throw;
+        }
     }
 }
 
 void Scheduler::wakePartlyDue(double due) {
-    for (const PartlyDue& part : partlyDue_) wakePart(part, due);
+    for (const PartlyDue& part : partlyDue_) {
+        if (part.sorted) {
+            wakeSortedPart(part, due);
+        } else {
+            wakePart(part, due);
+        }
+    }
+}
+
+void Scheduler::wakeSortedPart(const PartlyDue& part, double due) {
+    // Entries placed while this frame wakes routines come after the mark, and wait.
+    Bucket& bucket = *part.bucket;
+    TimedChunk* c = bucket.head;
+    uint32_t i = c->first;
+    try {
+        for (;;) {
+            const uint32_t end = c == part.last ? part.lastCount : c->count;
+            while (i < end && c->entries[i].wake <= due) wake(c->entries[i++]);
+            if (i < end || c == part.last) break;
+            c = c->next;
+            i = c->first;
+        }
+    } catch (...) {
+        dropWokenChunks(bucket.head, c, i);
+        throw;
+    }
+    dropWokenChunks(bucket.head, c, i);
 }
 
 void Scheduler::wakePart(const PartlyDue& part, double due) {
-    // Entries placed while this frame wakes routines come after the mark, and wait.
+    // Entries placed while this frame wakes routines come after the mark, and wait. Those woken
+    // here are blanked first, since the ones that wait may stand before them.
     Bucket& bucket = *part.bucket;
     TimedChunk* keepChunk = nullptr;  // the first entry that still waits
     uint32_t keepIndex = 0;
-    for (TimedChunk* c = bucket.head; keepChunk == nullptr || !part.sorted; c = c->next) {
+    for (TimedChunk* c = bucket.head;; c = c->next) {
         const uint32_t count = c == part.last ? part.lastCount : c->count;
         for (uint32_t i = c->first; i < count; ++i) {
             WheelEntry& e = c->entries[i];
+            if (!e.promise) continue;
             if (e.wake <= due) {
-                wake(e);
-            } else if (e.promise && !keepChunk) {
+                Routine::promise_type& p = *e.promise;
+                e.promise = nullptr;
+                resume(p);
+            } else if (!keepChunk) {
                 keepChunk = c;
                 keepIndex = i;
-                if (part.sorted) break;  // the rest wake later still
             }
         }
         if (c == part.last) break;
@@ -340,16 +379,24 @@ void Scheduler::wakePart(const PartlyDue& part, double due) {
         keepChunk = part.last;
         keepIndex = part.lastCount;
     }
-    // Never the tail, which takes new entries: the last wait remembered in this frame went to a
-    // tail, which is this bucket's mark or later.
-    while (bucket.head != keepChunk) {
-        TimedChunk* blank = bucket.head;
-        assert(blank != lastChunk_);
-        bucket.head = blank->next;
-        blank->next = freeChunks_;
-        freeChunks_ = blank;
+    dropWokenChunks(bucket.head, keepChunk, keepIndex);
+}
+
+void Scheduler::dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index) {
+    // Never the tail of a bucket, which takes new entries: `keep` is its mark or before. The
+    // chunks go onto the free list in their order, so that the chains later drawn from it walk
+    // memory forwards.
+    keep->first = index;
+    if (head == keep) return;
+    TimedChunk* last = head;
+    while (last->next != keep) {
+        assert(last != lastChunk_);
+        last = last->next;
     }
-    keepChunk->first = keepIndex;
+    assert(last != lastChunk_);
+    last->next = freeChunks_;
+    freeChunks_ = head;
+    head = keep;
 }
 
 void Scheduler::runFrame() {

@@ -9,11 +9,13 @@
 // the far heap, whose entries move, check a slot's generation instead.
 //
 // A game-second wait goes straight into its bucket from the awaiter, inlined into the routine.
-// Routines woken in one frame often wait the same time again: the last such wait's bucket tail is
-// remembered for the frame, so the next of the same length is placed without the bucket
-// arithmetic. A bucket whose whole slice of time has passed is woken where it stands, its chunks
-// linked onto the frame's list of due ones; the bucket that is due in part is woken in place too,
-// each entry blanked as it is woken.
+// Routines woken in one frame often wait the same time again: where the last such wait's entry
+// went is remembered for the frame, so the next of the same length is a few stores (the chunk's
+// count is brought up to date only when that memory is dropped). A bucket whose whole slice of
+// time has passed is woken where it stands, its chunks linked onto the frame's list of due ones;
+// the bucket that is due in part is woken in place too. Woken entries are passed over by position
+// (a chunk's start, the end of the chain), so waking writes nothing to them; only a bucket whose
+// waits are out of order blanks those it wakes.
 //
 // Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
 // one pool of fixed-size chunks, and the per-frame lists keep their capacity from frame to frame.
@@ -30,7 +32,7 @@
 
 namespace cf {
 
-// A game-second wait within the wheel's reach; blank once woken, stopped or freed.
+// A game-second wait within the wheel's reach; blank once stopped or freed.
 struct WheelEntry {
     double wake;
     Routine::promise_type* promise;
@@ -110,18 +112,16 @@ private:
     // wheel's memory follows the waits in flight, not the busiest moment each bucket has seen.
     // Chunks never move, so that a promise can point at its entry.
     struct TimedChunk {
-        static constexpr uint32_t kEntries = 15;  // with the header, four cache lines
-        uint32_t first;                           // entries before it are known to be blank
+        // With the header, a kilobyte: a fresh chunk is taken once every 63 waits of a crowd.
+        static constexpr uint32_t kEntries = 63;
+        uint32_t first;  // entries before it are woken or blank
         uint32_t count;
         TimedChunk* next;
         WheelEntry entries[kEntries];
     };
-    // The tail of every empty bucket: a chunk that is always full, so that the awaiter's one test
-    // for room also catches a bucket with no chunk yet. Nothing is ever written to it.
-    static inline TimedChunk noRoom_{0, TimedChunk::kEntries, nullptr, {}};
     struct Bucket {
         TimedChunk* head = nullptr;
-        TimedChunk* tail = &noRoom_;
+        TimedChunk* tail = nullptr;
         // Whether its entries are in order of wake time (waits of one length begun in order), and
         // the last wake time placed.
         bool sorted = true;
@@ -175,8 +175,14 @@ private:
         if (p.state == Routine::State::Waiting && p.entry) p.entry->promise = nullptr;
         p.entry = nullptr;
     }
-    // The next wait begun in this frame finds its bucket afresh.
-    void forgetLastWait() { lastChunk_ = &noRoom_; }
+    // The next wait begun in this frame finds its bucket afresh; the chunk it remembered learns
+    // how many entries the awaiter placed in it.
+    void forgetLastWait() {
+        if (!lastChunk_) return;
+        lastChunk_->count = static_cast<uint32_t>(lastFree_ - lastChunk_->entries);
+        lastChunk_ = nullptr;
+        lastFree_ = lastEnd_ = nullptr;
+    }
     void scheduleSecondsSlowly(Routine::promise_type& p, double seconds);
     WheelEntry* appendToBucket(int64_t bucket, const WheelEntry& e);
     // Notes where the entries of a bucket that is due in part end, before any routine wakes.
@@ -189,16 +195,19 @@ private:
     TimedChunk* takeChunk();
     void wakeDue();
     void wakePartlyDue(double due);
-    // Wakes the due entries of a bucket due in part, then frees the chunks that hold only blank
-    // ones from its start.
+    // Wakes the due entries of a bucket due in part, blanking them, then frees the chunks that
+    // hold only blank ones from its start.
     void wakePart(const PartlyDue& part, double due);
+    // The same for a bucket whose entries are in order of wake time: the due ones come first, and
+    // are passed over by position.
+    void wakeSortedPart(const PartlyDue& part, double due);
+    // Frees the chunks before `keep` from the start of a chain; its entries before `index` are
+    // done with.
+    void dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index);
     void wakeListed(const std::vector<Framed>& entries);
-    // Takes the entry's routine out of it, then resumes that routine.
-    void wake(WheelEntry& e) {
-        Routine::promise_type* p = e.promise;
-        if (!p) return;  // stopped or freed, perhaps by one woken before
-        e.promise = nullptr;
-        resume(*p);
+    // Resumes the entry's routine unless it was stopped or freed (perhaps by one woken before).
+    void wake(const WheelEntry& e) {
+        if (Routine::promise_type* p = e.promise) resume(*p);
     }
     void resume(Routine::promise_type& p) {
         p.state = Routine::State::Running;
@@ -231,10 +240,13 @@ private:
     std::vector<PartlyDue> partlyDue_;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
-    // The last game-second wait placed in this frame: its length, wake time and bucket tail.
+    // The last game-second wait placed in this frame: its length, wake time, the chunk it went
+    // into and that chunk's next free entry and end (equal when nothing is remembered).
     double lastSeconds_ = 0;
     double lastWake_ = 0;
-    TimedChunk* lastChunk_ = &noRoom_;
+    TimedChunk* lastChunk_ = nullptr;
+    WheelEntry* lastFree_ = nullptr;
+    WheelEntry* lastEnd_ = nullptr;
     std::vector<Framed> framed_;
     std::vector<Conditional> conditional_;
     // What runFrame collects before it resumes any routine, and the lists it sorts out of.
@@ -253,13 +265,11 @@ private:
 // long as the last one placed in this frame, and room left in that one's chunk.
 inline void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
     if (seconds == lastSeconds_) [[likely]] {
-        TimedChunk& chunk = *lastChunk_;
-        const uint32_t n = chunk.count;
-        if (n < TimedChunk::kEntries && p.waitFlags == Routine::promise_type::kCounted) [[likely]] {
-            WheelEntry& e = chunk.entries[n];
-            e = {lastWake_, &p};
-            chunk.count = n + 1;
-            p.entry = &e;
+        WheelEntry* e = lastFree_;
+        if (e != lastEnd_ && p.waitFlags == Routine::promise_type::kCounted) [[likely]] {
+            *e = {lastWake_, &p};
+            lastFree_ = e + 1;
+            p.entry = e;
             p.state = Routine::State::Waiting;
             return;
         }

@@ -635,9 +635,11 @@ TEST(Scheduler, WaitsEndingInOneSliceResumeEachAtItsTime) {
         int count;
     };
     // Out of order in the slice of frames 8-15; then in order in that of frames 24-31, enough to
-    // fill several chunks, and one that is due only once that slice is due whole.
-    const std::vector<Begin> begins{{0, 12.5, 1},  {0, 9.5, 1},   {0, 15.5, 1},  {0, 8.5, 1},
-                                    {20, 4.5, 20}, {21, 4.5, 20}, {22, 4.5, 20}, {23, 8.5, 1}};
+    // fill several chunks, and one that is due only once that slice is due whole; and, once part
+    // of that slice has woken, one that ends before the last ones queued there.
+    const std::vector<Begin> begins{{0, 12.5, 1},  {0, 9.5, 1},   {0, 15.5, 1},
+                                    {0, 8.5, 1},   {20, 4.5, 70}, {21, 4.5, 70},
+                                    {22, 4.5, 70}, {23, 8.5, 1},  {26, 0.25, 1}};
     constexpr double kFrame = 1.0 / 1024;
     Scheduler scheduler;
     std::vector<Routine> routines;
