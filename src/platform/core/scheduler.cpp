@@ -48,9 +48,9 @@ Scheduler::Scheduler() : previous_(current_) {
     constexpr size_t kRoom = 8192;
     slots_.reserve(kRoom);
     freeSlots_.reserve(kRoom);
-    // A part-filled chunk a bucket, and room for as many entries again; its pages are touched
-    // only as chunks are first taken.
-    constexpr size_t kFirstChunks = kWheelSize + kRoom / TimedChunk::kEntries;
+    // A part-filled chunk a bucket, and a chunk for every few waits of the busiest stage (whose
+    // waits end at many different times); its pages are touched only as chunks are first taken.
+    constexpr size_t kFirstChunks = kWheelSize + kRoom / 4;
     chunkBlocks_.reserve(64);
     chunkBlocks_.push_back(std::make_unique_for_overwrite<TimedChunk[]>(kFirstChunks));
     carve_ = chunkBlocks_.back().get();
@@ -190,21 +190,18 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
         return;
     }
     forgetLastWait();  // the bucket's tail may be the remembered chunk, its count not yet known
-    p.entry = appendToBucket(bucket, {wake, &p});
+    p.entry = appendToBucket(bucket, wake, p);
     lastSeconds_ = seconds;
-    lastWake_ = wake;
     lastChunk_ = bucketAt(bucket).tail;
     lastFree_ = p.entry + 1;
     lastEnd_ = lastChunk_->entries + TimedChunk::kEntries;
 }
 
-WheelEntry* Scheduler::appendToBucket(int64_t bucket, const WheelEntry& e) {
+WheelEntry* Scheduler::appendToBucket(int64_t bucket, double wake, Routine::promise_type& p) {
     Bucket& b = bucketAt(bucket);
-    // Every wait the awaiter places by itself repeats the last one placed here.
-    b.sorted = b.sorted && e.wake >= b.lastWake;
-    b.lastWake = e.wake;
-    if (!b.tail || b.tail->count == TimedChunk::kEntries) {
+    if (!b.tail || b.tail->count == TimedChunk::kEntries || b.tail->wake != wake) {
         TimedChunk* chunk = takeChunk();
+        chunk->wake = wake;
         if (!b.tail) {
             b.head = chunk;
         } else {
@@ -214,7 +211,7 @@ WheelEntry* Scheduler::appendToBucket(int64_t bucket, const WheelEntry& e) {
     }
     TimedChunk& chunk = *b.tail;
     WheelEntry& placed = chunk.entries[chunk.count++];
-    placed = e;
+    placed.promise = &p;
     return &placed;
 }
 
@@ -236,11 +233,6 @@ Scheduler::TimedChunk* Scheduler::takeChunk() {
     c->count = 0;
     c->next = nullptr;
     return c;
-}
-
-void Scheduler::markPartlyDue(Bucket& bucket) {
-    if (bucket.head)
-        partlyDue_.push_back({&bucket, bucket.tail, bucket.tail->count, bucket.sorted});
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
@@ -287,7 +279,7 @@ void Scheduler::moveFarIntoWheel(int64_t beforeBucket) {
         far_.pop_back();
         if (!live(t.slot, t.generation)) continue;
         Routine::promise_type& p = *slots_[t.slot].promise;
-        p.entry = appendToBucket(bucketOf(t.wake), {t.wake, &p});
+        p.entry = appendToBucket(bucketOf(t.wake), t.wake, p);
     }
 }
 
@@ -302,84 +294,78 @@ void Scheduler::takeWholeBucket(Bucket& bucket) {
     bucket = {};
 }
 
-void Scheduler::releaseDue() {
-    if (!due_.head) return;
-    due_.tail->next = freeChunks_;
-    freeChunks_ = due_.head;
-    due_ = {};
+void Scheduler::freeChain(Chain& chain) {
+    if (!chain.head) return;
+    chain.tail->next = freeChunks_;
+    freeChunks_ = chain.head;
+    chain = {};
+}
+
+void Scheduler::wakeChunk(TimedChunk& c) {
+    // Waits begun while it wakes go to chunks of later wake times, never this one.
+    const uint32_t end = c.count;
+    uint32_t i = c.first;
+    try {
+        while (i < end) wake(c.entries[i++]);
+    } catch (...) {
+        c.first = i;
+        throw;
+    }
 }
 
 void Scheduler::wakeDue() {
     // Routines woken here take chunks from the free list or a block, never these.
     for (TimedChunk* c = due_.head; c; c = c->next) {
-        uint32_t i = c->first;
         try {
-            while (i < c->count) wake(c->entries[i++]);
+            wakeChunk(*c);
         } catch (...) {
             // The chunks stay for the next frame, which goes on after the routine that failed.
-            dropWokenChunks(due_.head, c, i);
+            dropWokenChunks(due_.head, c, c->first);
             throw;
         }
     }
 }
 
 void Scheduler::wakePartlyDue(double due) {
-    for (const PartlyDue& part : partlyDue_) {
-        if (part.sorted) {
-            wakeSortedPart(part, due);
-        } else {
-            wakePart(part, due);
-        }
-    }
+    for (Bucket* bucket : partlyDue_) wakePart(*bucket, due);
 }
 
-void Scheduler::wakeSortedPart(const PartlyDue& part, double due) {
-    // Entries placed while this frame wakes routines come after the mark, and wait.
-    Bucket& bucket = *part.bucket;
-    TimedChunk* c = bucket.head;
-    uint32_t i = c->first;
+void Scheduler::wakePart(Bucket& bucket, double due) {
+    // Chunks placed while this frame wakes routines wake later than `due`, and wait. The woken
+    // ones go onto the free list in their order once the bucket is done (or a routine failed).
+    Chain woken;
+    TimedChunk* kept = nullptr;  // the last chunk that stays in the bucket so far
     try {
-        for (;;) {
-            const uint32_t end = c == part.last ? part.lastCount : c->count;
-            while (i < end && c->entries[i].wake <= due) wake(c->entries[i++]);
-            if (i < end || c == part.last) break;
-            c = c->next;
-            i = c->first;
+        for (TimedChunk* c = bucket.head; c;) {
+            if (c->wake > due) {
+                kept = c;
+                c = c->next;
+                continue;
+            }
+            assert(c != lastChunk_);
+            wakeChunk(*c);
+            // Read only now: a routine woken above may have queued a chunk behind it.
+            TimedChunk* next = c->next;
+            if (kept) {
+                kept->next = next;
+            } else {
+                bucket.head = next;
+            }
+            if (bucket.tail == c) bucket.tail = kept;
+            c->next = nullptr;
+            if (woken.tail) {
+                woken.tail->next = c;
+            } else {
+                woken.head = c;
+            }
+            woken.tail = c;
+            c = next;
         }
     } catch (...) {
-        dropWokenChunks(bucket.head, c, i);
+        freeChain(woken);
         throw;
     }
-    dropWokenChunks(bucket.head, c, i);
-}
-
-void Scheduler::wakePart(const PartlyDue& part, double due) {
-    // Entries placed while this frame wakes routines come after the mark, and wait. Those woken
-    // here are blanked first, since the ones that wait may stand before them.
-    Bucket& bucket = *part.bucket;
-    TimedChunk* keepChunk = nullptr;  // the first entry that still waits
-    uint32_t keepIndex = 0;
-    for (TimedChunk* c = bucket.head;; c = c->next) {
-        const uint32_t count = c == part.last ? part.lastCount : c->count;
-        for (uint32_t i = c->first; i < count; ++i) {
-            WheelEntry& e = c->entries[i];
-            if (!e.promise) continue;
-            if (e.wake <= due) {
-                Routine::promise_type& p = *e.promise;
-                e.promise = nullptr;
-                resume(p);
-            } else if (!keepChunk) {
-                keepChunk = c;
-                keepIndex = i;
-            }
-        }
-        if (c == part.last) break;
-    }
-    if (!keepChunk) {
-        keepChunk = part.last;
-        keepIndex = part.lastCount;
-    }
-    dropWokenChunks(bucket.head, keepChunk, keepIndex);
+    freeChain(woken);
 }
 
 void Scheduler::dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index) {
@@ -408,8 +394,8 @@ void Scheduler::runFrame() {
         explicit Running(Scheduler& scheduler) : s(scheduler) { s.inRunFrame_ = true; }
         ~Running() {
             // When a routine's error leaves the frame half woken, the due chunks stay for the next
-            // frame: their woken entries are blank, the rest still hold their routines.
-            if (std::uncaught_exceptions() == unwinding) s.releaseDue();
+            // frame, which goes on from past the routine that failed.
+            if (std::uncaught_exceptions() == unwinding) s.freeChain(s.due_);
             s.inRunFrame_ = false;
         }
     } running(*this);
@@ -430,7 +416,7 @@ void Scheduler::runFrame() {
         if (wholeBuckets && b < currentBucket) {
             takeWholeBucket(bucket);
         } else {
-            markPartlyDue(bucket);
+            if (bucket.head) partlyDue_.push_back(&bucket);
         }
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);

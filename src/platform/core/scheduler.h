@@ -11,11 +11,12 @@
 // A game-second wait goes straight into its bucket from the awaiter, inlined into the routine.
 // Routines woken in one frame often wait the same time again: where the last such wait's entry
 // went is remembered for the frame, so the next of the same length is a few stores (the chunk's
-// count is brought up to date only when that memory is dropped). A bucket whose whole slice of
-// time has passed is woken where it stands, its chunks linked onto the frame's list of due ones;
-// the bucket that is due in part is woken in place too. Woken entries are passed over by position
-// (a chunk's start, the end of the chain), so waking writes nothing to them; only a bucket whose
-// waits are out of order blanks those it wakes.
+// count is brought up to date only when that memory is dropped). A chunk holds waits of one wake
+// time, kept once in the chunk, so that an entry is just its routine: waits of one length begun in
+// one frame fill chunks together, and a bucket due in part wakes or keeps whole chunks. A bucket
+// whose whole slice of time has passed is woken where it stands, its chunks linked onto the
+// frame's list of due ones. Woken entries are passed over by position (a chunk's start), so waking
+// writes nothing to them.
 //
 // Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
 // one pool of fixed-size chunks, and the per-frame lists keep their capacity from frame to frame.
@@ -32,9 +33,9 @@
 
 namespace cf {
 
-// A game-second wait within the wheel's reach; blank once stopped or freed.
+// A game-second wait within the wheel's reach (its chunk holds the wake time); blank once stopped
+// or freed.
 struct WheelEntry {
-    double wake;
     Routine::promise_type* promise;
 };
 
@@ -110,10 +111,13 @@ private:
     };
     // A bucket's entries, in the order queued, are a chain of chunks drawn from one pool: the
     // wheel's memory follows the waits in flight, not the busiest moment each bucket has seen.
-    // Chunks never move, so that a promise can point at its entry.
+    // Chunks never move, so that a promise can point at its entry. A wait whose wake time differs
+    // from that of the bucket's last chunk starts a chunk of its own.
     struct TimedChunk {
-        // With the header, a kilobyte: a fresh chunk is taken once every 63 waits of a crowd.
-        static constexpr uint32_t kEntries = 63;
+        // With the header, half a kilobyte: small enough that a bucket of many wake times (waits
+        // of many lengths) stays small, large enough that a crowd takes a fresh chunk rarely.
+        static constexpr uint32_t kEntries = 61;
+        double wake;
         uint32_t first;  // entries before it are woken or blank
         uint32_t count;
         TimedChunk* next;
@@ -122,22 +126,11 @@ private:
     struct Bucket {
         TimedChunk* head = nullptr;
         TimedChunk* tail = nullptr;
-        // Whether its entries are in order of wake time (waits of one length begun in order), and
-        // the last wake time placed.
-        bool sorted = true;
-        double lastWake = 0;
     };
     // A chain of chunks taken whole out of the wheel.
     struct Chain {
         TimedChunk* head = nullptr;
         TimedChunk* tail = nullptr;
-    };
-    // A bucket due in part, and where its entries ended before this frame woke any routine.
-    struct PartlyDue {
-        Bucket* bucket;
-        TimedChunk* last;
-        uint32_t lastCount;
-        bool sorted;
     };
 
     static constexpr int kBucketsPerSecond = 128;
@@ -184,23 +177,21 @@ private:
         lastFree_ = lastEnd_ = nullptr;
     }
     void scheduleSecondsSlowly(Routine::promise_type& p, double seconds);
-    WheelEntry* appendToBucket(int64_t bucket, const WheelEntry& e);
-    // Notes where the entries of a bucket that is due in part end, before any routine wakes.
-    void markPartlyDue(Bucket& bucket);
+    WheelEntry* appendToBucket(int64_t bucket, double wake, Routine::promise_type& p);
     // Far waits that end before the bucket move into the wheel, earliest first.
     void moveFarIntoWheel(int64_t beforeBucket);
     // Links a bucket whose slice of time has passed onto due_, and empties it.
     void takeWholeBucket(Bucket& bucket);
-    void releaseDue();
+    // Puts a chain's chunks onto the free list, in their order.
+    void freeChain(Chain& chain);
     TimedChunk* takeChunk();
     void wakeDue();
     void wakePartlyDue(double due);
-    // Wakes the due entries of a bucket due in part, blanking them, then frees the chunks that
-    // hold only blank ones from its start.
-    void wakePart(const PartlyDue& part, double due);
-    // The same for a bucket whose entries are in order of wake time: the due ones come first, and
-    // are passed over by position.
-    void wakeSortedPart(const PartlyDue& part, double due);
+    // Wakes the due chunks of a bucket due in part, taking each out of the bucket once woken.
+    void wakePart(Bucket& bucket, double due);
+    // Resumes a woken chunk's routines from its start, which (should one of them fail) is left
+    // past the one that failed.
+    void wakeChunk(TimedChunk& c);
     // Frees the chunks before `keep` from the start of a chain; its entries before `index` are
     // done with.
     void dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index);
@@ -237,13 +228,13 @@ private:
     TimedChunk* freeChunks_ = nullptr;
     // The chunks of the buckets due in this frame, woken in place and then freed.
     Chain due_;
-    std::vector<PartlyDue> partlyDue_;
+    std::vector<Bucket*> partlyDue_;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
-    // The last game-second wait placed in this frame: its length, wake time, the chunk it went
-    // into and that chunk's next free entry and end (equal when nothing is remembered).
+    // The last game-second wait placed in this frame: its length, the chunk it went into (whose
+    // wake time it shares) and that chunk's next free entry and end (equal when nothing is
+    // remembered).
     double lastSeconds_ = 0;
-    double lastWake_ = 0;
     TimedChunk* lastChunk_ = nullptr;
     WheelEntry* lastFree_ = nullptr;
     WheelEntry* lastEnd_ = nullptr;
@@ -267,7 +258,7 @@ inline void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds)
     if (seconds == lastSeconds_) [[likely]] {
         WheelEntry* e = lastFree_;
         if (e != lastEnd_ && p.waitFlags == Routine::promise_type::kCounted) [[likely]] {
-            *e = {lastWake_, &p};
+            e->promise = &p;
             lastFree_ = e + 1;
             p.entry = e;
             p.state = Routine::State::Waiting;

@@ -664,33 +664,78 @@ TEST(Scheduler, WaitsEndingInOneSliceResumeEachAtItsTime) {
     EXPECT_EQ(scheduler.waitingCount(), 0u);
 }
 
+// Routines woken from a slice due in part that wait again within that slice: their new waits
+// queue behind the last ones queued there, which are being woken, past waits of other lengths
+// kept there; each resumes at its own time. Frames of 1/1024 s, a slice of 8.
+Routine twice(double first, double then, int id, std::vector<std::pair<uint64_t, int>>* log) {
+    co_await waitSeconds(first);
+    log->emplace_back(Scheduler::current()->frame(), id);
+    co_await waitSeconds(then);
+    log->emplace_back(Scheduler::current()->frame(), id);
+}
+
+TEST(Scheduler, WaitsBegunWhileTheirSliceWakesResumeAtTheirTime) {
+    constexpr double kFrame = 1.0 / 1024;
+    Scheduler scheduler;
+    std::vector<std::pair<uint64_t, int>> log;
+    std::vector<Routine> routines;
+    routines.push_back(once(12.5 * kFrame, 2, &log));
+    routines.push_back(twice(9.5 * kFrame, 1.5 * kFrame, 3, &log));
+    routines.push_back(twice(8.5 * kFrame, 2 * kFrame, 0, &log));  // queued last in the slice
+    routines.push_back(twice(8.5 * kFrame, 2 * kFrame, 1, &log));
+    scheduler.setClock(0, 0);
+    for (Routine& r : routines) scheduler.start(r.handle(), nullptr);
+    for (uint64_t frame = 1; frame <= 16; ++frame) {
+        scheduler.setClock(static_cast<double>(frame) * kFrame, frame);
+        scheduler.runFrame();
+    }
+    const std::vector<std::pair<uint64_t, int>> expected{{9, 0},  {9, 1},  {10, 3}, {11, 0},
+                                                         {11, 1}, {12, 3}, {13, 2}};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(scheduler.waitingCount(), 0u);
+}
+
 // A routine's error leaves the frame at once; the routines due after it in that frame resume in
-// the next, none twice.
+// the next, none twice, and so does a wait of the same slice that was not yet due.
 Routine failing(double seconds) {
     co_await waitSeconds(seconds);
     throw std::runtime_error("failed");
 }
 
 TEST(Scheduler, AnErrorLosesNoOtherWait) {
-    for (const double wakeAt : {0.5, 0.51}) {  // due in part, due whole
-        SCOPED_TRACE(wakeAt);
+    struct ErrorCase {
+        double wakeAt;
+        double before, failing, after;  // the waits woken before the failing one, and after it
+        double later;  // queued first in the same slice, due only in the next frame (0: none)
+    };
+    const ErrorCase cases[] = {
+        {0.5, 0.5, 0.5, 0.5, 0},            // due in part
+        {0.51, 0.5, 0.5, 0.5, 0},           // due whole
+        {0.504, 0.5, 0.502, 0.502, 0.506},  // due in part, waits of several lengths
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.wakeAt);
         Scheduler scheduler;
         int before = 0;
         int after = 0;
+        int later = 0;
         scheduler.setClock(0, 0);
         std::vector<Routine> routines;
-        routines.push_back(sleeper(0.5, &before));
-        routines.push_back(failing(0.5));
-        routines.push_back(sleeper(0.5, &after));
+        if (c.later > 0) routines.push_back(sleeper(c.later, &later));
+        routines.push_back(sleeper(c.before, &before));
+        routines.push_back(failing(c.failing));
+        routines.push_back(sleeper(c.after, &after));
         for (Routine& r : routines) scheduler.start(r.handle(), nullptr);
-        scheduler.setClock(wakeAt, 1);
+        scheduler.setClock(c.wakeAt, 1);
         EXPECT_THROW(scheduler.runFrame(), std::runtime_error);
         EXPECT_EQ(before + after, 1);
-        scheduler.setClock(wakeAt + 1.0 / 60, 2);
+        EXPECT_EQ(later, 0);
+        scheduler.setClock(c.wakeAt + 1.0 / 60, 2);
         scheduler.runFrame();
         EXPECT_EQ(before, 1);
         EXPECT_EQ(after, 1);
-        EXPECT_EQ(scheduler.waitingCount(), 2u);
+        EXPECT_EQ(later, c.later > 0 ? 1 : 0);
+        EXPECT_EQ(scheduler.waitingCount(), c.later > 0 ? 3u : 2u);
     }
 }
 
