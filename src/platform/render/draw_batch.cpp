@@ -61,7 +61,7 @@ void DrawBatch::addStrip(int order, SDL_Texture* texture, SDL_BlendMode blend,
 void DrawBatch::addBlit(int order, const SpriteBlit& blit) {
     // A run sorts as one item: its blits share an order and follow one another in submission,
     // so no other item could come between them.
-    if (!items_.empty() && items_.back().blit && items_.back().order == order) {
+    if (continuesBlitRun(order)) {
         ++items_.back().vertexCount;
     } else {
         items_.push_back({order, static_cast<uint32_t>(items_.size()), true, nullptr,
@@ -75,8 +75,7 @@ void DrawBatch::append(const DrawBatch& part) {
     const auto indexBase = static_cast<uint32_t>(indices_.size());
     const auto blitBase = static_cast<uint32_t>(blits_.size());
     auto it = part.items_.begin();
-    if (it != part.items_.end() && it->blit && !items_.empty() && items_.back().blit &&
-        items_.back().order == it->order) {
+    if (it != part.items_.end() && it->blit && continuesBlitRun(it->order)) {
         items_.back().vertexCount += it->vertexCount;
         ++it;
     }

@@ -73,6 +73,10 @@ public:
     size_t itemCount() const { return items_.size(); }
 
 private:
+    // Whether a blit of `order` carries on the last item's run of blits.
+    bool continuesBlitRun(int order) const {
+        return !items_.empty() && items_.back().blit && items_.back().order == order;
+    }
     struct Item {
         int order;
         uint32_t sequence;

@@ -12,6 +12,13 @@
 #endif
 
 namespace cf {
+namespace {
+
+uint32_t opaque(SDL_Color colour) {
+    return 0xff000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+}
+
+}  // namespace
 
 std::vector<uint32_t> premultipliedPixels(SDL_Surface* surface) {
     std::vector<uint32_t> out;
@@ -29,7 +36,7 @@ std::vector<uint32_t> premultipliedPixels(SDL_Surface* surface) {
                 if (p[3] == 0) {
                     to[x] = 0;
                 } else if (p[3] == 255) {
-                    to[x] = 0xff000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+                    to[x] = opaque({p[0], p[1], p[2], 255});
                 } else {
                     to[x] = compose::premultiply(p[0], p[1], p[2], p[3]);
                 }
@@ -191,14 +198,6 @@ void SoftRaster::begin(const Target& target, const SDL_Rect& clip) {
         columns_.resize(static_cast<size_t>(target.w));
     }
 }
-
-namespace {
-
-uint32_t opaque(SDL_Color colour) {
-    return 0xff000000u | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
-}
-
-}  // namespace
 
 void SoftRaster::clear(SDL_Color colour) {
     end();
