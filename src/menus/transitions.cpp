@@ -95,7 +95,8 @@ void SceneMoveButton::start() {
 
 void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
-    Time::setTimeScale(1);
+    // Left from the pause, the stage stays stopped behind the fade; the next scene plays at 1.
+    if (!engine().pause().leave()) Time::setTimeScale(1);
     if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
     if (isStart) Timer::gameState = 0;
     if (isNextStage) {
