@@ -98,11 +98,19 @@ def clear_view(scene, tutorial):
             scene_button(view + "SelectButton", "Stage select", -240, "StageSelect",
                          "ステージ選択"),
         ]
+    # A view that has run its course is no clear; after a real clear of the last stage the
+    # next-stage button leads to the story's ending, and says so.
+    words = {"type": "ClearViewWords", "caption": {"object": view + "Caption"},
+             "viewEText": "View ended", "viewJText": "ビュー終了"}
+    if not tutorial:
+        words.update({"nextLabel": {"object": view + "NextButton/Label"},
+                      "endingEText": "On with the story", "endingJText": "物語の続きへ"})
     return {"name": "ClearView", "active": False,
             "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
             "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                             "color": [0, 0, 0, 0.6]},
-                           {"type": "AudioSource", "clip": "se_clear", "playOnAwake": True}],
+                           {"type": "AudioSource", "clip": "se_clear", "playOnAwake": True},
+                           words],
             "children": [
                 text("Caption", "Stage clear", "ステージクリア", centred(0, 260, 640, 140), 80),
             ] + buttons}

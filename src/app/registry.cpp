@@ -12,6 +12,7 @@
 #include "decor/roses.h"
 #include "decor/screen_effect.h"
 #include "decor/stars.h"
+#include "menus/clear_view.h"
 #include "menus/controls.h"
 #include "menus/developer.h"
 #include "menus/hints.h"
@@ -120,6 +121,7 @@ void registerAllTypes() {
     r.add<AfterNEXT>("AfterNEXT");
     r.add<FadeIn>("FadeIn");
     r.add<ThanksFade>("ThanksFade");
+    r.add<ClearViewWords>("ClearViewWords");
     r.add<SleepText>("SleepText");
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");

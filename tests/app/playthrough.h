@@ -31,11 +31,12 @@ struct ScreenPoint {
 class Playthrough {
 public:
     // A launch on `dataDir` as it is: the process-wide variables at their launch values.
-    explicit Playthrough(const std::filesystem::path& dataDir) {
+    explicit Playthrough(const std::filesystem::path& dataDir) : Playthrough(dataDir, {}) {}
+    // The same with the command line's other choices (scene, stage, view, stored keys).
+    Playthrough(const std::filesystem::path& dataDir, RunOptions options) {
         GlobalRegistry::instance().resetAll();
         Log::setEchoToStderr(false);
         Log::clearLines();
-        RunOptions options;
         options.headless = true;
         options.dataDir = dataDir;
         session_ = startSession(options, false);

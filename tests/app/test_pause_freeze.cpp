@@ -28,7 +28,9 @@ protected:
         auto at = [&](int f) { return f < kPauseAt ? f : f + length; };
         out << json{{"frame", 250}, {"x", 250}, {"y", 700}, {"down", true}}.dump() << '\n';
         for (int f = 252; f < 600; f += 7) {
-            out << json{{"frame", at(f)}, {"x", 250 + (f % 90) - 45}, {"y", 700 - (f % 40)},
+            out << json{{"frame", at(f)},
+                        {"x", 250 + (f % 90) - 45},
+                        {"y", 700 - (f % 40)},
                         {"down", true}}
                        .dump()
                 << '\n';
