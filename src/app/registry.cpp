@@ -58,6 +58,7 @@ void registerAllTypes() {
     r.add<TimerBar>("TimerBar");
     r.add<LimitStart>("LimitStart");
     r.add<TutorialDnmk>("TutorialDnmk");
+    r.add<TutorialWait>("TutorialWait");
     // Modifiers act after the bullet's own step in each physics step.
     r.add<AimingBullet>("AimingBullet");
     r.add<AsteroidBullet>("AsteroidBullet");

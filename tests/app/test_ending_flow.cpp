@@ -64,8 +64,8 @@ protected:
         return play.field("Canvas/ClearView/" + button + "/Label", "Text", "text");
     }
     static ::testing::AssertionResult cleared(Playthrough& play) {
-        return play.waitFor("the clear view", [&] { return play.active("Canvas/ClearView"); },
-                            1900);
+        return play.waitFor(
+            "the clear view", [&] { return play.active("Canvas/ClearView"); }, 1900);
     }
     // The ending read to its last line; the title again, then the stage select with hard mode
     // offered.
