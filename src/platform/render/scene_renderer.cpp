@@ -464,7 +464,8 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
     const float pxPerUnit = rect.h / (2 * camera.orthographicSize);
     const float k = pxPerUnit / (kPixelsPerUnit * atlasScale_);
     const bool native = std::abs(k - 1) < 0.01f;
-    const Vec3 eye = camera.transform().position();
+    const Vec3 eye =
+        camera.transform().position() + Vec3{camera.drawOffset.x, camera.drawOffset.y, 0};
     const float cx = rect.x + rect.w * 0.5f, cy = rect.y + rect.h * 0.5f;
     const float W = static_cast<float>(atlas_.surface()->w);
     const float H = static_cast<float>(atlas_.surface()->h);
