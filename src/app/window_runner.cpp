@@ -314,13 +314,8 @@ public:
             return true;
         }
         settle();
-        int due = pacer_.due(display_->now());
-        if (owed) due = std::max(due, 1);
-        if (due == 0) {
-            // A display faster than the clock keeps showing the latest frame meanwhile.
-            display_->sleepUntil(pacer_.nextDueAt());
-            return true;
-        }
+        const int due = framesDue(owed);
+        if (due == 0) return true;
         const double workStart = display_->now();
         drawSeconds_ = 0;
         if (!runFrames(due)) return false;
@@ -478,6 +473,16 @@ private:
             if (wantText) SDL_StartTextInput();
             else SDL_StopTextInput();
         }
+    }
+
+    // Pacing: the logic frames due now on the fixed clock (at least one when the game owes a
+    // pause). With none, it sleeps until the next is due: a display faster than the clock keeps
+    // showing the latest frame meanwhile.
+    int framesDue(bool owed) {
+        int due = pacer_.due(display_->now());
+        if (owed) due = std::max(due, 1);
+        if (due == 0) display_->sleepUntil(pacer_.nextDueAt());
+        return due;
     }
 
     // The logic frames due, the last of them drawn; false once the run is over.
