@@ -165,7 +165,7 @@ PointerState Autopilot::poll(uint64_t, const PointerState& previous) {
     };
 
     look(threats_);
-    if (Timer::gameState == 0) {
+    if (Timer::gameState == GameState::Playing) {
         float gap = 1e9f;
         for (const Threat& t : threats_) gap = std::min(gap, length(t.position - ship) - t.reach);
         minClearance_ = std::min(minClearance_, gap);

@@ -170,7 +170,7 @@ StateCheck checkState(Engine& engine, uint64_t frame) {
         // A sum of mixed positions: the same set in any store order gives the same value.
         c.bulletHash += mix((uint64_t{bits(p.x)} << 32) | bits(p.y));
     });
-    c.gameState = Timer::gameState;
+    c.gameState = static_cast<int>(Timer::gameState);
     engine.forEach<Timer>([&](Timer& t) {
         if (!c.countdown && t.gameObject().activeInHierarchy()) c.countdown = t.GetTime();
     });

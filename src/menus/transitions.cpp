@@ -97,7 +97,7 @@ void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
     Time::setTimeScale(1);
     if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
-    if (isStart) Timer::gameState = 0;
+    if (isStart) Timer::gameState = GameState::Playing;
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
             sceneName =
@@ -108,7 +108,7 @@ void SceneMoveButton::Onclick() {
             AfterNEXT::isAfterNext = true;
         }
     }
-    if (isViewMode) Timer::gameState = -1;
+    if (isViewMode) Timer::gameState = GameState::ViewMode;
     SME->LoadScene(sceneName);
 }
 

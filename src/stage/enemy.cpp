@@ -40,9 +40,9 @@ void Enemy::update() {
     currentGameState = Timer::gameState;
     if (currentGameState != oldGameState) {
         // Never before the pattern has its pool: a fresh routine would fire into nothing.
-        if (currentGameState == 0 && isDnmkReady) {
+        if (currentGameState == GameState::Playing && isDnmkReady) {
             startRoutines();
-        } else if (currentGameState == 1) {
+        } else if (currentGameState == GameState::Stopped) {
             stopRoutine(ien);
             if (DoubleCoroutine) stopRoutine(ien2);
         }
@@ -85,8 +85,7 @@ void EnemyManager::start() {
 
 void EnemyManager::update() {
     if (!EnumChanged) return;
-    int before = count++;
-    if (before == 1) {
+    if (++count == kSelectionSignalUpdates) {
         EnumChanged = false;
         count = 0;
     }
