@@ -62,8 +62,9 @@ void EnemyManager::declare(Declare<EnemyManager>& d) {
 
 void EnemyManager::validate(Validator& v) const {
     if (enemies.size() > static_cast<size_t>(progress::kStages)) {
-        v.error("enemies",
-                "holds " + std::to_string(enemies.size()) + " templates; there are only 25 stages");
+        v.error("enemies", "holds " + std::to_string(enemies.size()) +
+                               " templates; there are only " + std::to_string(progress::kStages) +
+                               " stages");
     }
 }
 
