@@ -8,6 +8,8 @@
 
 #include "app/binary_run.h"
 #include "app/replay.h"
+#include "bullets/bullet_move.h"
+#include "game_support.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,19 @@ TEST_F(ReplayRun, ARecordedRunVerifies) {
     EXPECT_EQ(replay.checks.size(), 5u);
     cf::testing::RunResult r = verify(file);
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A replay begins from the store it recorded, whatever the folder it plays in already holds.
+TEST_F(ReplayRun, PlaysFromItsOwnStoreWhateverTheFolderHolds) {
+    const fs::path file = recordTutorial();
+    const std::string replay = "--replay " + file.string();
+    fs::remove_all(dir_ / "data");
+    const nlohmann::json clean = runDump(replay);
+    ASSERT_EQ(run("--frames 1 --set ClearedStage=11 --set Hint=9").code, 0);
+    const nlohmann::json held = runDump(replay);
+    EXPECT_EQ(held["store"], clean["store"]);
+    EXPECT_FALSE(held["store"].contains("ClearedStage"));
+    EXPECT_EQ(held["objects"], clean["objects"]);
 }
 
 // A pause is input like a touch: a run paused for a while and resumed verifies, and the same
@@ -175,6 +190,29 @@ TEST_F(ReplayRun, AReplayLeavesThePlayersFolderAlone) {
                             " --verify-replay " + file.string() + " >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     EXPECT_FALSE(fs::exists(home / "curvefire"));
+}
+
+// The check value's bullet hash sees where the bullets are, not only how many: the same places
+// in another order agree, one bullet moved (its x and y swapped) at an equal count does not.
+class ReplayCheck : public cf::testing::GameTest {};
+
+TEST_F(ReplayCheck, BulletHashSeesAMovedBulletAtAnEqualCount) {
+    cf::GameObject* shot = makeTemplate("shot");
+    addTo<cf::BulletMove>(*shot);
+    const cf::Quat upright(1, 0, 0, 0);
+    cf::GameObject* a = engine->instantiate(*shot, {1, 2, 0}, upright);
+    cf::GameObject* b = engine->instantiate(*shot, {-1, 0.5f, 0}, upright);
+    const cf::StateCheck recorded = cf::checkState(*engine, 60);
+    ASSERT_EQ(recorded.bullets, 2u);
+
+    a->transform.setPosition({-1, 0.5f, 0});
+    b->transform.setPosition({1, 2, 0});
+    EXPECT_EQ(recorded.differences(cf::checkState(*engine, 60)), "");
+
+    b->transform.setPosition({2, 1, 0});
+    const cf::StateCheck moved = cf::checkState(*engine, 60);
+    EXPECT_EQ(moved.bullets, recorded.bullets);
+    EXPECT_EQ(recorded.differences(moved), "bullet positions differ");
 }
 
 }  // namespace
