@@ -1,5 +1,6 @@
 #include "platform/base/portable_math.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -97,10 +98,12 @@ struct Reduced {
 Reduced reduce(double x) {
     if (std::fabs(x) <= kQuarterPi) return {x, 0};
     const double v = x * kTwoOverPi;
+    const bool moderate = std::fabs(v) < 0x1p51;
     // Beyond 2^51 the product is whole or half-whole already: take its floor.
-    const double k = std::fabs(v) < 0x1p51 ? nearestWhole(v) : std::floor(v);
+    const double k = moderate ? nearestWhole(v) : std::floor(v);
     double r = x;
     for (double piece : kHalfPiPieces) r -= k * piece;
+    if (moderate) return {r, static_cast<unsigned>(static_cast<int64_t>(k) & 3)};
     double quarter = std::fmod(k, 4.0);  // exact
     if (quarter < 0) quarter += 4;
     return {r, static_cast<unsigned>(quarter)};
@@ -124,12 +127,23 @@ double atanOfPositive(double a) {
     return inverted ? kHalfPi - angle : angle;
 }
 
+// 1/n! for n = 13 down to 0, worked out once by the compiler (its division rounds as the
+// machine's does).
+constexpr std::array<double, 14> kInverseFactorials = [] {
+    std::array<double, 14> out{};
+    double factorial = 1;
+    for (int n = 1; n <= 13; ++n) factorial *= n;  // exact: 13! < 2^53
+    for (int n = 13; n >= 0; --n) {
+        out[static_cast<size_t>(13 - n)] = 1 / factorial;
+        if (n > 0) factorial /= n;
+    }
+    return out;
+}();
+
 // e^r for r in about [−0.35, 0.35]: the series to r^13.
 double expNear0(double r) {
-    constexpr double kFactorials[] = {6227020800, 479001600, 39916800, 3628800, 362880, 40320, 5040,
-                                      720,        120,       24,       6,       2,      1,     1};
     double sum = 0;
-    for (double factorial : kFactorials) sum = 1 / factorial + r * sum;
+    for (double inverse : kInverseFactorials) sum = inverse + r * sum;
     return sum;
 }
 
@@ -152,17 +166,22 @@ double logOfPositive(double x) {
     // ln m = 2 atanh s, s = (m − 1)/(m + 1) at most 0.172 in size.
     const double s = (m - 1) / (m + 1);
     const double s2 = s * s;
-    constexpr double kOdd[] = {21, 19, 17, 15, 13, 11, 9, 7, 5, 3};
+    constexpr double kInverseOdd[] = {1.0 / 21, 1.0 / 19, 1.0 / 17, 1.0 / 15, 1.0 / 13,
+                                      1.0 / 11, 1.0 / 9,  1.0 / 7,  1.0 / 5,  1.0 / 3};
     double sum = 0;
-    for (double odd : kOdd) sum = 1 / odd + s2 * sum;
+    for (double inverse : kInverseOdd) sum = inverse + s2 * sum;
     const double lnM = 2 * (s + s * s2 * sum);
     const double e = exponent;
     return e * kLn2High + (lnM + e * kLn2Low);
 }
 
+// From 2^23 on every float is whole, from 2^24 on even; below, a cast to int is exact.
+bool isWhole(float y) {
+    return !(std::fabs(y) < 0x1p23f) || static_cast<float>(static_cast<int32_t>(y)) == y;
+}
+
 bool isOddWhole(float y) {
-    // From 2^24 on every float is even.
-    return std::fabs(y) < 0x1p24f && std::fmod(y, 2.0f) != 0 && y == std::floor(y);
+    return std::fabs(y) < 0x1p24f && isWhole(y) && (static_cast<int32_t>(y) & 1) != 0;
 }
 
 }  // namespace
@@ -257,7 +276,7 @@ float pow(float x, float y) {
         const bool large = (ax == 0) == (y < 0);
         return sign * (large ? std::numeric_limits<float>::infinity() : 0.0f);
     }
-    if (x < 0 && y != std::floor(y)) return std::numeric_limits<float>::quiet_NaN();
+    if (x < 0 && !isWhole(y)) return std::numeric_limits<float>::quiet_NaN();
     const double e = static_cast<double>(y) * logOfPositive(ax);
     if (e > 90) return sign * std::numeric_limits<float>::infinity();
     if (e < -110) return sign * 0.0f;
