@@ -8,6 +8,7 @@
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/store.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
@@ -222,7 +223,7 @@ void SleepText::fixedUpdate() {
 
 Routine SleepText::ChangeColor() {
     while (sleep == 1) {
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n -= speed;
         if (n == 0) sleep = 2;
@@ -234,7 +235,7 @@ Routine SleepText::ChangeColor() {
             engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue)));
             co_return;
         }
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n += speed;
         co_await nextFrame();
@@ -272,7 +273,7 @@ void Sleep::fixedUpdate() {
 
 Routine Sleep::Change() {
     for (;;) {
-        const float s = std::sin(n * kDegree);
+        const float s = portable::sin(n * kDegree);
         if (SR) SR->color = {s, s, s, 1};
         n -= speed;
         if (n == 0) {
