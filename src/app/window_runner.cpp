@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <new>
 #include <iterator>
 #include <sstream>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "app/window_renderer.h"
 #include "app/window_stats.h"
 #include "platform/base/file_writer.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
@@ -288,13 +290,10 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         RunOptions run = options;
         if (options.replay) {
             replay = Replay::readFile(*options.replay);
-            run.seed = replay->seed;
-            if (!run.dataDir) {
-                scratch.emplace();
-                run.dataDir = scratch->path();
-            }
+            run = replayRun(options, replay->seed, scratch.emplace());
         }
-        std::unique_ptr<Session> session = startSession(run, true);
+        std::unique_ptr<Session> session =
+            startSession(run, true, replay ? options.dataDir : std::nullopt);
         Engine& engine = *session->engine;
         if (replay) prepareReplay(engine, *replay);
 
@@ -532,9 +531,14 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         }
         Log::info("window closed");
         return 0;
+    } catch (const OutputError& e) {
+        std::cerr << "curvefire: " << e.what() << '\n';
+        return 1;
     } catch (const std::runtime_error& e) {
         // Bad flags, data files and input scripts all end here with their own message.
         std::cerr << "curvefire: " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "curvefire: out of memory\n";
     }
     return 2;
 }
