@@ -56,7 +56,8 @@ bool pngOf(SDL_Surface* surface, std::string& out) {
         return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
     };
     rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
-        const auto size = static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+        const auto size =
+            static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
         return (offset == 0 && whence != RW_SEEK_SET) || (whence == RW_SEEK_SET && offset == size)
                    ? size
                    : -1;  // the writer only appends

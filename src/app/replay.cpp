@@ -296,7 +296,8 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
         }
     }
     const double stepTime = static_cast<double>(r.clock.fixedSteps) * Time::kFixedStep;
-    if (r.clock.frame > kMaxClockFrames || std::abs(stepTime - r.clock.time) > 2 * Time::kFixedStep) {
+    if (r.clock.frame > kMaxClockFrames ||
+        std::abs(stepTime - r.clock.time) > 2 * Time::kFixedStep) {
         in.fail("the clock's frame count or fixed steps do not fit its time");
     }
     in.need("touch");
@@ -427,8 +428,9 @@ ReplayRecorder::ReplayRecorder(Engine& engine, uint64_t seed, const std::string&
 
 void ReplayRecorder::record(const PointerState& pointer) {
     if (replay_.frames.size() == Replay::kMaxFrames) {
-        if (!full_) Log::warning("replay: the recording stops at its limit of " +
-                                 std::to_string(Replay::kMaxFrames) + " frames");
+        if (!full_)
+            Log::warning("replay: the recording stops at its limit of " +
+                         std::to_string(Replay::kMaxFrames) + " frames");
         full_ = true;
         return;
     }

@@ -70,8 +70,9 @@ FileRead readBoundedFile(const fs::path& file, std::size_t limit) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         r.error = errno;
-        r.reason = r.error == EISDIR ? "is a folder, not a file"
-                                     : "cannot be read (" + std::string(std::strerror(r.error)) + ")";
+        r.reason = r.error == EISDIR
+                       ? "is a folder, not a file"
+                       : "cannot be read (" + std::string(std::strerror(r.error)) + ")";
         return r;
     }
     struct stat st {};
@@ -184,8 +185,8 @@ bool writeFileAtomically(const fs::path& file, std::string_view content, std::st
 }
 
 int openForAppend(const fs::path& file, std::string& error) {
-    const int fd = ::open(file.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::open(
+        file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = errno == ELOOP ? "it is a symbolic link, and the game writes through no link"
                                : std::strerror(errno);

@@ -45,7 +45,8 @@ std::size_t characterAt(std::string_view text, std::size_t i, uint32_t& code) {
 void appendHex(std::string& out, const char* prefix, uint32_t value, int digits) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += prefix;
-    for (int d = digits - 1; d >= 0; --d) out += kHex[(value >> (4U * static_cast<unsigned>(d))) & 0xFU];
+    for (int d = digits - 1; d >= 0; --d)
+        out += kHex[(value >> (4U * static_cast<unsigned>(d))) & 0xFU];
 }
 
 }  // namespace
