@@ -72,6 +72,13 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
     return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
 }
 
+void ScriptedInput::add(const Event& event) {
+    if (!events_.empty() && event.frame < events_.back().frame) {
+        throw std::logic_error("ScriptedInput::add: an event before the last one");
+    }
+    events_.push_back(event);
+}
+
 void ButtonFrames::press(Vec2 at) {
     latest_ = at;
     if (queuedDown_) return;

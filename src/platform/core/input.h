@@ -86,6 +86,9 @@ public:
     static std::unique_ptr<ScriptedInput> fromFile(const std::string& path, float screenHeight);
     static std::unique_ptr<ScriptedInput> parse(const std::string& text, const std::string& path,
                                                 float screenHeight);
+    // One more event while it runs (a test that taps once the game reaches the state it needs);
+    // its frame is never before those given.
+    void add(const Event& event);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
 
