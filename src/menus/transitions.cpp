@@ -104,7 +104,7 @@ void SceneMoveButton::Onclick() {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
             // Watching the last stage earns nothing: only a real clear leads to the ending.
             sceneName =
-                Timer::gameState != -1 && stored::endingDue(engine()) ? "prologue" : "StageSelect";
+                Timer::gameState != GameState::ViewMode && stored::endingDue(engine()) ? "prologue" : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
