@@ -124,6 +124,7 @@ void registerAllTypes() {
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");
     r.add<Translator>("Translator");
+    r.add<LanguageMark>("LanguageMark");
     r.add<LanguageChanger>("LanguageChanger");
     r.add<hintController>("hintController");
     r.add<StageChange>("StageChange");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "menus/stored.h"
+#include "platform/base/placeholders.h"
 #include "platform/components/click_target.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/camera.h"
@@ -286,22 +287,29 @@ void CameraMove::OnSceneChange() { lastPosiY = transform().position().y; }
 
 void StageSelectText::declare(Declare<StageSelectText>& d) {
     d.field("additionalText", &StageSelectText::additionalText)
+        .field("EText", &StageSelectText::EText)
+        .field("JText", &StageSelectText::JText)
         .working("text", &StageSelectText::text);
 }
 
-std::string StageSelectText::caption(int stage, const std::string& additionalText) {
-    return "Stage" + std::to_string(stage) + additionalText;
+std::string StageSelectText::caption(int stage, bool japanese) const {
+    std::string words = japanese ? JText : EText;
+    fillIn(words, "{stage}", std::to_string(stage));
+    return words + additionalText;
+}
+
+void StageSelectText::show() {
+    language_ = progress::languageChanges();
+    if (text) text->text = caption(EnemyManager::enemyNumber, stored::japanese(engine()));
 }
 
 void StageSelectText::start() {
     text = getComponent<Text>();
-    if (text) text->text = caption(EnemyManager::enemyNumber, additionalText);
+    show();
 }
 
 void StageSelectText::update() {
-    if (EnemyManager::EnumChanged && text) {
-        text->text = caption(EnemyManager::enemyNumber, additionalText);
-    }
+    if (EnemyManager::EnumChanged || language_ != progress::languageChanges()) show();
 }
 
 // --- stageSelectTutorials --------------------------------------------------------------------

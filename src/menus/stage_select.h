@@ -124,18 +124,24 @@ private:
     bool dragging = false;  // the press began in this scene
 };
 
+// "{stage}" in the caption stands for the stage index.
 class StageSelectText : public Behaviour {
 public:
     std::string additionalText;
+    std::string EText = "Stage {stage}";
+    std::string JText = "ステージ {stage}";
 
     static void declare(Declare<StageSelectText>& d);
     void start() override;
     void update();
 
-    static std::string caption(int stage, const std::string& additionalText);
+    std::string caption(int stage, bool japanese) const;
 
 private:
+    void show();
+
     Text* text = nullptr;
+    unsigned language_ = 0;
 };
 
 // A one-time explanation: gone for good once its button has been pressed.

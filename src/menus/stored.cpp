@@ -21,6 +21,10 @@ void write(const Engine& engine, const std::string& key, int value) {
     }
 }
 
-bool japanese(const Engine& engine) { return read(engine, progress::kLang) == 1; }
+bool japanese(const Engine& engine) { return progress::japanese(engine.store()); }
+
+void chooseLanguage(const Engine& engine, int lang) {
+    if (Store* store = engine.store()) progress::chooseLanguage(*store, lang);
+}
 
 }  // namespace cf::stored

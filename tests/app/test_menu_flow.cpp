@@ -165,7 +165,7 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
     EXPECT_EQ(d["globals"]["enemyNumber"], 1);
     EXPECT_EQ(d["globals"]["isAfterNext"], false);
     EXPECT_TRUE(active(d, "Canvas/AfterNext"));
-    EXPECT_EQ(field(d, "Canvas/AfterNext", "Text", "text"), "Stage1");
+    EXPECT_EQ(field(d, "Canvas/AfterNext", "Text", "text"), "Stage 1");
     EXPECT_NE(std::find(d["log"].begin(), d["log"].end(), "info: 1"), d["log"].end());
 
     d = fresh(s, 6900);
