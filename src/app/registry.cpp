@@ -40,6 +40,7 @@
 #include "stage/pause_panel.h"
 #include "stage/player.h"
 #include "stage/stage_hud.h"
+#include "stage/stage_record.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -109,6 +110,7 @@ void registerAllTypes() {
     r.add<EffectEmitter>("EffectEmitter");
     // What the stage shows of itself, and its pause.
     r.add<StageHud>("StageHud");
+    r.add<StageRecord>("StageRecord");
     r.add<PausePanel>("PausePanel");
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
@@ -133,6 +135,7 @@ void registerAllTypes() {
     r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
+    r.add<StageRecordText>("StageRecordText");
     r.add<stageSelectTutorials>("stageSelectTutorials");
     r.add<SwitchButtonSC>("SwitchButtonSC");
     r.add<ModeLabel>("ModeLabel");

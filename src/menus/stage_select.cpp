@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "menus/stored.h"
@@ -309,6 +310,44 @@ void StageSelectText::start() {
 }
 
 void StageSelectText::update() {
+    if (EnemyManager::EnumChanged || language_ != progress::languageChanges()) show();
+}
+
+// --- StageRecordText -------------------------------------------------------------------------
+
+void StageRecordText::declare(Declare<StageRecordText>& d) {
+    d.field("ENone", &StageRecordText::ENone)
+        .field("JNone", &StageRecordText::JNone)
+        .field("ECleared", &StageRecordText::ECleared)
+        .field("JCleared", &StageRecordText::JCleared)
+        .field("ELost", &StageRecordText::ELost)
+        .field("JLost", &StageRecordText::JLost)
+        .working("text", &StageRecordText::text);
+}
+
+std::string StageRecordText::words(int stage, bool hard, bool japanese) const {
+    const std::optional<progress::Record> r =
+        progress::readRecord(engine().store(), progress::stageCode(stage, hard));
+    if (!r) return japanese ? JNone : ENone;
+    std::string out = r->cleared ? (japanese ? JCleared : ECleared) : (japanese ? JLost : ELost);
+    fillIn(out, "{hits}", std::to_string(r->hits));
+    fillIn(out, "{seconds}", std::to_string(r->tenths / 10) + "." + std::to_string(r->tenths % 10));
+    return out;
+}
+
+void StageRecordText::show() {
+    language_ = progress::languageChanges();
+    if (text) {
+        text->text = words(EnemyManager::enemyNumber, Timer::isHardMode, stored::japanese(engine()));
+    }
+}
+
+void StageRecordText::start() {
+    text = getComponent<Text>();
+    show();
+}
+
+void StageRecordText::update() {
     if (EnemyManager::EnumChanged || language_ != progress::languageChanges()) show();
 }
 
