@@ -144,8 +144,10 @@ void registerAllTypes() {
     r.add<StageSelectAudio>("StageSelectAudio");
     r.add<AudioRandom>("AudioRandom");
     r.add<MuteButton>("MuteButton");
+    r.add<VolumeSlider>("VolumeSlider");
     r.add<OutsideOfPopup>("OutsideOfPopup");
     r.add<DeleteData>("DeleteData");
+    r.add<SettingSwitch>("SettingSwitch");
     r.add<URLOpener>("URLOpener");
     // Decoration last: it only shows what play has done.
     r.add<RoseEmitter>("RoseEmitter");

@@ -48,7 +48,7 @@ TEST_F(TitleControls, ButtonsDoNotStartTheGameAndDeletionNeedsTheSecondTap) {
         if (f == 2) music = engine->findWithTag("Audio");
         if (f == 20) {
             EXPECT_EQ(store->getInt("Volume", -1), 0);  // muted
-            EXPECT_FLOAT_EQ(music->getComponent<AudioSource>()->volume, 0);
+            EXPECT_FLOAT_EQ(music->getComponent<AudioSource>()->heardVolume(), 0);
         }
         if (f == 95) {
             EXPECT_TRUE(engine->find("Canvas/ConfirmDelete")->activeSelf());
