@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from scene_parts import (FADE, LIGHT, button, camera, centred, fade, reserved,  # noqa: E402
                          scene_button, text)
-from ornament_parts import (confirm_delete, growing_rose, menu_buttons,  # noqa: E402
+from ornament_parts import (confirm_delete, growing_rose, language_pair, menu_buttons,  # noqa: E402
                             music_object, mute_button, rose_emitter, screen_effect, settings_popup,
                             star_field, waiting_mark, wing)
 
@@ -170,20 +170,10 @@ def banner():
 
 
 def language_buttons():
-    """English and Japanese; the title's own texts follow at once, every other scene at its next
-    load."""
-    row = "Canvas/LanguageButtons"
-    refresh = [{"object": f"Canvas/{name}", "call": "Translator.TextChange"}
-               for name in ("Subtitle", "TouchToStart")]
+    """English and Japanese, the one in force marked; every text on screen follows at once."""
     return {"name": "LanguageButtons", "rect": centred(0, -130, 600, 110),
             "components": [{"type": "LanguageChanger"}],
-            "children": [
-                button("English", "English", 0, x=-150, size=(270, 100), font=40,
-                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 0}]
-                       + refresh),
-                button("Japanese", "日本語", 0, x=150, size=(270, 100), font=40,
-                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 1}]
-                       + refresh)]}
+            "children": language_pair("Canvas/LanguageButtons", 0)}
 
 
 def start_menu():

@@ -62,7 +62,7 @@ private:
 class SettingSwitch : public Behaviour {
 public:
     std::string key;
-    bool fullscreen = false;  // the window's fullscreen switch
+    bool fullscreen = false;      // the window's fullscreen switch
     GameObject* label = nullptr;  // carries the Text
     std::string EOn, EOff, JOn, JOff;
 

@@ -53,8 +53,7 @@ void Translator::TextureChange() {
 }
 
 void LanguageMark::declare(Declare<LanguageMark>& d) {
-    d.field("language", &LanguageMark::language)
-        .field("mark", &LanguageMark::mark);
+    d.field("language", &LanguageMark::language).field("mark", &LanguageMark::mark);
 }
 
 void LanguageMark::validate(Validator& v) const {

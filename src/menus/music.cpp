@@ -205,13 +205,16 @@ void VolumeSlider::validate(Validator& v) const {
 }
 
 void VolumeSlider::start() {
-    const int percent =
-        progress::readPercent(engine().store(), music ? progress::kMusicVolume : progress::kEffectsVolume);
+    const int percent = progress::readPercent(
+        engine().store(), music ? progress::kMusicVolume : progress::kEffectsVolume);
     if (auto* slider = getComponent<Slider>()) slider->setValue(percent, false);
     showLabel(percent);
 }
 
-void VolumeSlider::Changed(int percent) {
+void VolumeSlider::Changed() {
+    const auto* slider = getComponent<Slider>();
+    if (!slider) return;
+    const int percent = slider->value;
     stored::write(engine(), music ? progress::kMusicVolume.key : progress::kEffectsVolume.key,
                   percent);
     applyVolumes(engine());

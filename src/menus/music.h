@@ -90,15 +90,16 @@ private:
 // On a Slider: shows the stored music or effects volume and stores each change at once.
 class VolumeSlider : public Behaviour {
 public:
-    bool music = true;             // the music volume; otherwise the effects volume
-    GameObject* label = nullptr;   // a Text that shows the value as "{}"
+    bool music = true;            // the music volume; otherwise the effects volume
+    GameObject* label = nullptr;  // a Text that shows the value as "{}"
     std::string format = "{} %";
 
     static void declare(Declare<VolumeSlider>& d);
     void validate(Validator& v) const;
     void start() override;
 
-    void Changed(int percent);
+    // Bound to the slider's changes: stores and applies its value.
+    void Changed();
 
 private:
     void showLabel(int percent);

@@ -338,7 +338,8 @@ std::string StageRecordText::words(int stage, bool hard, bool japanese) const {
 void StageRecordText::show() {
     language_ = progress::languageChanges();
     if (text) {
-        text->text = words(EnemyManager::enemyNumber, Timer::isHardMode, stored::japanese(engine()));
+        text->text =
+            words(EnemyManager::enemyNumber, Timer::isHardMode, stored::japanese(engine()));
     }
 }
 

@@ -33,6 +33,7 @@ void StageRecord::start() {
     timer = timerObj ? timerObj->getComponent<Timer>() : nullptr;
     hits = hitEffect ? hitEffect->getComponent<EffectEmitter>() : nullptr;
     seenState = Timer::gameState;
+    code = progress::stageCode(EnemyManager::enemyNumber, Timer::isHardMode);
     if (newBest) newBest->setActive(false);
 }
 
@@ -40,17 +41,26 @@ void StageRecord::update() {
     const int state = Timer::gameState;
     if (state == seenState) return;
     seenState = state;
-    Store* store = engine().store();
-    // A continue in hard mode plays on from a loss: the clear that may follow is offered too.
-    if (!store || (state != 1 && state != 2)) return;
-    const int code = progress::stageCode(EnemyManager::enemyNumber, Timer::isHardMode);
+    // A continue in hard mode plays on from a loss: the clear that may follow counts too.
+    if (state != 1 && state != 2) return;
     progress::Record result;
     result.cleared = state == 2;
-    result.hits = hits ? hits->hits() : 0;
+    result.hits = result.cleared && hits ? hits->hits() : 0;
     const float survived = timer ? kStageSeconds - timer->GetTime() : 0;
-    result.tenths = static_cast<int>(std::floor(survived * 10));
-    const bool best = progress::offerRecord(*store, code, result);
-    if (best && result.cleared && newBest) newBest->setActive(true);
+    result.tenths = result.cleared ? 0 : static_cast<int>(std::floor(survived * 10));
+    if (pending && !progress::isBetter(result, *pending)) return;
+    pending = result;
+    // Read only: the stored record it has to beat.
+    const std::optional<progress::Record> old = progress::readRecord(engine().store(), code);
+    if (result.cleared && newBest && (!old || progress::isBetter(result, *old))) {
+        newBest->setActive(true);
+    }
+}
+
+void StageRecord::onDestroy() {
+    if (Store* store = engine().store(); store && pending)
+        progress::offerRecord(*store, code, *pending);
+    pending.reset();
 }
 
 }  // namespace cf

@@ -172,8 +172,10 @@ TEST_F(Language, TheFirstTextDrawnFollowsTheSystemUntilALanguageIsStored) {
         const char* locale;
         int stored;  // -1: none
         const char* words;
-    } cases[] = {{"ja_JP.UTF-8", -1, "はい"}, {"en_US.UTF-8", -1, "Yes"},
-                 {"ja_JP.UTF-8", 7, "はい"},  {"ja_JP.UTF-8", 0, "Yes"},
+    } cases[] = {{"ja_JP.UTF-8", -1, "はい"},
+                 {"en_US.UTF-8", -1, "Yes"},
+                 {"ja_JP.UTF-8", 7, "はい"},
+                 {"ja_JP.UTF-8", 0, "Yes"},
                  {"en_US.UTF-8", 1, "はい"}};
     for (const Case& c : cases) {
         systemLocale(c.locale);

@@ -116,7 +116,7 @@ TEST_F(MusicTest, StageTracksAreDrawnEvenly) {
 
 struct MuteCase {
     const char* label;
-    int stored;  // -1: no "Volume" yet
+    int stored;                     // -1: no "Volume" yet
     std::vector<int> afterPresses;  // "Volume" as stored after each press
 };
 
@@ -151,7 +151,8 @@ TEST_P(MuteButtonCases, SwitchStoreAndShowTheMark) {
 INSTANTIATE_TEST_SUITE_P(Table, MuteButtonCases,
                          ::testing::Values(MuteCase{"Muted", 0, {1, 0, 1}},
                                            MuteCase{"Missing", -1, {0, 1, 0}},
-                                           MuteCase{"On", 1, {0, 1}}, MuteCase{"Damaged", 7, {0, 1}}));
+                                           MuteCase{"On", 1, {0, 1}},
+                                           MuteCase{"Damaged", 7, {0, 1}}));
 
 // Muted, then the data deleted: the music object plays on from before, and the title's new sound
 // button shows the sound on and it is on (one press mutes).
@@ -175,8 +176,8 @@ TEST_F(MusicTest, AfterADeletionTheSoundIsOnAndShownOn) {
 TEST_F(MusicTest, VolumeSlidersShowStoreAndApplyTheirValue) {
     store->setInt("MusicVolume", 40);
     store->setInt("EffectsVolume", 250);  // damaged
-    writeAsset("scenes/Settings.json", std::string(R"({"name": "Settings", "objects": [)") +
-                                           kMusicObject + R"(,
+    writeAsset("scenes/Settings.json",
+               std::string(R"({"name": "Settings", "objects": [)") + kMusicObject + R"(,
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Music", "components": [{"type": "Slider"},
                 {"type": "VolumeSlider", "music": true, "label": {"object": "Canvas/Label"}}]},

@@ -55,7 +55,7 @@ TEST(StageRecords, OnlyABetterResultIsStored) {
         bool written;
         Record kept;
     } steps[] = {
-        {lost12, true, lost12},  {lost25, true, lost25}, {lost12, false, lost25},
+        {lost12, true, lost12},  {lost25, true, lost25},  {lost12, false, lost25},
         {clear3, true, clear3},  {lost25, false, clear3}, {clear1, true, clear1},
         {clear3, false, clear1}, {clear1, false, clear1},
     };
@@ -65,7 +65,7 @@ TEST(StageRecords, OnlyABetterResultIsStored) {
         EXPECT_EQ(readRecord(&store, code), s.kept);
     }
     const Store again(dir.path());
-    EXPECT_EQ(readRecord(&again, code), clear1);  // saved at once
+    EXPECT_EQ(readRecord(&again, code), clear1);                      // saved at once
     EXPECT_EQ(readRecord(&store, stageCode(7, true)), std::nullopt);  // hard mode is its own
     EXPECT_EQ(readRecord(&store, stageCode(8, false)), std::nullopt);
     EXPECT_EQ(readRecord(nullptr, code), std::nullopt);

@@ -41,7 +41,8 @@ void Slider::setValue(int v, bool notify) {
     value = kept;
     show();
     if (!notify || !changed) return;
-    for (const Binding& b : onValueChanged) Binding::invoke(b.object, b.call, b.arg ? b.arg : std::optional<int>(value));
+    for (const Binding& b : onValueChanged)
+        Binding::invoke(b.object, b.call, b.arg ? b.arg : std::optional<int>(value));
 }
 
 void Slider::dragTo(float share) {
