@@ -112,7 +112,10 @@ def clear_view(scene, tutorial):
                            words],
             "children": [
                 text("Caption", "Stage clear", "ステージクリア", centred(0, 260, 640, 140), 80),
-            ] + buttons}
+            ] + ([] if tutorial else [
+                # Shown by the record keeper when this clear beat the stage's best.
+                dict(text("NewBest", "New best!", "自己ベスト更新！", centred(0, 150, 640, 64), 44,
+                          color=[1, 0.86, 0.45, 1]), active=False)]) + buttons}
 
 
 def pause_panel(scene, tutorial):
@@ -158,7 +161,12 @@ def hud(tutorial):
     pause_button["rect"] = centred(-75, -80, 90, 90, anchor=(1, 1))
     return {
         "name": "Hud", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}],
+        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}]
+        + ([] if tutorial else [
+            # The stage's best result; the tutorial keeps none.
+            {"type": "StageRecord", "timerObj": {"object": "Canvas/Countdown"},
+             "hitEffect": {"object": "Ship/HitEffect"},
+             "newBest": {"object": "Canvas/ClearView/NewBest"}}]),
         "children": [
             {"name": "HardFrame", "active": False,
              "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},

@@ -203,10 +203,7 @@ void SleepText::start() {
     // The desktop build's window is always 500 × 888 and windowed: the runner opens it so.
     text = getComponent<Text>();
     if (Store* store = engine().store()) {
-        if (store->getInt(progress::kLang.key, progress::kLangFirstLaunch) ==
-            progress::kLangFirstLaunch) {
-            store->setInt(progress::kLang.key, systemLanguage() == "ja" ? 1 : 0);
-        }
+        progress::decideLanguage(*store);
         store->saveInBackground();
     }
 }
