@@ -5,13 +5,12 @@ apart: SampleScene and ViewModeStage differ only in their name; the Tutorial als
 to play, and in its buttons (the clear view's one button goes on with the story).
 
 Run from the repository root: tools/make_stage_scenes.py"""
-import json
 import pathlib
 import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import button, centred, fade, scene_button, text  # noqa: E402
+from scene_parts import finish_check, write_scene, button, centred, fade, scene_button, text  # noqa: E402
 from ornament_parts import screen_effect, star_field  # noqa: E402
 
 STAGES = 25
@@ -259,8 +258,7 @@ def stage_scene(name, enemies, tutorial=False):
 
 
 def write(scene):
-    path = ROOT / (scene["name"] + ".json")
-    path.write_text(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+    write_scene(ROOT, scene)
 
 
 def main():
@@ -275,3 +273,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    finish_check()
