@@ -5,13 +5,13 @@ apart: SampleScene and ViewModeStage differ only in their name; the Tutorial als
 to play, and in its buttons (the clear view's one button goes on with the story).
 
 Run from the repository root: tools/make_stage_scenes.py"""
-import json
 import pathlib
 import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import STAGES, button, centred, fade, scene_button, text  # noqa: E402
+from scene_parts import (STAGES, button, centred, fade, finish_check, scene_button,  # noqa: E402
+                         text, write_scene)
 from ornament_parts import screen_effect, star_field  # noqa: E402
 
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
@@ -278,8 +278,7 @@ def stage_scene(name, enemies, tutorial=False):
 
 
 def write(scene):
-    path = ROOT / (scene["name"] + ".json")
-    path.write_text(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+    write_scene(ROOT, scene)
 
 
 def main():
@@ -294,3 +293,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    finish_check()
