@@ -42,6 +42,7 @@
 #include "stage/pause_panel.h"
 #include "stage/player.h"
 #include "stage/stage_hud.h"
+#include "stage/stage_record.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -113,6 +114,7 @@ void registerAllTypes() {
     r.add<HitFeedback>("HitFeedback");
     // What the stage shows of itself, and its pause.
     r.add<StageHud>("StageHud");
+    r.add<StageRecord>("StageRecord");
     r.add<PausePanel>("PausePanel");
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
@@ -129,6 +131,7 @@ void registerAllTypes() {
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");
     r.add<Translator>("Translator");
+    r.add<LanguageMark>("LanguageMark");
     r.add<LanguageChanger>("LanguageChanger");
     r.add<hintController>("hintController");
     r.add<StageChange>("StageChange");
@@ -137,6 +140,7 @@ void registerAllTypes() {
     r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
+    r.add<StageRecordText>("StageRecordText");
     r.add<stageSelectTutorials>("stageSelectTutorials");
     r.add<SwitchButtonSC>("SwitchButtonSC");
     r.add<ModeLabel>("ModeLabel");
@@ -145,8 +149,10 @@ void registerAllTypes() {
     r.add<StageSelectAudio>("StageSelectAudio");
     r.add<AudioRandom>("AudioRandom");
     r.add<MuteButton>("MuteButton");
+    r.add<VolumeSlider>("VolumeSlider");
     r.add<OutsideOfPopup>("OutsideOfPopup");
     r.add<DeleteData>("DeleteData");
+    r.add<SettingSwitch>("SettingSwitch");
     r.add<URLOpener>("URLOpener");
     // Decoration last: it only shows what play has done.
     r.add<RoseEmitter>("RoseEmitter");

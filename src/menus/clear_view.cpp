@@ -36,7 +36,7 @@ void say(GameObject* on, const std::string& en, const std::string& ja) {
 }  // namespace
 
 void ClearViewWords::onEnable() {
-    if (Timer::gameState == -1) {
+    if (Timer::gameState == GameState::ViewMode) {
         say(caption, viewEText, viewJText);
     } else if (EnemyManager::enemyNumber == progress::kStages - 1 && stored::endingDue(engine())) {
         say(nextLabel, endingEText, endingJText);

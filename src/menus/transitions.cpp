@@ -8,6 +8,7 @@
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/store.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
@@ -98,19 +99,20 @@ void SceneMoveButton::Onclick() {
     // Left from the pause, the stage stays stopped behind the fade; the next scene plays at 1.
     if (!engine().pause().leave()) Time::setTimeScale(1);
     if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
-    if (isStart) Timer::gameState = 0;
+    if (isStart) Timer::gameState = GameState::Playing;
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
             // Watching the last stage earns nothing: only a real clear leads to the ending.
-            sceneName =
-                Timer::gameState != -1 && stored::endingDue(engine()) ? "prologue" : "StageSelect";
+            sceneName = Timer::gameState != GameState::ViewMode && stored::endingDue(engine())
+                            ? "prologue"
+                            : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
             AfterNEXT::isAfterNext = true;
         }
     }
-    if (isViewMode) Timer::gameState = -1;
+    if (isViewMode) Timer::gameState = GameState::ViewMode;
     SME->LoadScene(sceneName);
 }
 
@@ -202,10 +204,7 @@ void SleepText::start() {
     // The desktop build's window is always 500 × 888 and windowed: the runner opens it so.
     text = getComponent<Text>();
     if (Store* store = engine().store()) {
-        if (store->getInt(progress::kLang.key, progress::kLangFirstLaunch) ==
-            progress::kLangFirstLaunch) {
-            store->setInt(progress::kLang.key, systemLanguage() == "ja" ? 1 : 0);
-        }
+        progress::decideLanguage(*store);
         store->saveInBackground();
     }
 }
@@ -227,7 +226,7 @@ void SleepText::fixedUpdate() {
 
 Routine SleepText::ChangeColor() {
     while (sleep == 1) {
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n -= speed;
         if (n == 0) sleep = 2;
@@ -240,7 +239,7 @@ Routine SleepText::ChangeColor() {
                                          stored::read(engine(), progress::kClearedStage)));
             co_return;
         }
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n += speed;
         co_await nextFrame();
@@ -278,7 +277,7 @@ void Sleep::fixedUpdate() {
 
 Routine Sleep::Change() {
     for (;;) {
-        const float s = std::sin(n * kDegree);
+        const float s = portable::sin(n * kDegree);
         if (SR) SR->color = {s, s, s, 1};
         n -= speed;
         if (n == 0) {

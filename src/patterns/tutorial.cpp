@@ -46,7 +46,7 @@ void TutorialWait::declare(Declare<TutorialWait>& d) {
 
 void TutorialWait::start() {
     ship = engine().findWithTag("Player");
-    waiting = Timer::gameState == 0 && ship;
+    waiting = Timer::gameState == GameState::Playing && ship;
     if (prompt) prompt->setActive(waiting);
     if (!waiting) return;
     shipStart = ship->transform.position();

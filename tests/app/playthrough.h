@@ -31,14 +31,15 @@ struct ScreenPoint {
 class Playthrough {
 public:
     // A launch on `dataDir` as it is: the process-wide variables at their launch values.
-    explicit Playthrough(const std::filesystem::path& dataDir) : Playthrough(dataDir, {}) {}
+    explicit Playthrough(const std::filesystem::path& dataDir) : Playthrough(launchOn(dataDir)) {}
     // The same with the command line's other choices (scene, stage, view, stored keys).
-    Playthrough(const std::filesystem::path& dataDir, RunOptions options) {
+    Playthrough(const std::filesystem::path& dataDir, RunOptions options)
+        : Playthrough(withData(std::move(options), dataDir)) {}
+    // A launch as the flags say, on the data folder they name (which must be given).
+    explicit Playthrough(const RunOptions& options) {
         GlobalRegistry::instance().resetAll();
         Log::setEchoToStderr(false);
         Log::clearLines();
-        options.headless = true;
-        options.dataDir = dataDir;
         session_ = startSession(options, false);
         auto input = std::make_unique<ScriptedInput>(std::vector<ScriptedInput::Event>{},
                                                      engine().screenSize().y);
@@ -130,6 +131,14 @@ public:
     }
 
 private:
+    static RunOptions launchOn(const std::filesystem::path& dataDir) {
+        return withData({}, dataDir);
+    }
+    static RunOptions withData(RunOptions options, const std::filesystem::path& dataDir) {
+        options.headless = true;
+        options.dataDir = dataDir;
+        return options;
+    }
     std::function<bool()> loadedSince(int loads, const std::string& name) const {
         return [this, loads, name] { return loads_ > loads && scene() == name; };
     }

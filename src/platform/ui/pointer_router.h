@@ -2,7 +2,8 @@
 // Delivers taps. It wraps the frame's pointer source (the window, a script) and, as soon as the
 // frame's pointer is known and before any update, turns a press that ends where it began on an
 // element (without moving more than the drag threshold) into that element's press: UI buttons and
-// input fields first, topmost first, then click targets on world objects.
+// input fields first, topmost first, then click targets on world objects. A press on a slider
+// drags it instead, tap or not.
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class Behaviour;
 class Canvas;
 class Engine;
 class GameObject;
+class Slider;
 
 // Interface elements in drawing order: canvases by sortingOrder, then depth first. A caller that
 // walks every frame lends a list of its own, so that the walk allocates nothing once it has grown.
@@ -44,6 +46,9 @@ public:
     Behaviour* hit(Vec2 screen) const;
 
 private:
+    // Where a screen point falls across a slider: 0 at its left edge, 1 at its right.
+    float sliderShare(const Slider& slider, Vec2 screen) const;
+
     Engine& engine_;
     std::unique_ptr<InputSource> inner_;
     TapTracker tracker_;
