@@ -19,6 +19,7 @@
 
 #include "platform/base/file_writer.h"
 #include "platform/base/log.h"
+#include "platform/base/persistence.h"
 #include "platform/base/utf8.h"
 
 namespace cf {
@@ -473,6 +474,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view content, std::st
         return fail(errno);
     }
     syncDirectory(dir);
+    persistWrites();
     return true;
 }
 
