@@ -11,6 +11,7 @@
 #include "bullets/bullet_move.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/float_text.h"
 #include "platform/base/random.h"
 #include "platform/base/store.h"
 #include "platform/base/utf8.h"
@@ -98,7 +99,7 @@ public:
         N value{};
         std::from_chars_result r;
         if constexpr (std::is_floating_point_v<N>) {
-            r = std::from_chars(w.data(), w.data() + w.size(), value);
+            r = floatFromChars(w.data(), w.data() + w.size(), value);
         } else {
             r = std::from_chars(w.data(), w.data() + w.size(), value, base);
         }

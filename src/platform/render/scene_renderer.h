@@ -8,12 +8,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/memory_resource.h"
 #include "platform/render/atlas.h"
 #include "platform/render/draw_batch.h"
 #include "platform/render/soft_raster.h"
