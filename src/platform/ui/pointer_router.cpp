@@ -85,9 +85,16 @@ Behaviour* PointerRouter::hit(Vec2 screen) const {
     return top;
 }
 
+ControlState PointerRouter::pollControls(uint64_t frame) {
+    ControlState c = inner_ ? inner_->pollControls(frame) : ControlState{};
+    focus_.step(c, wentDown_);
+    return c;
+}
+
 PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
     PointerState s = inner_ ? inner_->poll(frame, previous) : previous;
     if (!inner_) s.wentDown = s.released = false;
+    wentDown_ = s.wentDown;
     if (s.wentDown) {
         tracker_.down(s.position);
         candidate_ = hit(s.position);
