@@ -15,6 +15,9 @@ constexpr std::pair<std::string_view, Key> kKeyNames[] = {
     {"tab", Key::Tab},       {"pageup", Key::PageUp}, {"pagedown", Key::PageDown},
 };
 
+// Page Up/Down scroll as far as this many wheel notches: most of a screen.
+constexpr float kPageNotches = 12;
+
 uint8_t bit(ControlAction a) { return static_cast<uint8_t>(a); }
 
 }  // namespace
