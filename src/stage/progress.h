@@ -19,6 +19,8 @@ inline constexpr StoredInt kHint{"Hint", 0};
 inline constexpr StoredInt kLang{"Lang", 0};  // English; 1 is Japanese
 inline constexpr StoredInt kPrologue{"prologue", 0};
 inline constexpr StoredInt kVolume{"Volume", 1};
+// 1: no screen shake and no flashing (the settings' "reduced effects"); 0 or missing: full effects.
+inline constexpr StoredInt kReducedEffects{"ReducedEffects", 0};
 
 inline constexpr int kLangFirstLaunch = -1;  // the title screen's first-launch test
 

@@ -126,6 +126,13 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                                            std::move(keys));
 }
 
+void ScriptedInput::add(const Event& event) {
+    if (!events_.empty() && event.frame < events_.back().frame) {
+        throw std::logic_error("ScriptedInput::add: an event before the last one");
+    }
+    events_.push_back(event);
+}
+
 void ButtonFrames::press(Vec2 at) {
     latest_ = at;
     if (queuedDown_) return;

@@ -94,6 +94,9 @@ public:
                   std::vector<PauseEvent> pauses = {}, std::vector<KeyEvent> keys = {});
     // Throws std::runtime_error naming the line on a malformed file.
     static std::unique_ptr<ScriptedInput> fromFile(const std::string& path, float screenHeight);
+    // One more event while it runs (a test that taps once the game reaches the state it needs);
+    // its frame is never before those given.
+    void add(const Event& event);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
     ControlState pollControls(uint64_t frame) override;
