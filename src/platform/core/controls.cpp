@@ -58,10 +58,10 @@ void KeyControls::keyDown(Key key) {
                                                                    : ControlAction::FocusNext);
             break;
         case Key::PageUp:
-            scroll_ += 1;
+            scroll_ += kPageNotches;
             break;
         case Key::PageDown:
-            scroll_ -= 1;
+            scroll_ -= kPageNotches;
             break;
         default:
             break;

@@ -133,6 +133,13 @@ void ScriptedInput::add(const Event& event) {
     events_.push_back(event);
 }
 
+void ScriptedInput::add(const KeyEvent& event) {
+    if (!keyEvents_.empty() && event.frame < keyEvents_.back().frame) {
+        throw std::logic_error("ScriptedInput::add: a key event before the last one");
+    }
+    keyEvents_.push_back(event);
+}
+
 void ButtonFrames::press(Vec2 at) {
     latest_ = at;
     if (queuedDown_) return;

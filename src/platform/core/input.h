@@ -97,6 +97,7 @@ public:
     // One more event while it runs (a test that taps once the game reaches the state it needs);
     // its frame is never before those given.
     void add(const Event& event);
+    void add(const KeyEvent& event);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
     ControlState pollControls(uint64_t frame) override;
