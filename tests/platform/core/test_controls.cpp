@@ -53,33 +53,61 @@ constexpr uint8_t bit(ControlAction a) { return static_cast<uint8_t>(a); }
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, WindowKeys,
     ::testing::Values(
-        KeyBatch{"ArrowsSteer", {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_UP, true)},
-                 {-1, 1}, false, 0, 0},
+        KeyBatch{"ArrowsSteer",
+                 {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_UP, true)},
+                 {-1, 1},
+                 false,
+                 0,
+                 0},
         KeyBatch{"WasdSteerAndOppositesCancel",
                  {keyEvent(SDLK_a, true), keyEvent(SDLK_d, true), keyEvent(SDLK_s, true)},
-                 {0, -1}, false, 0, 0},
-        KeyBatch{"ArrowAndWasdOfOneSideAreOneStep",
-                 {keyEvent(SDLK_RIGHT, true), keyEvent(SDLK_d, true)}, {1, 0}, false, 0, 0},
-        KeyBatch{"ReleasedArrowStops", {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_LEFT, false)},
-                 {0, 0}, false, 0, 0},
-        KeyBatch{"ShiftIsPrecise", {keyEvent(SDLK_LSHIFT, true)}, {0, 0}, true, 0, 0},
-        KeyBatch{"SpaceAndEnterConfirm", {keyEvent(SDLK_SPACE, true)}, {0, 0}, false,
-                 bit(ControlAction::Confirm), 0},
-        // Alt+Enter belongs to the window (fullscreen).
-        KeyBatch{"AltEnterIsNoConfirm", {keyEvent(SDLK_RETURN, true, KMOD_LALT)}, {0, 0}, false,
-                 0, 0},
-        KeyBatch{"EscapeGoesBack", {keyEvent(SDLK_ESCAPE, true)}, {0, 0}, false,
-                 bit(ControlAction::Back), 0},
-        KeyBatch{"RRetries", {keyEvent(SDLK_r, true)}, {0, 0}, false, bit(ControlAction::Retry),
+                 {0, -1},
+                 false,
+                 0,
                  0},
+        KeyBatch{"ArrowAndWasdOfOneSideAreOneStep",
+                 {keyEvent(SDLK_RIGHT, true), keyEvent(SDLK_d, true)},
+                 {1, 0},
+                 false,
+                 0,
+                 0},
+        KeyBatch{"ReleasedArrowStops",
+                 {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_LEFT, false)},
+                 {0, 0},
+                 false,
+                 0,
+                 0},
+        KeyBatch{"ShiftIsPrecise", {keyEvent(SDLK_LSHIFT, true)}, {0, 0}, true, 0, 0},
+        KeyBatch{"SpaceAndEnterConfirm",
+                 {keyEvent(SDLK_SPACE, true)},
+                 {0, 0},
+                 false,
+                 bit(ControlAction::Confirm),
+                 0},
+        // Alt+Enter belongs to the window (fullscreen).
+        KeyBatch{
+            "AltEnterIsNoConfirm", {keyEvent(SDLK_RETURN, true, KMOD_LALT)}, {0, 0}, false, 0, 0},
+        KeyBatch{"EscapeGoesBack",
+                 {keyEvent(SDLK_ESCAPE, true)},
+                 {0, 0},
+                 false,
+                 bit(ControlAction::Back),
+                 0},
+        KeyBatch{"RRetries", {keyEvent(SDLK_r, true)}, {0, 0}, false, bit(ControlAction::Retry), 0},
         KeyBatch{"TabAndShiftTab",
                  {keyEvent(SDLK_TAB, true), keyEvent(SDLK_TAB, false), keyEvent(SDLK_LSHIFT, true),
                   keyEvent(SDLK_TAB, true)},
-                 {0, 0}, true, bit(ControlAction::FocusNext) | bit(ControlAction::FocusPrevious),
+                 {0, 0},
+                 true,
+                 bit(ControlAction::FocusNext) | bit(ControlAction::FocusPrevious),
                  0},
-        KeyBatch{"PagesScroll", {keyEvent(SDLK_PAGEUP, true), keyEvent(SDLK_PAGEUP, false),
-                                 keyEvent(SDLK_PAGEUP, true), keyEvent(SDLK_PAGEDOWN, true)},
-                 {0, 0}, false, 0, 12}),
+        KeyBatch{"PagesScroll",
+                 {keyEvent(SDLK_PAGEUP, true), keyEvent(SDLK_PAGEUP, false),
+                  keyEvent(SDLK_PAGEUP, true), keyEvent(SDLK_PAGEDOWN, true)},
+                 {0, 0},
+                 false,
+                 0,
+                 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowKeys, GoingToTheBackgroundLetsGoOfTheKeys) {
@@ -109,12 +137,18 @@ TEST(StickTilt, RestsInsideTheDeadZoneAndReachesOneAtTheRim) {
 TEST(ScriptedKeys, PlayAsTheWindowsKeysDo) {
     testing::ScratchDir dir;
     const auto path = dir.path() / "keys.jsonl";
-    std::ofstream(path) << R"({"frame": 2, "key": "left", "down": true})" "\n"
-                        << R"({"frame": 2, "key": "enter", "down": true})" "\n"
-                        << R"({"frame": 3, "key": "left", "down": false})" "\n"
-                        << R"({"frame": 3, "stick": [0.5, -0.25]})" "\n"
-                        << R"({"frame": 4, "wheel": -2})" "\n"
-                        << R"({"frame": 5, "key": "escape", "down": true})" "\n";
+    std::ofstream(path) << R"({"frame": 2, "key": "left", "down": true})"
+                           "\n"
+                        << R"({"frame": 2, "key": "enter", "down": true})"
+                           "\n"
+                        << R"({"frame": 3, "key": "left", "down": false})"
+                           "\n"
+                        << R"({"frame": 3, "stick": [0.5, -0.25]})"
+                           "\n"
+                        << R"({"frame": 4, "wheel": -2})"
+                           "\n"
+                        << R"({"frame": 5, "key": "escape", "down": true})"
+                           "\n";
     auto input = ScriptedInput::fromFile(path.string(), 888);
     std::vector<ControlState> frames;
     std::vector<std::optional<PauseReason>> pauses;
@@ -137,10 +171,8 @@ TEST(ScriptedKeys, PlayAsTheWindowsKeysDo) {
 TEST(ScriptedKeys, MalformedLinesNameTheLine) {
     testing::ScratchDir dir;
     for (const char* line : {R"({"frame": 1, "key": "f13", "down": true})",
-                             R"({"frame": 1, "key": "left"})",
-                             R"({"frame": 1, "stick": [2, 0]})",
-                             R"({"frame": 1, "stick": 1})",
-                             R"({"frame": 1, "wheel": "up"})"}) {
+                             R"({"frame": 1, "key": "left"})", R"({"frame": 1, "stick": [2, 0]})",
+                             R"({"frame": 1, "stick": 1})", R"({"frame": 1, "wheel": "up"})"}) {
         const auto path = dir.path() / "bad.jsonl";
         std::ofstream(path) << "{\"frame\": 1, \"key\": \"up\", \"down\": true}\n" << line << "\n";
         try {
