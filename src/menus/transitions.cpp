@@ -217,6 +217,15 @@ static bool touchWakesTitle(Engine& engine) {
            !OutsideOfPopup::anyOpen(engine);
 }
 
+void SleepText::update() {
+    // A key's press lasts one frame, which may hold no physics step: heard here.
+    if (sleep == 0 && Input::controls().has(ControlAction::Confirm) &&
+        !OutsideOfPopup::anyOpen(engine())) {
+        sleep = 1;
+        startRoutine("ChangeColor");
+    }
+}
+
 void SleepText::fixedUpdate() {
     if (touchWakesTitle(engine()) && sleep == 0) {
         sleep = 1;
