@@ -19,33 +19,32 @@
 namespace cf {
 namespace {
 
-constexpr const char* kStage = R"({"name": "Stage", "objects": [
-    {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-     "components": [{"type": "Camera"}]},
-    {"name": "Ship", "tag": "Player", "position": [0, -3], "components": [
-        {"type": "SpriteRenderer", "sprite": {"sprite": "ship"}}, {"type": "Player"},
-        {"type": "HitFeedback", "flash": {"object": "Canvas/Flash"}}],
-     "children": [{"name": "HitEffect", "components": [
-        {"type": "EffectEmitter", "shotCount": 0, "alphaV": [0.97, 0.25, 0.4, 0.52, 0.64],
-         "effectObj": {"prefab": {"name": "spark", "components": [{"type": "EffectMove"}]}}},
-        {"type": "EffectPool"}]}]},
-    {"name": "Cover", "tag": "Back", "components": [
-        {"type": "SpriteRenderer", "sprite": {"sprite": "cover"}, "color": [1, 1, 1, 0]},
-        {"type": "Back", "a": 0, "text": {"object": "Canvas/Panel"}, "syncUI": [],
-         "timerBackObj": {"object": "Canvas/Countdown"}}]},
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        {"name": "Flash", "components": [{"type": "Image", "color": [1, 1, 1, 0]}]},
-        {"name": "Countdown", "components": [
-            {"type": "Image"}, {"type": "Text"},
-            {"type": "Timer", "clearView": {"object": "Canvas/ClearView"}}]},
-        {"name": "ClearView", "active": false}]}]})";
+// The hit reaction's stage with a camera, the ship's picture and feedback, and the flash.
+std::string feedbackStage() {
+    Json scene = Json::parse(testing::hitStage());
+    scene["objects"].push_back(Json::parse(R"({"name": "Main Camera", "tag": "MainCamera",
+        "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
+    for (Json& o : scene["objects"]) {
+        if (o["name"] == "Ship") {
+            o["components"].push_back(Json::parse(R"({"type": "SpriteRenderer",
+                "sprite": {"sprite": "ship"}})"));
+            o["components"].push_back(Json::parse(R"({"type": "HitFeedback",
+                "flash": {"object": "Canvas/Flash"}})"));
+        }
+        if (o["name"] == "Canvas") {
+            o["children"].push_back(Json::parse(R"({"name": "Flash",
+                "components": [{"type": "Image", "color": [1, 1, 1, 0]}]})"));
+        }
+    }
+    return scene.dump();
+}
 
 class HitFeedbackTest : public testing::GameTest {
 protected:
     void open(bool hard, bool reduced) {
         Timer::isHardMode = hard;
         if (reduced) store->setInt("ReducedEffects", 1);
-        openScene("Stage", testing::withContinuePanel(kStage));
+        openScene("Stage", feedbackStage());
         frames(2);
         effect = engine->find("Ship/HitEffect");
         sprite = engine->find("Ship")->getComponent<SpriteRenderer>();
