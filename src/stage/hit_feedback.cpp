@@ -53,7 +53,7 @@ void HitFeedback::start() {
 void HitFeedback::lateUpdate() {
     const bool immune = effect && effect->activeSelf();
     const bool stopped = Timer::gameState == GameState::Stopped;
-    blinkTime += Time::deltaTime();
+    if (immune) blinkTime += Time::deltaTime();
     if (immune && !wasImmune) {
         blinkTime = 0;
         if (!reduced) {
