@@ -118,7 +118,7 @@ TEST_F(EndingFlow, ViewingTheLastStageEarnsNothing) {
         EXPECT_EQ(play.stored("prologue"), 3);
         EXPECT_EQ(play.stored("ClearedStage"), kLastStage - 1);
     }
-    // Nor does the title take a viewer to the ending.
+    // Nor does the title take a viewer to the ending, at the next launch.
     Playthrough again(dir_ / "data");
     ASSERT_TRUE(again.tapUntilScene("StageSelect", kAnywhere));
     EXPECT_FALSE(again.active("Canvas/HardSwitch"));
