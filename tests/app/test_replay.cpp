@@ -94,6 +94,39 @@ TEST_F(ReplayRun, APausedRunVerifiesWithItsPause) {
     EXPECT_EQ(r.code, 1) << r.err;
 }
 
+// Keys steer like a drag: a run flown by the keys verifies, and the same run with one frame's
+// keys taken out does not.
+TEST_F(ReplayRun, AKeyboardRunVerifiesWithItsKeys) {
+    writeText(dir_ / "keys.jsonl", R"({"frame": 20, "key": "left", "down": true})"
+                                   "\n"
+                                   R"({"frame": 80, "key": "left", "down": false})"
+                                   "\n"
+                                   R"({"frame": 90, "key": "up", "down": true})"
+                                   "\n");
+    const fs::path file = dir_ / "keys.replay";
+    cf::testing::RunResult r = run("--scene Tutorial --seconds 3 --seed 5 --input " +
+                                   (dir_ / "keys.jsonl").string() + " --record " + file.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = verify(file);
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    std::string text = readText(file);
+    // Frame 100 holds Up: the ship's steer is its sixth and seventh values.
+    const size_t at = text.find("\n100 ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t eol = text.find('\n', at + 1);
+    std::istringstream in(text.substr(at + 1, eol - at - 1));
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), 9u) << "a frame with keys has nine values";
+    EXPECT_EQ(std::stof(words[6]), 1.0f) << "Up held";
+    text.replace(at + 1, eol - at - 1,
+                 words[0] + ' ' + words[1] + ' ' + words[2] + ' ' + words[3] + ' ' + words[4]);
+    writeText(file, text);
+    r = verify(file);
+    EXPECT_EQ(r.code, 1) << r.err;
+}
+
 // One value changed in the input: verification fails at the first check where it shows, and
 // says what differs there.
 TEST_F(ReplayRun, AChangedInputFailsAtTheFrameWhereItShows) {
@@ -143,7 +176,7 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
     auto withLine = [&](const std::string& from, const std::string& to) {
         return edit(good, from, to);
     };
-    // The frame count as a damaged file might claim it, far beyond what the file holds.
+    // The frame count as a damaged file might claim it, far beyond what any recording holds.
     const size_t count = good.find("\nframes ");
     const std::string vastCount = good.substr(0, count) + "\nframes 1000000000000000" +
                                   good.substr(good.find('\n', count + 1));
@@ -153,7 +186,15 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"a frame count beyond the file", vastCount, "a frame of input has five values"},
+        {"a frame count beyond any recording", vastCount, "more than 432000 frames"},
+        {"a frame count beyond the file", edit(good, "\nframes 300", "\nframes 400000"),
+         "a frame of input has five values"},
+        {"a clock far ahead of its fixed steps",
+         withLine("clock 0 0 0 0 0", "clock 0 0 1000000 0 0"), "do not fit its time"},
+        {"a clock of a billion seconds", withLine("clock 0 0 0 0 0", "clock 0 0 0 1e9 0"),
+         "clock times run from 0 to"},
+        {"a clock of no number", withLine("clock 0 0 0 0 0", "clock 0 0 inf 0 0"),
+         "clock times run from 0 to"},
         {"a stored key that is not UTF-8", withLine("\ntouch 0\n", "\ntouch 0\nstore \xff 1\n"),
          "a stored key is not UTF-8"},
         {"truncated", good.substr(0, good.size() / 2), "ends early (truncated?)"},
