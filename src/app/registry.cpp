@@ -137,6 +137,8 @@ void registerAllTypes() {
     r.add<StageChange>("StageChange");
     r.add<StageNumber>("StageNumber");
     r.add<StageMarker>("StageMarker");
+    // Before the badges measure what covers them, the panels are where this frame has them.
+    r.add<PanelFold>("PanelFold");
     r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
