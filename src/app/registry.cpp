@@ -47,7 +47,8 @@ namespace cf {
 void registerAllTypes() {
     registerEngineTypes();
     TypeRegistry& r = TypeRegistry::instance();
-    // The ship publishes its position before the patterns fire and the bullets test against it.
+    // The orders that matter are stated in tests/app/test_frame_order.cpp. The ship publishes
+    // its position in its update, before the lasers test against it in theirs.
     r.add<Player>("Player");
     r.add<BulletPool>("BulletPool");
     r.add<BulletMove>("BulletMove");
@@ -57,14 +58,14 @@ void registerAllTypes() {
     r.add<TimerBar>("TimerBar");
     r.add<LimitStart>("LimitStart");
     r.add<TutorialDnmk>("TutorialDnmk");
-    // Modifiers act after the bullet's own step in each physics step.
+    // Modifiers act on the bullet's own step of each physics step, so they come after it.
     r.add<AimingBullet>("AimingBullet");
     r.add<AsteroidBullet>("AsteroidBullet");
     r.add<DownRef>("DownRef");
     r.add<RandomDownRef>("RandomDownRef");
     r.add<TriggerSpeed>("TriggerSpeed");
     r.add<SinAimBullet>("SinAimBullet");
-    // Lasers test the ship every frame, after it has published its position.
+    // Lasers test the ship every frame, after it has published its position; then the patterns.
     r.add<LaserMove>("LaserMove");
     r.add<RoseMove>("RoseMove");
     r.add<Rose1>("Rose1");
@@ -74,7 +75,8 @@ void registerAllTypes() {
     r.add<SinWall>("SinWall");
     r.add<SinAim>("SinAim");
     r.add<SinCrossDnmk>("SinCrossDnmk");
-    // The movers step before the patterns that read where they stand.
+    // The movers step in the physics steps; the patterns that read where they stand fire in
+    // routines, which run after every update.
     r.add<TrochoidMove>("TrochoidMove");
     r.add<Trochoid3Dnmk>("Trochoid3Dnmk");
     r.add<TrochoidBorder>("TrochoidBorder");
