@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <new>
 #include <iterator>
 #include <sstream>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "app/window_renderer.h"
 #include "app/window_stats.h"
 #include "platform/base/file_writer.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
@@ -345,13 +347,9 @@ private:
     void openSession() {
         if (options_.replay) {
             replay_ = Replay::readFile(*options_.replay);
-            run_.seed = replay_->seed;
-            if (!run_.dataDir) {
-                scratch_.emplace();
-                run_.dataDir = scratch_->path();
-            }
+            run_ = replayRun(options_, replay_->seed, scratch_.emplace());
         }
-        session_ = startSession(run_, true);
+        session_ = startSession(run_, true, replay_ ? options_.dataDir : std::nullopt);
         if (replay_) prepareReplay(engine(), *replay_);
     }
 
@@ -625,9 +623,14 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         while (run.step()) {
         }
         return run.finish();
+    } catch (const OutputError& e) {
+        std::cerr << "curvefire: " << e.what() << '\n';
+        return 1;
     } catch (const std::runtime_error& e) {
         // Bad flags, data files and input scripts all end here with their own message.
         std::cerr << "curvefire: " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "curvefire: out of memory\n";
     }
     return 2;
 }
