@@ -64,6 +64,7 @@ void registerAllTypes() {
     // Modifiers act on the bullet's own step of each physics step, so they come after it.
     r.add<AimingBullet>("AimingBullet");
     r.add<AsteroidBullet>("AsteroidBullet");
+    // No shipped stage uses DownRef (RandomDownRef's fixed turn): a stage's data may, untouched.
     r.add<DownRef>("DownRef");
     r.add<RandomDownRef>("RandomDownRef");
     r.add<TriggerSpeed>("TriggerSpeed");
@@ -110,6 +111,8 @@ void registerAllTypes() {
     r.add<GameStateLimitter>("GameStateLimitter");
     r.add<EffectPool>("EffectPool");
     r.add<EffectMove>("EffectMove");
+    // For a pooled particle with a trail, which no shipped one has: without it the trail streaks
+    // from where the particle was parked.
     r.add<TailContro>("TailContro");
     r.add<EffectEmitter>("EffectEmitter");
     // What the stage shows of itself, and its pause.
@@ -119,6 +122,7 @@ void registerAllTypes() {
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
     r.add<BannerAdController>("BannerAdController");
+    // In no scene: it declares the developer switch, which the dumps and replays list.
     r.add<DevelopperMode>("DevelopperMode");
     // The menus: scene changes, the title, the stage select and the story.
     r.add<SceneMoveEffect>("SceneMoveEffect");
@@ -147,6 +151,7 @@ void registerAllTypes() {
     r.add<ScenarioDisplayer>("ScenarioDisplayer");
     // Music, the sound button and the smaller menu controls.
     r.add<StageSelectAudio>("StageSelectAudio");
+    // In no scene: stage tracks alone, for a scene loaded once that has no stage select's audio.
     r.add<AudioRandom>("AudioRandom");
     r.add<MuteButton>("MuteButton");
     r.add<VolumeSlider>("VolumeSlider");
