@@ -639,7 +639,11 @@ private:
         }
     }
 
-    // The drawing-path trial, one present at a time.
+    // The drawing-path trial, one present at a time. A lost accelerated path leaves its GL
+    // driver loaded (about 70 MB resident under Mesa's software driver, once per machine: the next
+    // start recalls the choice): the window is made for OpenGL, so SDL holds the library while it
+    // is open, and most of it is LLVM, which is linked never to unload. Its pages are the file's,
+    // clean, and go back to the system whenever memory is short.
     void tryPaths() {
         if (auto next = trial_.presented(processCpuSeconds())) switchTo(*next);
         if (trial_.done()) {
