@@ -195,12 +195,22 @@ void touchEveryCopy(World& w, size_t lines) {
     }
 }
 
-// Seconds that `work` takes on a fresh world whose pool holds 65,536 copies of the template;
-// making and freeing the world are not timed.
+// Writes twice the last-level cache's worth of other memory, so that timed work finds none of
+// its own in the caches, whatever ran before it.
+void evictCaches() {
+    static std::vector<unsigned char> other(64u << 20);
+    auto* bytes = reinterpret_cast<volatile unsigned char*>(other.data());
+    for (size_t i = 0; i < other.size(); i += 64)
+        bytes[i] = static_cast<unsigned char>(bytes[i] + 1);
+}
+
+// Seconds that `work` takes on a fresh world whose pool holds 65,536 copies of the template,
+// none of them in the caches; making and freeing the world are not timed.
 template <class Work>
 double onFreshPool(GameObject* (World::*makeTemplate)(), Work work) {
     auto w = std::make_unique<World>();
     w->pool->CreatePool(((*w).*makeTemplate)(), 0, 65536);
+    evictCaches();
     const auto start = std::chrono::steady_clock::now();
     work(*w);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
