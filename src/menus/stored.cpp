@@ -23,4 +23,9 @@ void write(const Engine& engine, const std::string& key, int value) {
 
 bool japanese(const Engine& engine) { return read(engine, progress::kLang) == 1; }
 
+bool endingDue(const Engine& engine) {
+    return progress::endingDue(read(engine, progress::kPrologue),
+                               read(engine, progress::kClearedStage));
+}
+
 }  // namespace cf::stored

@@ -17,6 +17,8 @@ int read(const Engine& engine, const std::string& key, int fallback);
 void write(const Engine& engine, const std::string& key, int value);
 // "Lang" reads 1 for Japanese; anything else is English.
 bool japanese(const Engine& engine);
+// The story's ending is earned and not yet seen (progress::endingDue on the stored values).
+bool endingDue(const Engine& engine);
 
 }  // namespace stored
 }  // namespace cf

@@ -115,7 +115,7 @@ public:
     void start() override;
     void fixedUpdate();
 
-    static std::string nextScene(int prologue);
+    static std::string nextScene(int prologue, int clearedStage);
 
 private:
     Routine ChangeColor();

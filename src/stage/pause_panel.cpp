@@ -26,6 +26,8 @@ void PausePanel::onDisable() {
 }
 
 void PausePanel::Heard(PauseReason reason) {
+    // A full-screen advert already holds the game still, and its panel alone takes input.
+    if (engine().cover() && engine().cover() != panel) return;
     if (engine().pause().paused()) {
         if (reason == PauseReason::Key) Resume();
         return;
@@ -35,8 +37,8 @@ void PausePanel::Heard(PauseReason reason) {
 
 void PausePanel::Pause() {
     if (!engine().pause().paused()) Log::info("paused");
-    engine().pause().pause();
     if (panel) panel->setActive(true);
+    engine().pause().pause(panel);
 }
 
 void PausePanel::Resume() {

@@ -1,7 +1,6 @@
 #include "stage/player.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -16,18 +15,15 @@ void Player::declare(Declare<Player>& d) {
         .working("playerPos", &Player::playerPos)
         .working("mousePos", &Player::mousePos)
         .working("effect", &Player::effect)
-        .working("wasPaused", &Player::wasPaused)
         .method("Hidan", &Player::Hidan);
 }
 
 void Player::start() { effect = gameObject().child(0); }
 
 void Player::update() {
-    if (engine().pause().paused()) {
-        wasPaused = true;
-    } else {
-        drag();
-    }
+    // Paused behind its panel the game does not run at all; while a scene is left from the pause
+    // it runs with the ship held.
+    if (!engine().pause().paused()) drag();
     staPosition = transform().position();
 }
 
@@ -35,10 +31,16 @@ void Player::drag() {
     Camera* camera = Camera::main();
     if (!camera) return;
     auto world = [&](Vec2 screen) { return camera->screenToWorldPoint({screen.x, screen.y, 0}); };
-    // A drag held across a pause carries on from where the ship stands.
-    if (Input::getMouseButtonDown() || std::exchange(wasPaused, false)) {
+    if (Input::getMouseButtonDown()) {
         playerPos = transform().position();
         mousePos = world(Input::mousePosition());
+    } else if (Input::getMouseButton() && engine().pause().resumedThisFrame()) {
+        // A drag held across a pause carries on from where the ship stands: the way the finger
+        // went behind the panel is not the ship's.
+        Vec3 then = world(engine().pause().pointerAtPause());
+        Vec3 now = world(Input::mousePosition());
+        mousePos.x += now.x - then.x;
+        mousePos.y += now.y - then.y;
     }
     if (Input::getMouseButton()) {
         Vec3 current = Input::touchSupported() && Input::touchCount() > 0
@@ -59,7 +61,7 @@ void Player::drag() {
 }
 
 void Player::Hidan() {
-    if (Timer::gameState == 0 && effect) effect->setActive(true);
+    if (Timer::gameState == GameState::Playing && effect) effect->setActive(true);
 }
 
 }  // namespace cf

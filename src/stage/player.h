@@ -25,7 +25,6 @@ private:
     Vec3 playerPos{0, 0, 0};
     Vec3 mousePos{0, 0, 0};
     GameObject* effect = nullptr;
-    bool wasPaused = false;
 };
 
 }  // namespace cf

@@ -32,6 +32,9 @@ class Playthrough {
 public:
     // A launch on `dataDir` as it is: the process-wide variables at their launch values.
     explicit Playthrough(const std::filesystem::path& dataDir) : Playthrough(launchOn(dataDir)) {}
+    // The same with the command line's other choices (scene, stage, view, stored keys).
+    Playthrough(const std::filesystem::path& dataDir, RunOptions options)
+        : Playthrough(withData(std::move(options), dataDir)) {}
     // A launch as the flags say, on the data folder they name (which must be given).
     explicit Playthrough(const RunOptions& options) {
         GlobalRegistry::instance().resetAll();
@@ -129,7 +132,9 @@ public:
 
 private:
     static RunOptions launchOn(const std::filesystem::path& dataDir) {
-        RunOptions options;
+        return withData({}, dataDir);
+    }
+    static RunOptions withData(RunOptions options, const std::filesystem::path& dataDir) {
         options.headless = true;
         options.dataDir = dataDir;
         return options;

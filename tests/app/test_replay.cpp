@@ -143,7 +143,7 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
     auto withLine = [&](const std::string& from, const std::string& to) {
         return edit(good, from, to);
     };
-    // The frame count as a damaged file might claim it, far beyond what the file holds.
+    // The frame count as a damaged file might claim it, far beyond what any recording holds.
     const size_t count = good.find("\nframes ");
     const std::string vastCount = good.substr(0, count) + "\nframes 1000000000000000" +
                                   good.substr(good.find('\n', count + 1));
@@ -153,7 +153,15 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"a frame count beyond the file", vastCount, "a frame of input has five values"},
+        {"a frame count beyond any recording", vastCount, "more than 432000 frames"},
+        {"a frame count beyond the file", edit(good, "\nframes 300", "\nframes 400000"),
+         "a frame of input has five values"},
+        {"a clock far ahead of its fixed steps",
+         withLine("clock 0 0 0 0 0", "clock 0 0 1000000 0 0"), "do not fit its time"},
+        {"a clock of a billion seconds", withLine("clock 0 0 0 0 0", "clock 0 0 0 1e9 0"),
+         "clock times run from 0 to"},
+        {"a clock of no number", withLine("clock 0 0 0 0 0", "clock 0 0 inf 0 0"),
+         "clock times run from 0 to"},
         {"a stored key that is not UTF-8", withLine("\ntouch 0\n", "\ntouch 0\nstore \xff 1\n"),
          "a stored key is not UTF-8"},
         {"truncated", good.substr(0, good.size() / 2), "ends early (truncated?)"},

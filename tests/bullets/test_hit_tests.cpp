@@ -142,11 +142,11 @@ TEST_F(Hits, WideRectangleReachesOnlyItsHalfLengthAcross) {
 
 TEST_F(Hits, EveryStepOfAnOverlapCallsHidanButOnlyPlayAcceptsIt) {
     BulletMove& b = *bullet(false, 0, 0.1f, 0);
-    for (int state : {1, 2, -1}) {
+    for (GameState state : {GameState::Stopped, GameState::Cleared, GameState::ViewMode}) {
         Timer::gameState = state;
-        EXPECT_FALSE(hitsAt(b, {0, 0})) << state;
+        EXPECT_FALSE(hitsAt(b, {0, 0})) << static_cast<int>(state);
     }
-    Timer::gameState = 0;
+    Timer::gameState = GameState::Playing;
     EXPECT_TRUE(hitsAt(b, {0, 0}));
 }
 

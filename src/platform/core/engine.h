@@ -170,7 +170,8 @@ public:
     // While an object covers the screen (a full-screen advert), the game stands still as an app
     // does under one: from the next frame on, frames poll input, run the frame-start hooks and
     // draw, but game time, physics steps, updates and routines wait, and only the cover's own
-    // elements take taps. Null uncovers; the frame in which that happens runs in full.
+    // elements take taps (and the cover's own behaviours start). Null uncovers; the frame in
+    // which that happens runs in full.
     void setCover(GameObject* cover) { cover_ = cover; }
     GameObject* cover() const { return cover_; }
 
@@ -221,6 +222,8 @@ private:
     void queueStart(Behaviour& b);
     void refreshRunnable(Behaviour& b);
     void runPendingStarts();
+    // Under a cover, the starts of the cover's own behaviours (its texts choose their language).
+    void runPendingStartsWithin(const GameObject& root);
     void flushDestroyed();
     void destroyNow(GameObject* object);
     void freeObject(GameObject* object);
