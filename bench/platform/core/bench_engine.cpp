@@ -112,14 +112,20 @@ struct Sleeper : Behaviour {
 };
 
 // 100k routines each waking every 2 s, their phases spread evenly: at 60 fps about 833 wake in
-// each frame.
+// each frame. With a second argument of 64, waits of 64 lengths (1 s to 2.97 s, a 32nd of a
+// second apart, about 2 s on average) are mixed as a busy stage mixes them; their floor is the
+// one-length case in the same run.
 void BM_RoutinesSteadyFrame(benchmark::State& state) {
     Log::setEchoToStderr(false);
     TypeRegistry::instance().add<Sleeper>("BenchSleeper");
     Engine engine(benchOptions());
     auto* host = engine.addComponent<Sleeper>(*engine.createObject("host"));
     const auto n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) host->startRoutine(host->sleep(2.0 * i / n, 2.0));
+    const auto lengths = static_cast<int>(state.range(1));
+    for (int i = 0; i < n; ++i) {
+        const double period = lengths == 1 ? 2.0 : 1.0 + (i % lengths) / 32.0;
+        host->startRoutine(host->sleep(period * i / n, period));
+    }
     for (int i = 0; i < 240; ++i) engine.frame(1.0 / 60);  // every routine in its cycle
     const uint64_t wakes = host->wakes;
     std::vector<double> samples;
@@ -131,7 +137,12 @@ void BM_RoutinesSteadyFrame(benchmark::State& state) {
     state.counters["ns_per_woken"] = medianOf(samples) * 1e9 / perFrame;
     state.counters["waiting"] = static_cast<double>(engine.scheduler().waitingCount());
 }
-BENCHMARK(BM_RoutinesSteadyFrame)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoutinesSteadyFrame)
+    ->ArgNames({"routines", "lengths"})
+    ->Args({100000, 1})
+    ->Args({100000, 64})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Every routine wakes in the same frame: 100k waits of 1 s begun together. Only that frame and
 // the next are timed (so that the figure also holds whatever a scheduler defers to the next
