@@ -1,5 +1,6 @@
 // Engine core costs: a fixedUpdate pass over many behaviours, the routine scheduler in a steady
-// frame and in a frame where every routine wakes, and copying a template.
+// frame (waits of one length, or of 64 mixed) and in a frame where every routine wakes, each
+// against bare coroutines resumed as it resumes them, and copying a template.
 //
 // Frame-sized benchmarks time each frame themselves and report the median frame as a counter
 // (median_us), since a mean hides the frames that matter.
@@ -249,6 +250,55 @@ BENCHMARK(BM_BareResumeBaseline)
     ->Args({100000, 100000, 0})
     ->Args({100000, 833, 1})
     ->Args({100000, 100000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor under waits of mixed lengths: the same routine-sized coroutines resumed in the order
+// the mixed steady frame wakes its routines (worked out beforehand from the same lengths and
+// phases, by wake time), so that each frame's resumes are as scattered through memory as there.
+void BM_BareResumeMixedBaseline(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const auto lengths = static_cast<int>(state.range(1));
+    uint64_t counter = 0;
+    std::vector<std::coroutine_handle<>> bare;
+    std::vector<double> period(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        bare.push_back(routineSizedLoop(&counter, 0, 2).handle);
+        period[static_cast<size_t>(i)] = lengths == 1 ? 2.0 : 1.0 + (i % lengths) / 32.0;
+        next[static_cast<size_t>(i)] = period[static_cast<size_t>(i)] * i / n;
+    }
+    // Ten seconds of frames after the same four of warming up.
+    std::vector<std::vector<int>> frames;
+    for (int f = 1; f <= 840; ++f) {
+        const double now = f / 60.0;
+        std::vector<std::pair<double, int>> due;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            while (next[k] <= now) {
+                due.emplace_back(next[k], i);
+                next[k] += period[k];
+            }
+        }
+        std::sort(due.begin(), due.end());
+        if (f <= 240) continue;
+        frames.emplace_back();
+        for (const auto& [at, i] : due) frames.back().push_back(i);
+    }
+    size_t frame = 0;
+    uint64_t resumed = 0;
+    for (auto _ : state) {
+        for (int i : frames[frame]) bare[static_cast<size_t>(i)].resume();
+        resumed += frames[frame].size();
+        if (++frame == frames.size()) frame = 0;
+        benchmark::DoNotOptimize(counter);
+    }
+    state.counters["ns_per_resumed"] = benchmark::Counter(
+        static_cast<double>(resumed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (std::coroutine_handle<>& b : bare) b.destroy();
+}
+BENCHMARK(BM_BareResumeMixedBaseline)
+    ->ArgNames({"routines", "lengths"})
+    ->Args({100000, 1})
+    ->Args({100000, 64})
     ->Unit(benchmark::kMicrosecond);
 
 // A second floor: the same routine-sized coroutines, each also writing down when it next wakes
