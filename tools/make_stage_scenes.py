@@ -5,13 +5,13 @@ apart: SampleScene and ViewModeStage differ only in their name; the Tutorial als
 to play, and in its buttons (the clear view's one button goes on with the story).
 
 Run from the repository root: tools/make_stage_scenes.py"""
-import json
 import pathlib
 import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import STAGES, button, centred, fade, scene_button, text  # noqa: E402
+from scene_parts import (STAGES, button, centred, fade, finish_check, scene_button,  # noqa: E402
+                         text, write_scene)
 from ornament_parts import screen_effect, star_field  # noqa: E402
 
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
@@ -112,7 +112,10 @@ def clear_view(scene, tutorial):
                            words],
             "children": [
                 text("Caption", "Stage clear", "ステージクリア", centred(0, 260, 640, 140), 80),
-            ] + buttons}
+            ] + ([] if tutorial else [
+                # Shown by the record keeper when this clear beat the stage's best.
+                dict(text("NewBest", "New best!", "自己ベスト更新！", centred(0, 150, 640, 64), 44,
+                          color=[1, 0.86, 0.45, 1]), active=False)]) + buttons}
 
 
 def pause_panel(scene, tutorial):
@@ -158,7 +161,12 @@ def hud(tutorial):
     pause_button["rect"] = centred(-75, -80, 90, 90, anchor=(1, 1))
     return {
         "name": "Hud", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}],
+        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}]
+        + ([] if tutorial else [
+            # The stage's best result; the tutorial keeps none.
+            {"type": "StageRecord", "timerObj": {"object": "Canvas/Countdown"},
+             "hitEffect": {"object": "Ship/HitEffect"},
+             "newBest": {"object": "Canvas/ClearView/NewBest"}}]),
         "children": [
             {"name": "HardFrame", "active": False,
              "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
@@ -270,8 +278,7 @@ def stage_scene(name, enemies, tutorial=False):
 
 
 def write(scene):
-    path = ROOT / (scene["name"] + ".json")
-    path.write_text(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+    write_scene(ROOT, scene)
 
 
 def main():
@@ -286,3 +293,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    finish_check()

@@ -41,6 +41,7 @@
 #include "stage/pause_panel.h"
 #include "stage/player.h"
 #include "stage/stage_hud.h"
+#include "stage/stage_record.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -111,6 +112,7 @@ void registerAllTypes() {
     r.add<EffectEmitter>("EffectEmitter");
     // What the stage shows of itself, and its pause.
     r.add<StageHud>("StageHud");
+    r.add<StageRecord>("StageRecord");
     r.add<PausePanel>("PausePanel");
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
@@ -127,6 +129,7 @@ void registerAllTypes() {
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");
     r.add<Translator>("Translator");
+    r.add<LanguageMark>("LanguageMark");
     r.add<LanguageChanger>("LanguageChanger");
     r.add<hintController>("hintController");
     r.add<StageChange>("StageChange");
@@ -135,6 +138,7 @@ void registerAllTypes() {
     r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
+    r.add<StageRecordText>("StageRecordText");
     r.add<stageSelectTutorials>("stageSelectTutorials");
     r.add<SwitchButtonSC>("SwitchButtonSC");
     r.add<ModeLabel>("ModeLabel");
@@ -143,8 +147,10 @@ void registerAllTypes() {
     r.add<StageSelectAudio>("StageSelectAudio");
     r.add<AudioRandom>("AudioRandom");
     r.add<MuteButton>("MuteButton");
+    r.add<VolumeSlider>("VolumeSlider");
     r.add<OutsideOfPopup>("OutsideOfPopup");
     r.add<DeleteData>("DeleteData");
+    r.add<SettingSwitch>("SettingSwitch");
     r.add<URLOpener>("URLOpener");
     // Decoration last: it only shows what play has done.
     r.add<RoseEmitter>("RoseEmitter");

@@ -103,8 +103,9 @@ void SceneMoveButton::Onclick() {
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
             // Watching the last stage earns nothing: only a real clear leads to the ending.
-            sceneName =
-                Timer::gameState != GameState::ViewMode && stored::endingDue(engine()) ? "prologue" : "StageSelect";
+            sceneName = Timer::gameState != GameState::ViewMode && stored::endingDue(engine())
+                            ? "prologue"
+                            : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
@@ -203,10 +204,7 @@ void SleepText::start() {
     // The desktop build's window is always 500 × 888 and windowed: the runner opens it so.
     text = getComponent<Text>();
     if (Store* store = engine().store()) {
-        if (store->getInt(progress::kLang.key, progress::kLangFirstLaunch) ==
-            progress::kLangFirstLaunch) {
-            store->setInt(progress::kLang.key, systemLanguage() == "ja" ? 1 : 0);
-        }
+        progress::decideLanguage(*store);
         store->saveInBackground();
     }
 }
@@ -217,6 +215,15 @@ void SleepText::start() {
 static bool touchWakesTitle(Engine& engine) {
     return Input::getMouseButton() && PointerRouter::pressedElement() == nullptr &&
            !OutsideOfPopup::anyOpen(engine);
+}
+
+void SleepText::update() {
+    // A key's press lasts one frame, which may hold no physics step: heard here.
+    if (sleep == 0 && Input::controls().has(ControlAction::Confirm) &&
+        !OutsideOfPopup::anyOpen(engine())) {
+        sleep = 1;
+        startRoutine("ChangeColor");
+    }
 }
 
 void SleepText::fixedUpdate() {

@@ -113,6 +113,7 @@ public:
     static void declare(Declare<SleepText>& d);
     void validate(Validator& v) const;
     void start() override;
+    void update();
     void fixedUpdate();
 
     static std::string nextScene(int prologue, int clearedStage);

@@ -2,6 +2,8 @@
 
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/ui/ui.h"
 #include "platform/core/type_registry.h"
 
 namespace cf {
@@ -23,6 +25,20 @@ void PausePanel::onEnable() {
 void PausePanel::onDisable() {
     engine().pause().unlisten(listener);
     listener = 0;
+}
+
+void PausePanel::update() {
+    if (!Input::controls().has(ControlAction::Retry)) return;
+    // The retry buttons of the panels that may be showing, pressed as a tap would press them.
+    for (const char* path : {"Canvas/PausePanel/RetryButton", "Canvas/GameOver/RetryButton",
+                             "Canvas/ClearView/RetryButton"}) {
+        GameObject* o = engine().find(path);
+        Button* b = o && o->activeInHierarchy() ? o->getComponent<Button>() : nullptr;
+        if (b && b->isActiveAndEnabled() && b->interactable) {
+            b->press();
+            return;
+        }
+    }
 }
 
 void PausePanel::Heard(PauseReason reason) {

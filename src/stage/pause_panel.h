@@ -6,6 +6,7 @@
 // play had already stopped, and the game goes on from exactly where it stood; the pause key
 // pressed again resumes. A button on screen pauses too, for touch. The ship does not follow the
 // pointer while paused, and a drag held across the pause carries on from where the ship stands.
+// R retries from this panel and from the end panels.
 
 #include "platform/core/behaviour.h"
 #include "platform/core/fields.h"
@@ -25,6 +26,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void update();
     // The pause button's: the same as the pause key, without the toggle.
     void Pause();
     void Resume();

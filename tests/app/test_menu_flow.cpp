@@ -104,7 +104,7 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
         EXPECT_EQ(play.global("enemyNumber"), 1);
         EXPECT_TRUE(play.active("Canvas/AfterNext"));
         EXPECT_EQ(play.global("isAfterNext"), false);
-        EXPECT_EQ(play.field("Canvas/AfterNext", "Text", "text"), "Stage1");
+        EXPECT_EQ(play.field("Canvas/AfterNext", "Text", "text"), "Stage 1");
         EXPECT_TRUE(logged("info: 1"));
 
         // Stage 1 cleared by an idle ship: retry it.

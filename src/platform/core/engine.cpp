@@ -582,8 +582,10 @@ void Engine::frame(double realDelta) {
     if (input_) {
         pointer_ = input_->poll(frameCount_, previous);
         if (std::optional<PauseReason> r = input_->pollPause(frameCount_)) pause_.request(*r);
+        controls_ = input_->pollControls(frameCount_);
     } else {
         pointer_.wentDown = pointer_.released = false;
+        controls_ = {};
     }
     // Decided after input, so that the tap that dismisses the cover lets this frame run.
     const bool covered = cover_ != nullptr;
@@ -620,9 +622,11 @@ void Engine::frame(double realDelta) {
 
     // 4. update
     runPendingStarts();
+    steeringClaimed_ = false;
     for (auto& s : stores_) {
         if (s) s->updateAll();
     }
+    steeringClaimedBefore_ = steeringClaimed_;
 
     // 5. routines
     scheduler_.runFrame();

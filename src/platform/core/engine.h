@@ -156,6 +156,10 @@ public:
     void setInputSource(std::unique_ptr<InputSource> source) { input_ = std::move(source); }
     InputSource* inputSource() const { return input_.get(); }
     const PointerState& pointer() const { return pointer_; }
+    const ControlState& controls() const { return controls_; }
+    void claimSteering() { steeringClaimed_ = true; }
+    // Whether the steering keys were claimed in the last frame that ran its updates.
+    bool steeringClaimed() const { return steeringClaimedBefore_; }
     PauseService& pause() { return pause_; }
     Store* store() const { return store_; }
     void setStore(Store* store) { store_ = store; }
@@ -244,6 +248,8 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::unique_ptr<InputSource> input_;
     PointerState pointer_;
+    ControlState controls_;
+    bool steeringClaimed_ = false, steeringClaimedBefore_ = false;
     PauseService pause_{*this};
     Store* store_ = nullptr;
     std::function<void()> renderHook_;
