@@ -116,6 +116,9 @@ struct Sleeper : Behaviour {
 // each frame. With a second argument of 64, waits of 64 lengths (1 s to 2.97 s, a 32nd of a
 // second apart, about 2 s on average) are mixed as a busy stage mixes them; their floor is the
 // one-length case in the same run.
+// Routine i's wait in the steady frame: 2 s, or one of `lengths` a 32nd of a second apart from 1 s.
+double waitLength(int i, int lengths) { return lengths == 1 ? 2.0 : 1.0 + (i % lengths) / 32.0; }
+
 void BM_RoutinesSteadyFrame(benchmark::State& state) {
     Log::setEchoToStderr(false);
     TypeRegistry::instance().add<Sleeper>("BenchSleeper");
@@ -124,7 +127,7 @@ void BM_RoutinesSteadyFrame(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     const auto lengths = static_cast<int>(state.range(1));
     for (int i = 0; i < n; ++i) {
-        const double period = lengths == 1 ? 2.0 : 1.0 + (i % lengths) / 32.0;
+        const double period = waitLength(i, lengths);
         host->startRoutine(host->sleep(period * i / n, period));
     }
     for (int i = 0; i < 240; ++i) engine.frame(1.0 / 60);  // every routine in its cycle
@@ -263,7 +266,7 @@ void BM_BareResumeMixedBaseline(benchmark::State& state) {
     std::vector<double> period(static_cast<size_t>(n)), next(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         bare.push_back(routineSizedLoop(&counter, 0, 2).handle);
-        period[static_cast<size_t>(i)] = lengths == 1 ? 2.0 : 1.0 + (i % lengths) / 32.0;
+        period[static_cast<size_t>(i)] = waitLength(i, lengths);
         next[static_cast<size_t>(i)] = period[static_cast<size_t>(i)] * i / n;
     }
     // Ten seconds of frames after the same four of warming up.
