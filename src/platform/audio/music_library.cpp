@@ -239,6 +239,11 @@ void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool rende
     });
 }
 
+bool MusicLibrary::beingMade(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return !loaded_.contains(name) && (ahead_.contains(name) || rendering_.contains(name));
+}
+
 const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
     {
         std::unique_lock lock(mutex_);
