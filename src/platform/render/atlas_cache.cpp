@@ -112,16 +112,6 @@ std::string millis(double ms) {
 
 }  // namespace
 
-fs::path userCacheFolder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
-        return fs::path(xdg) / "curvefire";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return fs::path(home) / ".cache" / "curvefire";
-    }
-    return {};
-}
-
 fs::path AtlasCache::fileFor(float scale) const {
     char name[48];
     std::snprintf(name, sizeof name, "atlas@%.3f.bin", static_cast<double>(scale));

@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/device.h"  // userCacheFolder(), where the atlas is kept
+
 namespace cf {
 
 class Atlas;
-
-// $XDG_CACHE_HOME/curvefire, else ~/.cache/curvefire; empty when neither variable is set.
-std::filesystem::path userCacheFolder();
 
 class AtlasCache {
 public:
