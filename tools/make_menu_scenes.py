@@ -9,8 +9,8 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import (FADE, LIGHT, button, camera, centred, fade, reserved,  # noqa: E402
-                         scene_button, text)
+from scene_parts import (FADE, LIGHT, STAGES, button, camera, centred, fade,  # noqa: E402
+                         reserved, scene_button, text)
 from ornament_parts import (confirm_delete, growing_rose, language_pair, menu_buttons,  # noqa: E402
                             music_object, mute_button, rose_emitter, screen_effect, settings_popup,
                             star_field, waiting_mark, wing)
@@ -46,7 +46,6 @@ def read_table(name, language):
     return rows
 
 
-STAGES = 25
 # The stages with a hint (H in the content plan): a stage's position here numbers its stored bit.
 HINT_STAGES = [9, 13, 14, 16, 17, 18, 20, 22, 23, 24]
 COEFFICIENT_STAGES = [9, 16]

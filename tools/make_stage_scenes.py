@@ -11,10 +11,9 @@ import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import button, centred, fade, scene_button, text  # noqa: E402
+from scene_parts import STAGES, button, centred, fade, scene_button, text  # noqa: E402
 from ornament_parts import screen_effect, star_field  # noqa: E402
 
-STAGES = 25
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
 ROOT = ASSETS / "scenes"
 

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "bullets/bullet_move.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
 #include "platform/base/random.h"
 #include "platform/base/store.h"
 #include "platform/base/utf8.h"
+#include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "stage/player.h"
 #include "stage/timer.h"
@@ -170,7 +174,7 @@ StateCheck checkState(Engine& engine, uint64_t frame) {
         // A sum of mixed positions: the same set in any store order gives the same value.
         c.bulletHash += mix((uint64_t{bits(p.x)} << 32) | bits(p.y));
     });
-    c.gameState = Timer::gameState;
+    c.gameState = static_cast<int>(Timer::gameState);
     engine.forEach<Timer>([&](Timer& t) {
         if (!c.countdown && t.gameObject().activeInHierarchy()) c.countdown = t.GetTime();
     });
@@ -284,6 +288,18 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
     in.expectWord("clock", 6);
     r.clock = {in.number<uint64_t>(1), in.number<uint64_t>(2), in.number<double>(3),
                in.number<double>(4), in.number<double>(5)};
+    // The fixed steps catch up with the clock's time in the first frame: a clock that is not a
+    // session's would run that loop for hours.
+    for (const double t : {r.clock.time, r.clock.unscaledTime, r.clock.realtime}) {
+        if (!(t >= 0 && t <= kMaxClockSeconds)) {
+            in.fail("clock times run from 0 to " + exact(kMaxClockSeconds) + " seconds");
+        }
+    }
+    const double stepTime = static_cast<double>(r.clock.fixedSteps) * Time::kFixedStep;
+    if (r.clock.frame > kMaxClockFrames ||
+        std::abs(stepTime - r.clock.time) > 2 * Time::kFixedStep) {
+        in.fail("the clock's frame count or fixed steps do not fit its time");
+    }
     in.need("touch");
     in.expectWord("touch", 2);
     r.touch = in.number<int>(1) != 0;
@@ -306,6 +322,9 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
         } else {
             in.expectWord("frames", 2);
             frameCount = in.number<size_t>(1);
+            if (frameCount > kMaxFrames) {
+                in.fail("more than " + std::to_string(kMaxFrames) + " frames");
+            }
             break;
         }
     }
@@ -357,11 +376,9 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
 }
 
 Replay Replay::readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ReplayError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string());
+    FileRead read = readBoundedFile(file, kMaxFileBytes);
+    if (!read.ok) throw ReplayError(file.string() + ": " + read.reason);
+    return parse(read.data, file.string());
 }
 
 void Replay::writeFile(const fs::path& file) const {
@@ -409,7 +426,19 @@ ReplayRecorder::ReplayRecorder(Engine& engine, uint64_t seed, const std::string&
     replay_.frames.reserve(2048);
 }
 
+void ReplayRecorder::record(const PointerState& pointer) {
+    if (replay_.frames.size() == Replay::kMaxFrames) {
+        if (!full_)
+            Log::warning("replay: the recording stops at its limit of " +
+                         std::to_string(Replay::kMaxFrames) + " frames");
+        full_ = true;
+        return;
+    }
+    replay_.frames.push_back({pendingDt_, pointer, {}});
+}
+
 void ReplayRecorder::afterFrame() {
+    if (full_) return;
     const uint64_t n = replay_.frames.size();
     if (n > 0 && n % Replay::kCheckEvery == 0) replay_.checks.push_back(checkState(engine_, n));
 }

@@ -49,7 +49,8 @@ void StageChange::declare(Declare<StageChange>& d) {
 
 void StageChange::validate(Validator& v) const {
     if (stageNum < 0 || stageNum >= progress::kStages) {
-        v.error("stageNum", std::to_string(stageNum) + " is not a stage (0 to 24)");
+        v.error("stageNum", std::to_string(stageNum) + " is not a stage (0 to " +
+                                std::to_string(progress::kStages - 1) + ")");
     }
     if (Locked.empty()) v.error("Locked", "needs a picture");
     if (notCleared.empty()) v.error("notCleared", "needs a picture");

@@ -8,6 +8,7 @@
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/store.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
@@ -97,7 +98,7 @@ void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
     Time::setTimeScale(1);
     if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
-    if (isStart) Timer::gameState = 0;
+    if (isStart) Timer::gameState = GameState::Playing;
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
             sceneName =
@@ -108,7 +109,7 @@ void SceneMoveButton::Onclick() {
             AfterNEXT::isAfterNext = true;
         }
     }
-    if (isViewMode) Timer::gameState = -1;
+    if (isViewMode) Timer::gameState = GameState::ViewMode;
     SME->LoadScene(sceneName);
 }
 
@@ -219,7 +220,7 @@ void SleepText::fixedUpdate() {
 
 Routine SleepText::ChangeColor() {
     while (sleep == 1) {
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n -= speed;
         if (n == 0) sleep = 2;
@@ -231,7 +232,7 @@ Routine SleepText::ChangeColor() {
             engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue)));
             co_return;
         }
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n += speed;
         co_await nextFrame();
@@ -269,7 +270,7 @@ void Sleep::fixedUpdate() {
 
 Routine Sleep::Change() {
     for (;;) {
-        const float s = std::sin(n * kDegree);
+        const float s = portable::sin(n * kDegree);
         if (SR) SR->color = {s, s, s, 1};
         n -= speed;
         if (n == 0) {

@@ -116,7 +116,7 @@ void FormulaController::Refresh(int num) {
     // The language is read each time: a change shows at the next selection.
     const bool japanese = progress::japanese(engine().store()) || JapaneseOnly;
     const std::vector<std::string>& texts = japanese ? formulas : EFormulas;
-    // The validator holds 25 texts; a stage index beyond them is never looked up.
+    // The validator holds a text for each stage; a stage index beyond them is never looked up.
     if (num >= 0 && static_cast<size_t>(num) < texts.size()) ChangeText(texts[num]);
     if (activatedObj) activatedObj->setActive(IndexOf(ActivatorNum, num) >= 0);
 }

@@ -14,6 +14,7 @@
 #include "patterns/sine_curve.h"
 #include "patterns/spiral_curve.h"
 #include "patterns/trochoid_curve.h"
+#include "platform/base/portable_math.h"
 #include "platform/components/line_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
@@ -145,7 +146,7 @@ std::vector<Vec2> CurvePlot::curveOf(int stage, int keisuA, int keisuB, int coun
         case 19:  // the road from the bottom line to the top
             return sample(count, 0, 485, [](float n) { return Vec2(curve::road(2.5f, n)); });
         case 23:  // the population doubling: y = 2^x
-            return sample(count, -3, 3, [](float x) { return Vec2(x, std::exp2(x)); });
+            return sample(count, -3, 3, [](float x) { return Vec2(x, portable::exp2(x)); });
         default:
             return {};
     }

@@ -59,7 +59,7 @@ void Player::drag() {
 }
 
 void Player::Hidan() {
-    if (Timer::gameState == 0 && effect) effect->setActive(true);
+    if (Timer::gameState == GameState::Playing && effect) effect->setActive(true);
 }
 
 }  // namespace cf

@@ -49,9 +49,11 @@ void chooseLanguage(Store& store, int lang);
 unsigned languageChanges();
 void noteLanguageChanged();
 
+// The number of stages, held here only: the scene generators (tools/) read it from this line.
 inline constexpr int kStages = 25;
 
-// Normal stages are 0 to 24, hard stages 25 to 49.
+// Normal stages are 0 to kStages - 1; a hard stage's code is the stage + kStages. Players' stores
+// hold these codes, so a change of kStages needs the stored "ClearedStage" read anew.
 constexpr int stageCode(int stage, bool hard) { return hard ? stage + kStages : stage; }
 // s is the stored "ClearedStage".
 constexpr bool isCleared(int code, int s) { return s >= code; }

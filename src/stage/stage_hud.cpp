@@ -56,8 +56,8 @@ void StageHud::start() {
     emitter = hitEffect ? hitEffect->getComponent<EffectEmitter>() : nullptr;
     const bool japanese = progress::japanese(engine().store());
     if (Text* t = label ? label->getComponent<Text>() : nullptr) {
-        t->text = LabelText(EnemyManager::enemyNumber, Timer::isHardMode, Timer::gameState == -1,
-                            japanese);
+        t->text = LabelText(EnemyManager::enemyNumber, Timer::isHardMode,
+                            Timer::gameState == GameState::ViewMode, japanese);
     }
     if (hardFrame) hardFrame->setActive(Timer::isHardMode);
     update();
@@ -65,7 +65,7 @@ void StageHud::start() {
 
 void StageHud::update() {
     // Marks are for normal play only: hard mode loses at the first hit, view mode never does.
-    const bool counted = !Timer::isHardMode && Timer::gameState != -1;
+    const bool counted = !Timer::isHardMode && Timer::gameState != GameState::ViewMode;
     const int left = counted && emitter ? kHitsToLose - emitter->hits() : 0;
     for (size_t i = 0; i < hitMarks.size(); ++i) {
         if (!hitMarks[i]) continue;

@@ -38,13 +38,13 @@ void StageRecord::start() {
 }
 
 void StageRecord::update() {
-    const int state = Timer::gameState;
+    const GameState state = Timer::gameState;
     if (state == seenState) return;
     seenState = state;
     // A continue in hard mode plays on from a loss: the clear that may follow counts too.
-    if (state != 1 && state != 2) return;
+    if (state != GameState::Stopped && state != GameState::Cleared) return;
     progress::Record result;
-    result.cleared = state == 2;
+    result.cleared = state == GameState::Cleared;
     result.hits = result.cleared && hits ? hits->hits() : 0;
     const float survived = timer ? kStageSeconds - timer->GetTime() : 0;
     result.tenths = result.cleared ? 0 : static_cast<int>(std::floor(survived * 10));

@@ -10,6 +10,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/fields.h"
+#include "stage/game_state.h"
 #include "stage/progress.h"
 
 namespace cf {
@@ -34,9 +35,9 @@ public:
 private:
     Timer* timer = nullptr;
     EffectEmitter* hits = nullptr;
-    int seenState = 0;  // the state of play last seen: a result is noted once per ending
-    int code = -1;      // the stage and mode played
-    std::optional<progress::Record> pending;  // the visit's best, not yet stored
+    GameState seenState = GameState::Playing;  // last seen: a result is noted once per ending
+    int code = -1;                             // the stage and mode played
+    std::optional<progress::Record> pending;   // the visit's best, not yet stored
 };
 
 }  // namespace cf

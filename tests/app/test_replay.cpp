@@ -8,6 +8,8 @@
 
 #include "app/binary_run.h"
 #include "app/replay.h"
+#include "bullets/bullet_move.h"
+#include "game_support.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,19 @@ TEST_F(ReplayRun, ARecordedRunVerifies) {
     EXPECT_EQ(replay.checks.size(), 5u);
     cf::testing::RunResult r = verify(file);
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A replay begins from the store it recorded, whatever the folder it plays in already holds.
+TEST_F(ReplayRun, PlaysFromItsOwnStoreWhateverTheFolderHolds) {
+    const fs::path file = recordTutorial();
+    const std::string replay = "--replay " + file.string();
+    fs::remove_all(dir_ / "data");
+    const nlohmann::json clean = runDump(replay);
+    ASSERT_EQ(run("--frames 1 --set ClearedStage=11 --set Hint=9").code, 0);
+    const nlohmann::json held = runDump(replay);
+    EXPECT_EQ(held["store"], clean["store"]);
+    EXPECT_FALSE(held["store"].contains("ClearedStage"));
+    EXPECT_EQ(held["objects"], clean["objects"]);
 }
 
 // A pause is input like a touch: a run paused for a while and resumed verifies, and the same
@@ -128,7 +143,7 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
     auto withLine = [&](const std::string& from, const std::string& to) {
         return edit(good, from, to);
     };
-    // The frame count as a damaged file might claim it, far beyond what the file holds.
+    // The frame count as a damaged file might claim it, far beyond what any recording holds.
     const size_t count = good.find("\nframes ");
     const std::string vastCount = good.substr(0, count) + "\nframes 1000000000000000" +
                                   good.substr(good.find('\n', count + 1));
@@ -138,7 +153,15 @@ TEST_F(ReplayRun, DamagedOrForeignFilesAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"a frame count beyond the file", vastCount, "a frame of input has five values"},
+        {"a frame count beyond any recording", vastCount, "more than 432000 frames"},
+        {"a frame count beyond the file", edit(good, "\nframes 300", "\nframes 400000"),
+         "a frame of input has five values"},
+        {"a clock far ahead of its fixed steps",
+         withLine("clock 0 0 0 0 0", "clock 0 0 1000000 0 0"), "do not fit its time"},
+        {"a clock of a billion seconds", withLine("clock 0 0 0 0 0", "clock 0 0 0 1e9 0"),
+         "clock times run from 0 to"},
+        {"a clock of no number", withLine("clock 0 0 0 0 0", "clock 0 0 inf 0 0"),
+         "clock times run from 0 to"},
         {"a stored key that is not UTF-8", withLine("\ntouch 0\n", "\ntouch 0\nstore \xff 1\n"),
          "a stored key is not UTF-8"},
         {"truncated", good.substr(0, good.size() / 2), "ends early (truncated?)"},
@@ -175,6 +198,29 @@ TEST_F(ReplayRun, AReplayLeavesThePlayersFolderAlone) {
                             " --verify-replay " + file.string() + " >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     EXPECT_FALSE(fs::exists(home / "curvefire"));
+}
+
+// The check value's bullet hash sees where the bullets are, not only how many: the same places
+// in another order agree, one bullet moved (its x and y swapped) at an equal count does not.
+class ReplayCheck : public cf::testing::GameTest {};
+
+TEST_F(ReplayCheck, BulletHashSeesAMovedBulletAtAnEqualCount) {
+    cf::GameObject* shot = makeTemplate("shot");
+    addTo<cf::BulletMove>(*shot);
+    const cf::Quat upright(1, 0, 0, 0);
+    cf::GameObject* a = engine->instantiate(*shot, {1, 2, 0}, upright);
+    cf::GameObject* b = engine->instantiate(*shot, {-1, 0.5f, 0}, upright);
+    const cf::StateCheck recorded = cf::checkState(*engine, 60);
+    ASSERT_EQ(recorded.bullets, 2u);
+
+    a->transform.setPosition({-1, 0.5f, 0});
+    b->transform.setPosition({1, 2, 0});
+    EXPECT_EQ(recorded.differences(cf::checkState(*engine, 60)), "");
+
+    b->transform.setPosition({2, 1, 0});
+    const cf::StateCheck moved = cf::checkState(*engine, 60);
+    EXPECT_EQ(moved.bullets, recorded.bullets);
+    EXPECT_EQ(recorded.differences(moved), "bullet positions differ");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/binary_run.h"
 #include "app/stage_prefabs.h"
+#include "stage/progress.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -17,6 +18,10 @@ using nlohmann::json;
 namespace {
 
 const fs::path kScenes = fs::path(CURVEFIRE_ASSET_DIR) / "scenes";
+// What a stale scene's failure says to do.
+constexpr const char* kRemake =
+    "\nthe stage scenes are older than the prefab folder or the stage count: make them again "
+    "with tools/make_stage_scenes.py (and the menus with tools/make_menu_scenes.py)";
 
 class StageScenes : public cf::testing::BinaryRun<> {
 protected:
@@ -95,7 +100,7 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
     // and its captions in place of the next stage's panel.
     tutorial["name"] = play["name"];
     json& enemies = tutorial["objects"].back()["components"][0]["enemies"];
-    ASSERT_EQ(enemies.size(), 25u);
+    ASSERT_EQ(enemies.size(), static_cast<size_t>(cf::progress::kStages)) << kRemake;
     for (const json& e : enemies) EXPECT_EQ(e, json({{"prefab", "stages/tutorial"}}));
     enemies = play["objects"].back()["components"][0]["enemies"];
     auto withoutOwnParts = [](json scene) {
@@ -123,16 +128,17 @@ TEST_F(StageScenes, StageSlotsFollowThePrefabFolder) {
     const json& enemies = play["objects"].back()["components"][0]["enemies"];
     const std::vector<int> built = cf::testing::builtStages();
     ASSERT_FALSE(built.empty());
+    ASSERT_EQ(enemies.size(), static_cast<size_t>(cf::progress::kStages)) << kRemake;
     for (int s = 0; s < static_cast<int>(enemies.size()); ++s) {
         const json& slot = enemies[static_cast<size_t>(s)];
         if (std::find(built.begin(), built.end(), s) == built.end()) {
-            EXPECT_TRUE(slot.is_null()) << "stage " << s;
+            EXPECT_TRUE(slot.is_null()) << "stage " << s << kRemake;
             continue;
         }
-        ASSERT_TRUE(slot.is_object()) << "stage " << s;
+        ASSERT_TRUE(slot.is_object()) << "stage " << s << kRemake;
         const std::string prefab = slot["prefab"];
         const std::string number = (s < 10 ? "0" : "") + std::to_string(s);
-        EXPECT_EQ(prefab.rfind("stages/" + number + "_", 0), 0u) << prefab;
+        EXPECT_EQ(prefab.rfind("stages/" + number + "_", 0), 0u) << prefab << kRemake;
         EXPECT_TRUE(fs::exists(fs::path(CURVEFIRE_ASSET_DIR) / "prefabs" / (prefab + ".json")))
             << prefab;
     }

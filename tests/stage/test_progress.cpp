@@ -31,6 +31,16 @@ TEST(StageCode, ClearedPlayableAndLocked) {
     }
 }
 
+// Players' stores hold these codes: stage 0 to 24, hard mode the stage + 25. A change in the
+// number of stages must not read a store of today differently.
+TEST(StageCode, TodaysStoredCodesReadTheSame) {
+    for (int stage = 0; stage < 25; ++stage) {
+        EXPECT_EQ(stageCode(stage, false), stage);
+        EXPECT_EQ(stageCode(stage, true), stage + 25) << stage;
+    }
+    EXPECT_EQ(kStages, 25) << "a new stage count changes the hard codes in players' stores";
+}
+
 TEST(StoredProgress, RaisedOnlyUpwardAndSavedAtOnce) {
     testing::ScratchDir dir;
     Store store(dir.path());

@@ -1,11 +1,12 @@
 #include "platform/core/input.h"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/engine.h"
+#include "platform/base/files.h"
 #include "platform/core/fields.h"
 #include "platform/core/json_text.h"
 
@@ -21,12 +22,12 @@ ScriptedInput::ScriptedInput(std::vector<Event> events, float screenHeight,
 
 std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                                                        float screenHeight) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw std::runtime_error(path + ": is a folder, not an input script");
-    }
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error(path + ": cannot be read");
+    return parse(readFileOrThrow(path, kMaxScriptBytes), path, screenHeight);
+}
+
+std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
+                                                    const std::string& path, float screenHeight) {
+    std::istringstream in(text);
     std::vector<Event> events;
     std::vector<PauseEvent> pauses;
     std::string line;
@@ -69,6 +70,13 @@ std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
         events.push_back({j["frame"].get<uint64_t>(), position, j["down"].get<bool>()});
     }
     return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
+}
+
+void ScriptedInput::add(const Event& event) {
+    if (!events_.empty() && event.frame < events_.back().frame) {
+        throw std::logic_error("ScriptedInput::add: an event before the last one");
+    }
+    events_.push_back(event);
 }
 
 void ButtonFrames::press(Vec2 at) {

@@ -2,6 +2,7 @@
 // The primary pointer (mouse button or first touch), as a frame sees it. Positions are screen
 // pixels with the origin at the bottom left.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,8 +80,15 @@ public:
     };
     ScriptedInput(std::vector<Event> events, float screenHeight,
                   std::vector<PauseEvent> pauses = {});
-    // Throws std::runtime_error naming the line on a malformed file.
+    // A script of several hours of taps fits many times over.
+    static constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20U;
+    // Throws std::runtime_error naming the file (and the line) at fault.
     static std::unique_ptr<ScriptedInput> fromFile(const std::string& path, float screenHeight);
+    static std::unique_ptr<ScriptedInput> parse(const std::string& text, const std::string& path,
+                                                float screenHeight);
+    // One more event while it runs (a test that taps once the game reaches the state it needs);
+    // its frame is never before those given.
+    void add(const Event& event);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
 

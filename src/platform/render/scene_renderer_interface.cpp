@@ -128,6 +128,13 @@ void makeKey(std::string& key, int pixelSize, std::string_view text, float width
     key.append(text);
 }
 
+// A number (a countdown's next one) is drawn digit by digit, each digit's texture made once, so
+// that a new number asks FreeType and HarfBuzz for nothing.
+bool isNumber(std::string_view line) {
+    return !line.empty() &&
+           std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 const SceneRenderer::TextTexture* SceneRenderer::textTexture(std::string_view text, int pixelSize) {
@@ -164,7 +171,16 @@ const std::vector<LaidLine>* SceneRenderer::wrappedLines(std::string_view text, 
     const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0;
     });
-    if (word && fonts_->measure(text, pixelSize) <= width + 1e-3f) return nullptr;
+    if (word) {
+        float wide = 0;
+        if (isNumber(text)) {
+            for (size_t k = 0; k < text.size(); ++k)
+                wide += fonts_->measure(text.substr(k, 1), pixelSize);
+        } else {
+            wide = fonts_->measure(text, pixelSize);
+        }
+        if (wide <= width + 1e-3f) return nullptr;
+    }
     makeKey(textKey_, pixelSize, text, width);
     auto it = wrapped_.find(textKey_);
     if (it == wrapped_.end()) {
@@ -228,25 +244,43 @@ void SceneRenderer::addLines(int pixelSize, SDL_Color color, TextAlign align, fl
     float block = skip * static_cast<float>(lines.size());
     int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
     float yTop = row == 0 ? y : row == 1 ? y + (h - block) / 2 : y + h - block;
+    auto quad = [&](const TextTexture& t, float lx, float ly) {
+        const auto tw = static_cast<float>(t.w);
+        DrawBatch::Quad q;
+        q.corner[0] = {lx, ly};
+        q.corner[1] = {lx + tw, ly};
+        q.corner[2] = {lx + tw, ly + t.h};
+        q.corner[3] = {lx, ly + t.h};
+        q.uv[0] = {0, 0};
+        q.uv[1] = {1, 0};
+        q.uv[2] = {1, 1};
+        q.uv[3] = {0, 1};
+        q.color = color;
+        batch_.addQuad(0, t.texture, SDL_BLENDMODE_BLEND, q);
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
-        const TextTexture* t = textTexture(lines[i], pixelSize);
+        const std::string_view line = lines[i];
+        const bool number = isNumber(line);
+        const TextTexture* t = number ? nullptr : textTexture(line, pixelSize);
         float tw = t ? static_cast<float>(t->w) : 0;
+        if (number) {
+            for (size_t k = 0; k < line.size(); ++k) {
+                if (const TextTexture* d = textTexture(line.substr(k, 1), pixelSize)) tw += d->w;
+            }
+        }
         float lx = col == 0 ? x : col == 1 ? x + (w - tw) / 2 : x + w - tw;
         float ly = yTop + skip * static_cast<float>(i);
         lx = std::round(lx);
         ly = std::round(ly);
-        if (t) {
-            DrawBatch::Quad q;
-            q.corner[0] = {lx, ly};
-            q.corner[1] = {lx + tw, ly};
-            q.corner[2] = {lx + tw, ly + t->h};
-            q.corner[3] = {lx, ly + t->h};
-            q.uv[0] = {0, 0};
-            q.uv[1] = {1, 0};
-            q.uv[2] = {1, 1};
-            q.uv[3] = {0, 1};
-            q.color = color;
-            batch_.addQuad(0, t->texture, SDL_BLENDMODE_BLEND, q);
+        if (t) quad(*t, lx, ly);
+        if (number) {
+            float dx = lx;
+            for (size_t k = 0; k < line.size(); ++k) {
+                if (const TextTexture* d = textTexture(line.substr(k, 1), pixelSize)) {
+                    quad(*d, dx, ly);
+                    dx += static_cast<float>(d->w);
+                }
+            }
         }
         if (caretX && i + 1 == lines.size()) {
             *caretX = lx + tw;
@@ -262,12 +296,24 @@ void SceneRenderer::prepareTexts(Engine& engine, PixelRect output) {
     auto prepare = [&](const std::string& text, int pixelSize, float w, bool wrap) {
         if (text.empty() || pixelSize < 1) return;
         layLines(text, pixelSize, w, wrap);
-        for (std::string_view line : lineViews_) {
-            if (line.empty()) continue;
-            textTexture(line, pixelSize);
-            makeKey(textKey_, pixelSize, line);
+        auto keep = [&](std::string_view piece) {
+            textTexture(piece, pixelSize);
+            makeKey(textKey_, pixelSize, piece);
             auto it = texts_.find(textKey_);
             if (it != texts_.end()) it->second.prepared = true;
+        };
+        for (std::string_view line : lineViews_) {
+            if (line.empty()) continue;
+            if (!isNumber(line)) {
+                keep(line);
+                continue;
+            }
+            // Every digit, drawn and measured, so that the numbers that follow find theirs made.
+            static constexpr std::string_view kDigits = "0123456789";
+            for (size_t k = 0; k < kDigits.size(); ++k) {
+                keep(kDigits.substr(k, 1));
+                fonts_->measure(kDigits.substr(k, 1), pixelSize);
+            }
         }
     };
     struct Placed {
