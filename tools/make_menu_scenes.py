@@ -3,14 +3,14 @@
 assets/text/story.*.txt) and the stage select ("StageSelect").
 
 Run from anywhere: tools/make_menu_scenes.py"""
-import json
 import math
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from scene_parts import (FADE, LIGHT, STAGES, button, camera, centred, fade,  # noqa: E402
-                         reserved, scene_button, text)
+                         finish_check, reserved, scene_button, text, write_scene)
+from stage_tuning import fill, stage_prefab_names  # noqa: E402
 from ornament_parts import (confirm_delete, growing_rose, language_pair, menu_buttons,  # noqa: E402
                             music_object, mute_button, rose_emitter, screen_effect, settings_popup,
                             star_field, waiting_mark, wing)
@@ -62,8 +62,10 @@ def per_stage(table):
 
 
 def formula_texts(language):
-    """Each stage's formula with its plain words on the line under it."""
-    return ["\n".join(parts) for parts in per_stage(read_table("formulas", language))]
+    """Each stage's formula with its plain words on the line under it, the numbers taken from the
+    stage's own tuning."""
+    return ["\n".join(fill(part, stage) for part in parts)
+            for stage, parts in enumerate(per_stage(read_table("formulas", language)))]
 
 
 def top_left(y, h, w=280):
@@ -156,8 +158,12 @@ def formula_area():
 def curve_plot():
     """The selected stage's curve under its formula's right, carried by the camera so that it
     stays put while the path scrolls; a dark square keeps the badges behind it out of the way."""
+    # The stages' own templates: the plot reads its constants from their tuning.
+    names = stage_prefab_names()
+    stages = [{"prefab": names[k]} if k in names else None for k in range(STAGES)]
     return {"name": "CurvePlot", "position": [1.68, 3.05, 10],
-            "components": [{"type": "CurvePlot", "segments": 360, "size": 0.72}],
+            "components": [{"type": "CurvePlot", "segments": 360, "size": 0.72,
+                            "stages": stages}],
             "children": [{"name": "Backdrop", "scale": [20, 20],
                           "components": [{"type": "SpriteRenderer", "sprite": {"sprite": "white"},
                                           "color": [0.02, 0.03, 0.09, 0.92],
@@ -348,8 +354,7 @@ def stage_select():
 
 
 def write(scene):
-    path = ASSETS / "scenes" / (scene["name"] + ".json")
-    path.write_text(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+    write_scene(ASSETS / "scenes", scene)
 
 
 def main():
@@ -360,3 +365,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    finish_check()

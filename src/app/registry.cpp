@@ -13,6 +13,7 @@
 #include "decor/roses.h"
 #include "decor/screen_effect.h"
 #include "decor/stars.h"
+#include "menus/clear_view.h"
 #include "menus/controls.h"
 #include "menus/developer.h"
 #include "menus/hints.h"
@@ -59,6 +60,7 @@ void registerAllTypes() {
     r.add<TimerBar>("TimerBar");
     r.add<LimitStart>("LimitStart");
     r.add<TutorialDnmk>("TutorialDnmk");
+    r.add<TutorialWait>("TutorialWait");
     // Modifiers act after the bullet's own step in each physics step.
     r.add<AimingBullet>("AimingBullet");
     r.add<AsteroidBullet>("AsteroidBullet");
@@ -124,6 +126,7 @@ void registerAllTypes() {
     r.add<AfterNEXT>("AfterNEXT");
     r.add<FadeIn>("FadeIn");
     r.add<ThanksFade>("ThanksFade");
+    r.add<ClearViewWords>("ClearViewWords");
     r.add<SleepText>("SleepText");
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");

@@ -157,8 +157,8 @@ void SinAimBullet::onDisable() { stopRoutine("SinExpantion"); }
 // The wave is laid across the sweep and repeats every 3 world units along it.
 Vec3 SinAimBullet::Expantion() const {
     const Vec3 p = transform().position();
-    if (isVertical) return {p.x + keisu * portable::sin(p.y * 120 * kDegToRad), p.y, p.z};
-    return {p.x, p.y + keisu * portable::sin(p.x * 120 * kDegToRad), p.z};
+    if (isVertical) return {p.x + keisu * portable::sin(p.y * kDegPerUnit * kDegToRad), p.y, p.z};
+    return {p.x, p.y + keisu * portable::sin(p.x * kDegPerUnit * kDegToRad), p.z};
 }
 
 Routine SinAimBullet::SinExpantion() {

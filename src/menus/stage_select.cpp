@@ -281,6 +281,11 @@ void CameraMove::CameraControl() {
         mousePos = {0, 0, 0};
         dragging = false;
     }
+    // The wheel and Page Up/Down move the view along the path, up with the wheel turned up.
+    if (const float scroll = Input::controls().scroll; scroll != 0 && !dragging) {
+        const float y = std::clamp(transform().position().y + scroll * kScrollStep, -2.0f, 13.3f);
+        transform().setPosition({0, y, -10});
+    }
 }
 
 void CameraMove::OnSceneChange() { lastPosiY = transform().position().y; }

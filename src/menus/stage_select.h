@@ -112,6 +112,9 @@ public:
 
     void OnSceneChange();
 
+    // World units a wheel notch moves the view (a page is several notches).
+    static constexpr float kScrollStep = 0.6f;
+
 private:
     void CameraControl();
 

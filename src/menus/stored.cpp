@@ -27,4 +27,9 @@ void chooseLanguage(const Engine& engine, int lang) {
     if (Store* store = engine.store()) progress::chooseLanguage(*store, lang);
 }
 
+bool endingDue(const Engine& engine) {
+    return progress::endingDue(read(engine, progress::kPrologue),
+                               read(engine, progress::kClearedStage));
+}
+
 }  // namespace cf::stored

@@ -96,13 +96,15 @@ void SceneMoveButton::start() {
 
 void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
-    Time::setTimeScale(1);
+    // Left from the pause, the stage stays stopped behind the fade; the next scene plays at 1.
+    if (!engine().pause().leave()) Time::setTimeScale(1);
     if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
     if (isStart) Timer::gameState = GameState::Playing;
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
+            // Watching the last stage earns nothing: only a real clear leads to the ending.
             sceneName =
-                stored::read(engine(), progress::kPrologue) == 3 ? "prologue" : "StageSelect";
+                Timer::gameState != GameState::ViewMode && stored::endingDue(engine()) ? "prologue" : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
@@ -189,8 +191,11 @@ void SleepText::validate(Validator& v) const {
     }
 }
 
-std::string SleepText::nextScene(int prologue) {
-    return prologue <= 2 ? "prologue" : "StageSelect";
+std::string SleepText::nextScene(int prologue, int clearedStage) {
+    // An ending earned and not yet seen (the player left the last clear by another button) is
+    // played on the next visit.
+    return prologue <= 2 || progress::endingDue(prologue, clearedStage) ? "prologue"
+                                                                        : "StageSelect";
 }
 
 void SleepText::start() {
@@ -211,6 +216,15 @@ static bool touchWakesTitle(Engine& engine) {
            !OutsideOfPopup::anyOpen(engine);
 }
 
+void SleepText::update() {
+    // A key's press lasts one frame, which may hold no physics step: heard here.
+    if (sleep == 0 && Input::controls().has(ControlAction::Confirm) &&
+        !OutsideOfPopup::anyOpen(engine())) {
+        sleep = 1;
+        startRoutine("ChangeColor");
+    }
+}
+
 void SleepText::fixedUpdate() {
     if (touchWakesTitle(engine()) && sleep == 0) {
         sleep = 1;
@@ -229,7 +243,8 @@ Routine SleepText::ChangeColor() {
     co_await waitSeconds(1);
     for (;;) {
         if (n > 90) {
-            engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue)));
+            engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue),
+                                         stored::read(engine(), progress::kClearedStage)));
             co_return;
         }
         const float g = portable::cos(static_cast<float>(n) * kDegree);

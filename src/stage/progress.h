@@ -59,6 +59,13 @@ constexpr int stageCode(int stage, bool hard) { return hard ? stage + kStages : 
 constexpr bool isCleared(int code, int s) { return s >= code; }
 constexpr bool isPlayable(int code, int s) { return code <= s + 1; }
 
+// The story's progress after its second part: the ending is next. It is earned by a clear of the
+// last stage in play (never in view mode) and due until it has been seen (the progress moves on).
+inline constexpr int kStoryBeforeEnding = 3;
+constexpr bool endingDue(int prologue, int clearedStage) {
+    return prologue == kStoryBeforeEnding && isCleared(stageCode(kStages - 1, false), clearedStage);
+}
+
 // Stores the code when it is higher than the stored one, and saves; true when it wrote.
 bool raiseClearedStage(Store& store, int code);
 

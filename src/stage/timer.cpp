@@ -54,21 +54,23 @@ void Timer::update() {
 }
 
 void Timer::EndSyori() {
+    // The countdown reads 0 at the end, a view's too: the time is up.
+    if (text) text->text = "0";
     if (gameState == GameState::ViewMode) {
         if (clearView) clearView->setActive(true);
         Enemy::canEnemyMove = false;
         return;
     }
     Enemy::canEnemyMove = false;
-    if (text) text->text = "0";
     gameState = GameState::Cleared;
-    if (clearView) clearView->setActive(true);
     // Only a real stage has a code: an index outside them made no enemy, and clears nothing.
+    // Stored before the clear view opens, so that the view's words see the clear.
     const int stage = EnemyManager::enemyNumber;
     Store* store = engine().store();
     if (store && stage >= 0 && stage < progress::kStages) {
         progress::raiseClearedStage(*store, progress::stageCode(stage, isHardMode));
     }
+    if (clearView) clearView->setActive(true);
     setEnabled(false);
 }
 

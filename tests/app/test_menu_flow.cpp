@@ -66,7 +66,11 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
         ASSERT_TRUE(play.tapUntilScene("Tutorial", kAnywhere));
         EXPECT_EQ(play.stored("prologue"), 1);
 
-        // An idle ship clears the tutorial; its finish starts the fade to the second part.
+        // The tutorial waits for the first drag; a ship nudged and then left alone clears it,
+        // and its finish starts the fade to the second part.
+        EXPECT_TRUE(play.active("Canvas/HowToPlay/Prompt"));
+        play.drag({250, 700}, {252, 700}, 2);
+        EXPECT_FALSE(play.active("Canvas/HowToPlay/Prompt"));
         ASSERT_TRUE(
             play.waitFor("the tutorial's clear", [&] { return play.active("Canvas/ClearView"); }));
         play.tap(kNextOrFinish);

@@ -94,6 +94,39 @@ TEST_F(ReplayRun, APausedRunVerifiesWithItsPause) {
     EXPECT_EQ(r.code, 1) << r.err;
 }
 
+// Keys steer like a drag: a run flown by the keys verifies, and the same run with one frame's
+// keys taken out does not.
+TEST_F(ReplayRun, AKeyboardRunVerifiesWithItsKeys) {
+    writeText(dir_ / "keys.jsonl", R"({"frame": 20, "key": "left", "down": true})"
+                                   "\n"
+                                   R"({"frame": 80, "key": "left", "down": false})"
+                                   "\n"
+                                   R"({"frame": 90, "key": "up", "down": true})"
+                                   "\n");
+    const fs::path file = dir_ / "keys.replay";
+    cf::testing::RunResult r = run("--scene Tutorial --seconds 3 --seed 5 --input " +
+                                   (dir_ / "keys.jsonl").string() + " --record " + file.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = verify(file);
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    std::string text = readText(file);
+    // Frame 100 holds Up: the ship's steer is its sixth and seventh values.
+    const size_t at = text.find("\n100 ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t eol = text.find('\n', at + 1);
+    std::istringstream in(text.substr(at + 1, eol - at - 1));
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), 9u) << "a frame with keys has nine values";
+    EXPECT_EQ(std::stof(words[6]), 1.0f) << "Up held";
+    text.replace(at + 1, eol - at - 1,
+                 words[0] + ' ' + words[1] + ' ' + words[2] + ' ' + words[3] + ' ' + words[4]);
+    writeText(file, text);
+    r = verify(file);
+    EXPECT_EQ(r.code, 1) << r.err;
+}
+
 // One value changed in the input: verification fails at the first check where it shows, and
 // says what differs there.
 TEST_F(ReplayRun, AChangedInputFailsAtTheFrameWhereItShows) {

@@ -25,6 +25,8 @@ constexpr const char* kRemake =
 
 class StageScenes : public cf::testing::BinaryRun<> {
 protected:
+    const fs::path kFirstDrag =
+        fs::path(__FILE__).parent_path() / "fixtures" / "tutorial_first_drag.jsonl";
     static const json* object(const json& dump, const std::string& path) {
         for (const json& o : dump["objects"]) {
             if (o["path"] == path) return &o;
@@ -45,11 +47,13 @@ protected:
 };
 
 TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
-    EXPECT_EQ(activeBullets(runDump("--scene Tutorial --frames 3")), 8);
+    // The tutorial waits for the first drag: a nudge of the ship at once.
+    const std::string play = "--scene Tutorial --input " + kFirstDrag.string();
+    EXPECT_EQ(activeBullets(runDump(play + " --frames 3")), 8);
     // The second ring at 2 s holds four more; none of the first has left yet.
-    EXPECT_EQ(activeBullets(runDump("--scene Tutorial --seconds 2.1")), 8 + 12);
+    EXPECT_EQ(activeBullets(runDump(play + " --seconds 2.1")), 8 + 12);
 
-    json d = runDump("--scene Tutorial --seconds 31");
+    json d = runDump(play + " --seconds 31");
     EXPECT_EQ(d["globals"]["gameState"], 2);
     EXPECT_EQ(d["globals"]["canEnemyMove"], false);
     EXPECT_EQ(d["store"]["ClearedStage"], 0);
@@ -59,6 +63,22 @@ TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
     const json* clear = object(d, "Canvas/ClearView");
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ((*clear)["active"], true);
+}
+
+TEST_F(StageScenes, TutorialWaitsForTheFirstDrag) {
+    // Left alone, nothing runs but the first ring's release; the prompt says what to do.
+    json idle = runDump("--scene Tutorial --seconds 10");
+    EXPECT_EQ(idle["timeScale"], 0);
+    EXPECT_LT(idle["time"].get<double>(), 0.02);
+    EXPECT_EQ((*object(idle, "Canvas/Countdown"))["components"][0]["fields"]["text"], "30");
+    EXPECT_EQ((*object(idle, "Canvas/HowToPlay/Prompt"))["active"], true);
+    // The nudge starts the countdown and takes the prompt away.
+    json played = runDump("--scene Tutorial --seconds 10 --input " + kFirstDrag.string());
+    EXPECT_EQ(played["timeScale"], 1);
+    EXPECT_GT(played["time"].get<double>(), 9.9);
+    EXPECT_EQ((*object(played, "Canvas/HowToPlay/Prompt"))["active"], false);
+    // A view has nothing to wait for.
+    EXPECT_GT(runDump("--scene Tutorial --view --seconds 10")["time"].get<double>(), 9.9);
 }
 
 TEST_F(StageScenes, ViewModeStoresNothing) {

@@ -39,6 +39,7 @@ struct FlowCase {
     GameState gameStateAfter;  // from cleared before the press
     bool afterNext;
     const char* logged;  // a line the press logs, or null
+    GameState gameStateBefore = GameState::Cleared;
 };
 
 void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.label; }
@@ -49,9 +50,10 @@ TEST_P(Flow, PressSetsTheStateAndFadesToItsScene) {
     const FlowCase& c = GetParam();
     for (const char* name : {"Stage", "prologue", "StageSelect"}) emptyScene(name);
     store->setInt("prologue", c.prologue);
+    store->setInt("ClearedStage", c.stage);  // stored as the clear view opened
     store->save();
     EnemyManager::enemyNumber = c.stage;
-    Timer::gameState = GameState::Cleared;
+    Timer::gameState = c.gameStateBefore;
     openScene("Menu", buttonScene(c.fields));
     frames(1);
     Time::setTimeScale(0);  // a stopped game: every scene button undoes it
@@ -80,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FlowCase{"NextAfterTheLastStageBeforeTheEnding",
                                R"("sceneName": "Stage", "isNextStage": true)", 24, 3, "prologue",
                                24, GameState::Cleared, false, nullptr},
+                      // Watching the last stage earns no ending.
+                      FlowCase{"NextAfterTheLastStageViewed",
+                               R"("sceneName": "Stage", "isNextStage": true)", 24, 3, "StageSelect",
+                               24, GameState::ViewMode, false, nullptr, GameState::ViewMode},
                       FlowCase{"NextAfterTheLastStageOnceTheEndingIsSeen",
                                R"("sceneName": "Stage", "isNextStage": true)", 24, 4, "StageSelect",
                                24, GameState::Cleared, false, nullptr},

@@ -85,7 +85,7 @@ TEST_F(Countdown, ViewModeShowsTheClearViewButStoresNothing) {
     frames(1502);
     EXPECT_TRUE(clearView->activeSelf());
     EXPECT_EQ(Timer::gameState, GameState::ViewMode);
-    EXPECT_EQ(text->text, "1");
+    EXPECT_EQ(text->text, "0");  // the time is up, a view's too
     EXPECT_FALSE(Enemy::canEnemyMove);
     EXPECT_FALSE(store->hasKey("ClearedStage"));
 }

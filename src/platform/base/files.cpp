@@ -1,3 +1,4 @@
+#include "platform/base/persistence.h"
 #include "platform/base/files.h"
 
 #include <fcntl.h>
@@ -181,6 +182,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view content, std::st
     if (closed != 0) return fail(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
     syncDirectory(dir);
+    persistWrites();
     return true;
 }
 

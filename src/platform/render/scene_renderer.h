@@ -8,12 +8,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/memory_resource.h"
 #include "platform/render/atlas.h"
 #include "platform/render/draw_batch.h"
 #include "platform/render/soft_raster.h"
@@ -155,6 +155,9 @@ private:
     void addPicture(const AtlasSprite& sprite, float x, float y, float w, float h, SDL_Color c,
                     float degrees = 0);
     void addFlat(float x, float y, float w, float h, SDL_Color c);
+    // The keys' focus: a frame around an element's rectangle (output pixels).
+    void addFocusRing(float x, float y, float w, float h, float scale);
+    void drawWorldFocus(Engine& engine, PixelRect output);
     void addText(std::string_view text, int pixelSize, SDL_Color color, TextAlign align, float x,
                  float y, float w, float h, bool wrap, float lineSpacing, float* caretX = nullptr,
                  float* caretY = nullptr, float* caretH = nullptr);

@@ -15,6 +15,8 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/line_break_text.h"
+#include "platform/components/click_target.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/pointer_router.h"
 #include "platform/ui/ui_layout.h"
 
@@ -384,6 +386,7 @@ void SceneRenderer::drawCanvases(Engine& engine, PixelRect output, SDL_Surface* 
             p->renderer.drawUiObject(o, scaler, reference, p->now);
         },
         &canvases_);
+    drawWorldFocus(engine, output);
     if (memory) {
         soft_.begin(
             {static_cast<uint32_t*>(memory->pixels), memory->pitch / 4, memory->w, memory->h},
@@ -410,7 +413,8 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
 
     if (image && image->isActiveAndEnabled()) {
         Color c = image->color;
-        if (Button* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) {
+        Button* b = o.getComponent<Button>();
+        if (b && b->isActiveAndEnabled()) {
             c = mul(c, b->tint(PointerRouter::pressedElement() == b));
         }
         const AtlasSprite* pic = image->sprite.empty() ? nullptr : atlas_.find(image->sprite.name);
@@ -419,7 +423,9 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
         } else if (image->sprite.empty()) {
             addFlat(x, y, w, h, toSdl(c));
         }
+        if (b && KeyFocus::focused() == b) addFocusRing(x, y, w, h, s);
     }
+    if (field && KeyFocus::focused() == field) addFocusRing(x, y, w, h, s);
     if (text && text->isActiveAndEnabled() && !text->text.empty()) {
         int px = std::max(1, static_cast<int>(std::lround(text->fontSize * s)));
         addText(text->text, px, toSdl(text->color), text->alignment, x, y, w, h, text->wrap, 1);
@@ -449,6 +455,34 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
             addFlat(cx + 1, cy + ch * 0.12f, caretW, ch * 0.76f, toSdl(field->color));
         }
     }
+}
+
+void SceneRenderer::addFocusRing(float x, float y, float w, float h, float scale) {
+    // A bright frame just outside the element, thick enough to see on a phone.
+    const float t = std::max(2.0f, std::round(5 * scale));
+    const SDL_Color c{255, 214, 64, 255};
+    addFlat(x - t, y - t, w + 2 * t, t, c);
+    addFlat(x - t, y + h, w + 2 * t, t, c);
+    addFlat(x - t, y, t, h, c);
+    addFlat(x + w, y, t, h, c);
+}
+
+void SceneRenderer::drawWorldFocus(Engine& engine, PixelRect output) {
+    const Behaviour* focused = KeyFocus::focused();
+    if (!focused) return;
+    // Compared, never followed, until it is found alive among the tap areas.
+    const ClickTarget* target = nullptr;
+    engine.forEach<ClickTarget>([&](ClickTarget& t) {
+        if (&t == focused && t.isActiveAndEnabled()) target = &t;
+    });
+    Vec2 centre, half;
+    if (!target || !KeyFocus::screenBounds(engine, *target, centre, half)) return;
+    const Vec2 screen = engine.screenSize();
+    const float sx = static_cast<float>(output.w) / screen.x;
+    const float sy = static_cast<float>(output.h) / screen.y;
+    addFocusRing(static_cast<float>(output.x) + (centre.x - half.x) * sx,
+                 static_cast<float>(output.y) + (screen.y - centre.y - half.y) * sy,
+                 2 * half.x * sx, 2 * half.y * sy, sx);
 }
 
 }  // namespace cf

@@ -99,9 +99,16 @@ float PointerRouter::sliderShare(const Slider& slider, Vec2 screen) const {
     return r.size.x > 0 ? (at.x - r.min.x) / r.size.x : 0;
 }
 
+ControlState PointerRouter::pollControls(uint64_t frame) {
+    ControlState c = inner_ ? inner_->pollControls(frame) : ControlState{};
+    focus_.step(c, wentDown_);
+    return c;
+}
+
 PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
     PointerState s = inner_ ? inner_->poll(frame, previous) : previous;
     if (!inner_) s.wentDown = s.released = false;
+    wentDown_ = s.wentDown;
     if (s.wentDown) {
         tracker_.down(s.position);
         Behaviour* under = hit(s.position);

@@ -3,7 +3,7 @@
 // frame's pointer is known and before any update, turns a press that ends where it began on an
 // element (without moving more than the drag threshold) into that element's press: UI buttons and
 // input fields first, topmost first, then click targets on world objects. A press on a slider
-// drags it instead, tap or not.
+// drags it instead, tap or not. The keys' focus is moved and pressed here too.
 
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "platform/core/input.h"
 #include "platform/base/screen_layout.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/ui_layout.h"
 
 namespace cf {
@@ -37,6 +38,8 @@ public:
     std::optional<PauseReason> pollPause(uint64_t frame) override {
         return inner_ ? inner_->pollPause(frame) : std::nullopt;
     }
+    // The keys move and press the focus here, before any update, as taps are delivered.
+    ControlState pollControls(uint64_t frame) override;
     bool touchSupported() const override { return inner_ && inner_->touchSupported(); }
 
     // The element under a press that has not become a drag (for the pressed look). Compare
@@ -53,6 +56,8 @@ private:
     std::unique_ptr<InputSource> inner_;
     TapTracker tracker_;
     const Behaviour* candidate_ = nullptr;
+    KeyFocus focus_{engine_};
+    bool wentDown_ = false;  // this frame's pointer
 };
 
 }  // namespace cf
