@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/autopilot.h"
 #include "app/drawing_path_memory.h"
 #include "app/replay.h"
 #include "app/run_stats.h"
@@ -278,6 +279,11 @@ public:
         logRenderer(*renderer_);
         trying_ = wanted == "auto";
         display_ = drive.display ? drive.display : &sdlDisplay_;
+        // With --bot the autopilot flies in the window (a demonstration): the mouse is not read.
+        if (!drive.input && !replay_ && run_.bot) {
+            drive.input = std::make_unique<Autopilot>(
+                engine(), PilotSkill::asked(run_.botSpeed, run_.botReaction));
+        }
         connectInput(std::move(drive.input));
 
         scene_.emplace(renderer_->renderer(), artDir_, atlasCache_, atlas.get());
