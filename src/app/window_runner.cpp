@@ -28,6 +28,7 @@
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
+#include "platform/base/window_mode.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/sdl_input.h"
@@ -35,6 +36,7 @@
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/pointer_router.h"
+#include "stage/progress.h"
 
 namespace cf {
 
@@ -48,6 +50,29 @@ struct Window {
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+};
+
+// The window's fullscreen switch for the game (the settings), provided while the window lives.
+class ProvidedWindowMode final : public WindowMode {
+public:
+    explicit ProvidedWindowMode(SDL_Window* window) : window_(window) { provideWindowMode(this); }
+    ~ProvidedWindowMode() override { provideWindowMode(nullptr); }
+    ProvidedWindowMode(const ProvidedWindowMode&) = delete;
+    ProvidedWindowMode& operator=(const ProvidedWindowMode&) = delete;
+
+    bool setFullscreen(bool on) override {
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+            return true;
+        }
+        Log::warning(std::string("window: fullscreen could not be switched: ") + SDL_GetError());
+        return false;
+    }
+    bool fullscreen() const override {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+private:
+    SDL_Window* window_;
 };
 
 class SdlDisplay final : public WindowDisplay {
@@ -274,6 +299,11 @@ public:
                         DrawingPathMemory::machineKey());
         const std::string wanted = wantedPath();
         openWindow(window_, wanted != "software");
+        windowMode_.emplace(window_.window);
+        // The stored setting, as the settings' switch left it.
+        if (progress::read(engine().store(), progress::kFullscreen) == 1) {
+            windowMode_->setFullscreen(true);
+        }
         renderer_.emplace(window_.window);
         openRenderer(*renderer_, wanted);
         logRenderer(*renderer_);
@@ -560,6 +590,7 @@ private:
     std::filesystem::path artDir_, atlasCache_;
     std::optional<DrawingPathMemory> memory_;
     Window window_;
+    std::optional<ProvidedWindowMode> windowMode_;
     std::optional<WindowRenderer> renderer_;
     DrawingPathTrial trial_;
     bool trying_ = false;
