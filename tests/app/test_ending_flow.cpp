@@ -108,14 +108,17 @@ TEST_F(EndingFlow, LeftByAnotherButtonTheEndingComesAtTheNextVisitToTheTitle) {
 }
 
 TEST_F(EndingFlow, ViewingTheLastStageEarnsNothing) {
-    Playthrough play(dir_ / "data", lastStage("ViewModeStage", true));
-    ASSERT_TRUE(cleared(play));
-    EXPECT_EQ(play.field("Canvas/ClearView/Caption", "Text", "text"), "View ended");
-    EXPECT_EQ(play.field("Canvas/Countdown", "Text", "text"), "0");
-    EXPECT_EQ(label(play, "NextButton"), "Next stage");
-    ASSERT_TRUE(play.tapUntilScene("StageSelect", kNext, 3));
-    EXPECT_EQ(play.stored("prologue"), 3);
-    EXPECT_EQ(play.stored("ClearedStage"), kLastStage - 1);
+    {
+        // Its own scope: the data folder is locked while a run holds it.
+        Playthrough play(dir_ / "data", lastStage("ViewModeStage", true));
+        ASSERT_TRUE(cleared(play));
+        EXPECT_EQ(play.field("Canvas/ClearView/Caption", "Text", "text"), "View ended");
+        EXPECT_EQ(play.field("Canvas/Countdown", "Text", "text"), "0");
+        EXPECT_EQ(label(play, "NextButton"), "Next stage");
+        ASSERT_TRUE(play.tapUntilScene("StageSelect", kNext, 3));
+        EXPECT_EQ(play.stored("prologue"), 3);
+        EXPECT_EQ(play.stored("ClearedStage"), kLastStage - 1);
+    }
     // Nor does the title take a viewer to the ending.
     Playthrough again(dir_ / "data");
     ASSERT_TRUE(again.tapUntilScene("StageSelect", kAnywhere));
