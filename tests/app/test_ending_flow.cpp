@@ -109,7 +109,6 @@ TEST_F(EndingFlow, LeftByAnotherButtonTheEndingComesAtTheNextVisitToTheTitle) {
 
 TEST_F(EndingFlow, ViewingTheLastStageEarnsNothing) {
     {
-        // Its own scope: the data folder is locked while a run holds it.
         Playthrough play(dir_ / "data", lastStage("ViewModeStage", true));
         ASSERT_TRUE(cleared(play));
         EXPECT_EQ(play.field("Canvas/ClearView/Caption", "Text", "text"), "View ended");
@@ -119,7 +118,7 @@ TEST_F(EndingFlow, ViewingTheLastStageEarnsNothing) {
         EXPECT_EQ(play.stored("prologue"), 3);
         EXPECT_EQ(play.stored("ClearedStage"), kLastStage - 1);
     }
-    // Nor does the title take a viewer to the ending.
+    // Nor does the title take a viewer to the ending, at the next launch.
     Playthrough again(dir_ / "data");
     ASSERT_TRUE(again.tapUntilScene("StageSelect", kAnywhere));
     EXPECT_FALSE(again.active("Canvas/HardSwitch"));
