@@ -134,8 +134,8 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
         throw UsageError("--set: the store in " + s->dataDir.string() +
                          " could not be saved (the log says why)");
     }
-    // The language is settled before any scene, so that no text starts in another and no frame
-    // asks the system (which allocates) for a panel's words.
+    // Before any text is shown, whichever scene opens first: every text then reads the stored
+    // choice (asking the system each time would also take the heap in the frame a panel opens).
     progress::decideLanguage(*s->store);
     Random::seedAll(options.seed);
 

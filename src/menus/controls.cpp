@@ -144,7 +144,13 @@ void SettingSwitch::validate(Validator& v) const {
     if (!label) v.error("label", "needs the text that says on or off");
 }
 
-bool SettingSwitch::on() const { return stored::read(engine(), key, 0) == 1; }
+// The fullscreen switch shows the window as it is (F11 changes it too); headless, the setting.
+bool SettingSwitch::on() const {
+    if (fullscreen) {
+        if (const WindowMode* window = windowMode()) return window->fullscreen();
+    }
+    return stored::read(engine(), key, 0) == 1;
+}
 
 void SettingSwitch::start() { show(); }
 
