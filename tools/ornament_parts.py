@@ -224,7 +224,7 @@ def settings_popup():
             setting_switch("ReducedEffects", "ReducedEffects", 25,
                            ("Reduced effects: on", "Reduced effects: off"),
                            ("演出をひかえめに: オン", "演出をひかえめに: オフ"), popup),
-            setting_switch("Fullscreen", "Fullscreen", -75,
+            setting_switch("Fullscreen", "", -75,
                            ("Fullscreen: on", "Fullscreen: off"),
                            ("フルスクリーン: オン", "フルスクリーン: オフ"), popup, fullscreen=True),
             button("CreditsButton", "Credits", -175, "クレジット", size=(560, 90), font=36,
@@ -253,10 +253,9 @@ def confirm_delete():
                  centred(0, 300, 640, 90), 48),
             text("Detail",
                  "Erased: cleared stages, records, the story's progress and the settings "
-                 "(sound, volumes, language, effects, fullscreen).\n"
+                 "(sound, volumes, language, effects).\n"
                  "Kept: the hints you have unlocked, the replays of your runs and the log.",
-                 "消えるもの: クリアしたステージ、記録、物語の進み、設定（音、音量、言語、演出、"
-                 "フルスクリーン）。\n"
+                 "消えるもの: クリアしたステージ、記録、物語の進み、設定（音、音量、言語、演出）。\n"
                  "残るもの: 開いたヒント、プレイのリプレイ、ログ。",
                  centred(0, 90, 620, 300), 32, color=LIGHT, align="upperLeft"),
             button("YesButton", "Delete", -140, "消す", x=-160, size=(280, 104), font=40,
