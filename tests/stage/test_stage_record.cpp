@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "continue_panel.h"
 #include "game_support.h"
 #include "stage/enemy.h"
 #include "stage/progress.h"
@@ -12,19 +13,22 @@
 namespace cf {
 namespace {
 
-constexpr const char* kScene = R"({"name": "Rec", "objects": [
-    {"name": "Ship", "tag": "Player", "position": [0, -3], "components": [{"type": "Player"}],
-     "children": [{"name": "HitEffect", "components": [
-        {"type": "EffectEmitter", "shotCount": 0, "alphaV": [0.97, 0.25, 0.4, 0.52, 0.64],
-         "effectObj": {"prefab": {"name": "spark", "components": [{"type": "EffectMove"}]}}},
-        {"type": "EffectPool"}]}]},
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        {"name": "Countdown", "components": [{"type": "Text"},
-            {"type": "Timer", "clearView": {"object": "Canvas/ClearView"}}]},
-        {"name": "ClearView", "active": false, "children": [{"name": "NewBest"}]},
-        {"name": "Hud", "components": [{"type": "StageRecord",
-            "timerObj": {"object": "Canvas/Countdown"}, "hitEffect": {"object": "Ship/HitEffect"},
-            "newBest": {"object": "Canvas/ClearView/NewBest"}}]}]}]})";
+// The small stage around a ship's hit, with the record keeper and its "New best!".
+std::string recordScene() {
+    Json scene = Json::parse(testing::hitStage());
+    for (Json& object : scene["objects"]) {
+        if (object["name"] != "Canvas") continue;
+        for (Json& child : object["children"]) {
+            if (child["name"] == "ClearView")
+                child["children"] = Json::parse(R"([{"name": "NewBest"}])");
+        }
+        object["children"].push_back(Json::parse(R"({"name": "Hud", "components": [
+            {"type": "StageRecord", "timerObj": {"object": "Canvas/Countdown"},
+             "hitEffect": {"object": "Ship/HitEffect"},
+             "newBest": {"object": "Canvas/ClearView/NewBest"}}]})"));
+    }
+    return scene.dump();
+}
 
 class Records : public testing::GameTest {
 protected:
@@ -32,7 +36,7 @@ protected:
         EnemyManager::enemyNumber = stage;
         Timer::gameState =
             Timer::gameState == GameState::ViewMode ? GameState::ViewMode : GameState::Playing;
-        openScene("Rec", kScene);
+        openScene("Rec", recordScene());
         this->frames(frames);
         if (Timer::gameState != GameState::ViewMode) Timer::gameState = ending;
         this->frames(1);
