@@ -297,8 +297,8 @@ def stage_select():
         b["rect"]["anchor"] = [0.5, 0]
     # Back to the title (its language, settings and saved data), by tap or by Escape.
     title = scene_button("Canvas/TitleButton", "Title", 0, "StartMenu", "タイトルへ",
-                         before=[leave], size=(200, 96), font=36, extra=[{"type": "BackKey"}])
-    title["rect"] = {"anchor": [0.5, 1], "position": [-350 + 100, -10 - 48], "size": [200, 96]}
+                         before=[leave], size=(230, 96), font=34, extra=[{"type": "BackKey"}])
+    title["rect"] = {"anchor": [0.5, 1], "position": [-350 + 115, -10 - 48], "size": [230, 96]}
     switch = button("HardSwitch", "Normal mode", 0, size=(250, 96), font=34,
                     on_click=[{"object": "Canvas/HardSwitch", "call": "SwitchButtonSC.OnClick"}],
                     extra=[{"type": "SwitchButtonSC"}])
