@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "ads/advert_words.h"
 #include "ads/banner.h"
 #include "ads/rewarded.h"
 #include "bullets/bullet_move.h"
@@ -124,6 +125,7 @@ void registerAllTypes() {
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
     r.add<BannerAdController>("BannerAdController");
+    r.add<AdvertWords>("AdvertWords");
     // In no scene: it declares the developer switch, which the dumps and replays list.
     r.add<DevelopperMode>("DevelopperMode");
     // The menus: scene changes, the title, the stage select and the story.
