@@ -5,8 +5,16 @@
 #include "app/replay.h"
 #include "app/window_runner.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/browser_runner.h"
+#endif
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef __EMSCRIPTEN__
+    // The page starts the game without arguments; a command line (a test's) runs as on desktop.
+    if (args.empty()) return cf::runBrowser({});
+#endif
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << cf::usageText();

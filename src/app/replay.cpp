@@ -31,14 +31,6 @@ constexpr const char* kMagic = "curvefire replay";
 constexpr int kPauseKey = 16;
 constexpr int kPauseBackground = 32;
 
-// Shortest text that reads back to the same bits.
-template <class F>
-std::string exact(F value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
-}
-
 uint64_t mix(uint64_t x) {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
@@ -127,9 +119,9 @@ bool stagePrefab(const fs::path& assetDir, int stage) {
 }
 
 std::string checkLine(const StateCheck& c) {
-    return std::to_string(c.frame) + ' ' + exact(c.ship.x) + ' ' + exact(c.ship.y) + ' ' +
+    return std::to_string(c.frame) + ' ' + exactText(c.ship.x) + ' ' + exactText(c.ship.y) + ' ' +
            std::to_string(c.bullets) + ' ' + hex(c.bulletHash) + ' ' + std::to_string(c.gameState) +
-           ' ' + (c.countdown ? exact(*c.countdown) : "-");
+           ' ' + (c.countdown ? exactText(*c.countdown) : "-");
 }
 
 }  // namespace
@@ -137,8 +129,10 @@ std::string checkLine(const StateCheck& c) {
 std::string StateCheck::differences(const StateCheck& r) const {
     std::string out;
     auto add = [&](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
-    auto pair = [](Vec2 v) { return "(" + exact(v.x) + ", " + exact(v.y) + ")"; };
-    auto count = [](const std::optional<float>& c) { return c ? exact(*c) : std::string("none"); };
+    auto pair = [](Vec2 v) { return "(" + exactText(v.x) + ", " + exactText(v.y) + ")"; };
+    auto count = [](const std::optional<float>& c) {
+        return c ? exactText(*c) : std::string("none");
+    };
     if (ship != r.ship) add("ship position " + pair(ship) + " recorded, " + pair(r.ship) + " now");
     if (bullets != r.bullets) {
         add("bullet count " + std::to_string(bullets) + " recorded, " + std::to_string(r.bullets) +
@@ -230,7 +224,8 @@ std::string Replay::toText() const {
     line("seed " + std::to_string(seed));
     line("scene " + scene);
     line("clock " + std::to_string(clock.frame) + ' ' + std::to_string(clock.fixedSteps) + ' ' +
-         exact(clock.time) + ' ' + exact(clock.unscaledTime) + ' ' + exact(clock.realtime));
+         exactText(clock.time) + ' ' + exactText(clock.unscaledTime) + ' ' +
+         exactText(clock.realtime));
     line(std::string("touch ") + (touch ? "1" : "0"));
     for (const auto& [name, value] : globals) line("global " + name + ' ' + value);
     for (const auto& [key, value] : store) line("store " + key + ' ' + std::to_string(value));
@@ -242,8 +237,8 @@ std::string Replay::toText() const {
         const int flags = (p.held ? 1 : 0) | (p.wentDown ? 2 : 0) | (p.released ? 4 : 0) |
                           (p.isTouch ? 8 : 0) | (pause == PauseReason::Key ? kPauseKey : 0) |
                           (pause == PauseReason::Background ? kPauseBackground : 0);
-        line(std::to_string(i + 1) + ' ' + exact(frames[i].dt) + ' ' + std::to_string(flags) + ' ' +
-             exact(p.position.x) + ' ' + exact(p.position.y));
+        line(std::to_string(i + 1) + ' ' + exactText(frames[i].dt) + ' ' + std::to_string(flags) +
+             ' ' + exactText(p.position.x) + ' ' + exactText(p.position.y));
     }
     line("checks " + std::to_string(checks.size()));
     for (const StateCheck& c : checks) line(checkLine(c));

@@ -80,7 +80,7 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
     // With a device every clip is rendered, the title's music first, so no scene waits for its
     // track; a silent run needs only the lengths (the effects' are known by rendering them).
     s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",
-                                              s->dataDir / "cache" / "music");
+                                              remakeableCacheDirectory(s->dataDir) / "music");
     Audio::open(s->music.get(), !audioDevice);
     if (Audio::backend().audible()) {
         s->music->renderAhead({"menu", "se_button"});

@@ -76,6 +76,15 @@ std::optional<std::filesystem::path> homeFromPasswordDatabase() {
 
 }  // namespace
 
+std::filesystem::path remakeableCacheDirectory(const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+    (void)dataDir;
+    return "/tmp/curvefire-cache";
+#else
+    return dataDir / "cache";
+#endif
+}
+
 std::filesystem::path dataDirectory(const std::optional<std::filesystem::path>& overrideDir) {
     if (overrideDir && !overrideDir->empty()) {
         return *overrideDir;

@@ -12,6 +12,11 @@ namespace cf {
 // $HOME/.local/share/curvefire.
 std::filesystem::path dataDirectory(const std::optional<std::filesystem::path>& overrideDir);
 
+// Where the run keeps what it can make again (rendered music): the data folder's "cache", or in
+// the browser a folder in memory, since everything in the data folder is copied to the page's
+// storage on every save and would fill its quota.
+std::filesystem::path remakeableCacheDirectory(const std::filesystem::path& dataDir);
+
 // System language as a lower-case two-letter code ("ja", "en", …): SDL's preferred locales first,
 // then LC_ALL / LC_MESSAGES / LANG, else "en".
 std::string systemLanguage();

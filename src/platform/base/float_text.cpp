@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -44,7 +46,24 @@ std::from_chars_result read(const char* first, const char* last, T& value) {
     value = d;
     return {ptr, std::errc()};
 }
+template <class T>
+std::string write(T value) {
+    char buffer[64];
+    for (int digits = 1;; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+        T back{};
+        read(buffer, buffer + std::strlen(buffer), back);
+        if (back == value || digits >= 17 || value != value) return buffer;
+    }
+}
 #else
+template <class T>
+std::string write(T value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
 template <class T>
 std::from_chars_result read(const char* first, const char* last, T& value) {
     return std::from_chars(first, last, value);
@@ -60,5 +79,9 @@ std::from_chars_result floatFromChars(const char* first, const char* last, doubl
 std::from_chars_result floatFromChars(const char* first, const char* last, float& value) {
     return read(first, last, value);
 }
+
+std::string exactText(double value) { return write(value); }
+
+std::string exactText(float value) { return write(value); }
 
 }  // namespace cf
