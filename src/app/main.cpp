@@ -11,10 +11,6 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-#ifdef __EMSCRIPTEN__
-    // The page starts the game without arguments; a command line (a test's) runs as on desktop.
-    if (args.empty()) return cf::runBrowser({});
-#endif
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << cf::usageText();
@@ -36,5 +32,10 @@ int main(int argc, char** argv) {
         std::cout << "curvefire " << cf::gameVersion() << '\n';
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The page is the window: the game in its canvas, or a headless command line (a test's).
+    return options.headless ? cf::runHeadless(options) : cf::runBrowser(options);
+#else
     return options.headless ? cf::runHeadless(options) : cf::runWindow(options);
+#endif
 }
