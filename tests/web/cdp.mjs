@@ -1,11 +1,15 @@
-// A small client of Chromium's DevTools protocol over Node's own WebSocket (node
-// --experimental-websocket): it starts Debian's headless chromium, opens a page in a tab of its
-// own and sends the protocol's commands. No browser is downloaded and no npm package needed.
+// A small client of Chromium's DevTools protocol: it starts Debian's headless chromium, opens a
+// page in a tab of its own and sends the protocol's commands over a WebSocket, Node's own (node
+// 20 with --experimental-websocket) or else Debian's node-ws. No browser is downloaded.
 
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
+import {createRequire} from 'node:module';
 import {join} from 'node:path';
+
+const WebSocketClass = globalThis.WebSocket ||
+  createRequire(import.meta.url)('/usr/share/nodejs/ws');
 
 export class Browser {
   static async launch({binary = 'chromium', profile} = {}) {
@@ -44,7 +48,7 @@ export class Browser {
   }
 
   connect(address) {
-    this.socket = new WebSocket(address);
+    this.socket = new WebSocketClass(address);
     this.socket.onmessage = (event) => {
       const message = JSON.parse(event.data);
       if (message.id && this.pending.has(message.id)) {
