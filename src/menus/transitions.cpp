@@ -103,8 +103,9 @@ void SceneMoveButton::Onclick() {
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
             // Watching the last stage earns nothing: only a real clear leads to the ending.
-            sceneName =
-                Timer::gameState != GameState::ViewMode && stored::endingDue(engine()) ? "prologue" : "StageSelect";
+            sceneName = Timer::gameState != GameState::ViewMode && stored::endingDue(engine())
+                            ? "prologue"
+                            : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));

@@ -1,4 +1,3 @@
-#include "platform/base/persistence.h"
 #include "platform/base/files.h"
 
 #include <fcntl.h>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+
+#include "platform/base/persistence.h"
 
 namespace cf {
 namespace {
