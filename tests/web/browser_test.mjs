@@ -222,6 +222,23 @@ try {
     await browser.send('Target.closeTarget', {targetId: own.page.targetId});
   }
 
+  // ---- the same pixels: the browser's SIMD compositor against the desktop's SSE2 one -----------
+  {
+    const cli = ['--headless', '--scene', 'SampleScene', '--stage', '23', '--bot', '--seconds', '6',
+                 '--seed', '7', '--screenshot'];
+    const deskShot = join(out, 'desktop-stage23-frame.png');
+    desktopRun([...cli, deskShot]);
+    const run = await pageCommand([...cli, '/tmp/shot.png']);
+    const webShot = join(out, 'browser-stage23-frame.png');
+    writeFileSync(webShot, Buffer.from(await run.page.eval('Array.from(FS.readFile("/tmp/shot.png"))')));
+    await browser.send('Target.closeTarget', {targetId: run.page.targetId});
+    // ImageMagick counts the pixels that differ (on stderr).
+    const cmp = spawnSync('compare', ['-metric', 'AE', deskShot, webShot, 'null:'], {encoding: 'utf8'});
+    report.stage23_pixels_differing = cmp.stderr.trim();
+    check(cmp.stderr.trim() === '0', 'the browser draws stage 23\'s frame as the desktop does',
+          cmp.stderr.trim() + ' pixels differ');
+  }
+
   // ---- speed: the busiest stages, the same frames on both builds ------------------------------
   if (args.speed) {
     report.speed = {};
