@@ -16,4 +16,13 @@ std::from_chars_result floatFromChars(const char* first, const char* last, float
 std::string exactText(double value);
 std::string exactText(float value);
 
+// The strtod and printf ways themselves, built everywhere so that the tests hold them to the
+// library's answers on desktop.
+namespace float_text_fallback {
+std::from_chars_result read(const char* first, const char* last, double& value);
+std::from_chars_result read(const char* first, const char* last, float& value);
+std::string write(double value);
+std::string write(float value);
+}  // namespace float_text_fallback
+
 }  // namespace cf
