@@ -260,8 +260,8 @@ try {
     const most = spawnSync('convert', [deskShot, webShot, '-compose', 'difference', '-composite',
                                        '-format', '%[fx:round(maxima*255)]', 'info:'], {encoding: 'utf8'});
     report.stage23_pixels = {differing: Number(cmp.stderr.trim()), most: Number(most.stdout.trim())};
-    // The atlas is rasterised by each build's own C library (nanosvg's square roots and
-    // trigonometry): a pixel may round the other way, by one level, and no further.
+    // Seen: two pixels of a small star one level apart; the atlas (rasterised through each
+    // build's own C library) or the compositor's plain path in place of SSE2 may round so.
     check(report.stage23_pixels.most <= 1 && report.stage23_pixels.differing < 50,
           'the browser draws stage 23\'s frame as the desktop does',
           `${report.stage23_pixels.differing} pixels differ, by at most ${report.stage23_pixels.most}`);
