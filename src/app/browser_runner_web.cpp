@@ -55,15 +55,20 @@ public:
           size_(CanvasSize::now()),
           // Not resizable: SDL would then size the window to the canvas's CSS pixels, and the
           // software path's surface with it. The page sizes the canvas; step() follows it.
-          window_(SDL_CreateWindow("Curvefire", 0, 0, size_.w, size_.h, 0)),
+          window_(SDL_CreateWindow("Curvefire", 0, 0, size_.w, size_.h,
+                                   options.renderer == "accelerated" ? SDL_WINDOW_OPENGL : 0)),
           renderer_(window_) {
         if (!window_) throw std::runtime_error(std::string("no canvas: ") + SDL_GetError());
         std::string error;
-        // Our own compositor into the canvas's surface: the desktop's software path, the same
-        // pixels on both.
-        if (!renderer_.open(DrawingPath::Software, error)) {
+        // Our own compositor into the canvas's surface by default: the desktop's software path,
+        // the same pixels on both. --renderer accelerated draws through SDL's WebGL renderer
+        // (the page's GPU) instead, and falls back to the compositor where there is none.
+        const bool accelerated =
+            options.renderer == "accelerated" && renderer_.open(DrawingPath::Accelerated, error);
+        if (!accelerated && !renderer_.open(DrawingPath::Software, error)) {
             throw std::runtime_error("no renderer: " + error);
         }
+        Log::info("browser: drawing with " + renderer_.name());
         const std::filesystem::path artDir = engine_.assetDir() / "art";
         const std::filesystem::path cache = userCacheFolder();
         layout();

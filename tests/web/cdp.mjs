@@ -12,13 +12,13 @@ const WebSocketClass = globalThis.WebSocket ||
   createRequire(import.meta.url)('/usr/share/nodejs/ws');
 
 export class Browser {
-  static async launch({binary = 'chromium', profile} = {}) {
+  static async launch({binary = 'chromium', profile, extra = []} = {}) {
     const own = !profile;
     const dir = profile || mkdtempSync(join(tmpdir(), 'curvefire-chromium-'));
     const child = spawn(binary, [
       '--headless=new', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
       '--remote-debugging-port=0', `--user-data-dir=${dir}`, '--autoplay-policy=user-gesture-required',
-      '--disable-gpu', '--mute-audio', 'about:blank',
+      '--mute-audio', ...extra, 'about:blank',
     ], {stdio: ['ignore', 'ignore', 'pipe']});
     const address = await new Promise((resolve, reject) => {
       let text = '';
