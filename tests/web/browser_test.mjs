@@ -245,26 +245,30 @@ try {
     await browser.send('Target.closeTarget', {targetId: own.page.targetId});
   }
 
-  // ---- the same pixels: the browser's SIMD compositor against the desktop's SSE2 one -----------
-  {
-    const cli = ['--headless', '--scene', 'SampleScene', '--stage', '23', '--bot', '--seconds', '6',
-                 '--seed', '7', '--screenshot'];
-    const deskShot = join(out, 'desktop-stage23-frame.png');
-    desktopRun([...cli, deskShot]);
-    const run = await pageCommand([...cli, '/tmp/shot.png']);
-    const webShot = join(out, 'browser-stage23-frame.png');
+  // ---- the same pixels: the browser's drawing against the desktop's --------------------------
+  // A frame of stage 23, and the opening's first line in Japanese (the font, the shaping and
+  // ICU's line breaking, its data cut down to the break rules).
+  report.pixels = {};
+  for (const [name, cli] of [
+    ['stage23', ['--headless', '--scene', 'SampleScene', '--stage', '23', '--bot', '--seconds', '6',
+                 '--seed', '7']],
+    ['prologue_ja', ['--headless', '--scene', 'prologue', '--set', 'Lang=1', '--seconds', '3']]]) {
+    const deskShot = join(out, `desktop-${name}-frame.png`);
+    desktopRun([...cli, '--screenshot', deskShot]);
+    const run = await pageCommand([...cli, '--screenshot', '/tmp/shot.png']);
+    const webShot = join(out, `browser-${name}-frame.png`);
     writeFileSync(webShot, Buffer.from(await run.page.eval('Array.from(FS.readFile("/tmp/shot.png"))')));
     await browser.send('Target.closeTarget', {targetId: run.page.targetId});
     // ImageMagick: how many pixels differ (on stderr), and by how much at most in any channel.
     const cmp = spawnSync('compare', ['-metric', 'AE', deskShot, webShot, 'null:'], {encoding: 'utf8'});
     const most = spawnSync('convert', [deskShot, webShot, '-compose', 'difference', '-composite',
                                        '-format', '%[fx:round(maxima*255)]', 'info:'], {encoding: 'utf8'});
-    report.stage23_pixels = {differing: Number(cmp.stderr.trim()), most: Number(most.stdout.trim())};
+    const diff = {differing: Number(cmp.stderr.trim()), most: Number(most.stdout.trim())};
+    report.pixels[name] = diff;
     // Seen: two pixels of a small star one level apart; the atlas (rasterised through each
     // build's own C library) or the compositor's plain path in place of SSE2 may round so.
-    check(report.stage23_pixels.most <= 1 && report.stage23_pixels.differing < 50,
-          'the browser draws stage 23\'s frame as the desktop does',
-          `${report.stage23_pixels.differing} pixels differ, by at most ${report.stage23_pixels.most}`);
+    check(diff.most <= 1 && diff.differing < 50, `the browser draws ${name} as the desktop does`,
+          `${diff.differing} pixels differ, by at most ${diff.most}`);
   }
 
   // ---- speed: the busiest stages, the same frames on both builds ------------------------------
