@@ -8,10 +8,10 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import (FADE, LIGHT, button, camera, centred, fade, finish_check,  # noqa: E402
-                         reserved, scene_button, text, write_scene)
+from scene_parts import (FADE, LIGHT, STAGES, button, camera, centred, fade,  # noqa: E402
+                         finish_check, reserved, scene_button, text, write_scene)
 from stage_tuning import fill, stage_prefab_names  # noqa: E402
-from ornament_parts import (confirm_delete, growing_rose, menu_buttons,  # noqa: E402
+from ornament_parts import (confirm_delete, growing_rose, language_pair, menu_buttons,  # noqa: E402
                             music_object, mute_button, rose_emitter, screen_effect, settings_popup,
                             star_field, waiting_mark, wing)
 
@@ -46,7 +46,6 @@ def read_table(name, language):
     return rows
 
 
-STAGES = 25
 # The stages with a hint (H in the content plan): a stage's position here numbers its stored bit.
 HINT_STAGES = [9, 13, 14, 16, 17, 18, 20, 22, 23, 24]
 COEFFICIENT_STAGES = [9, 16]
@@ -91,10 +90,14 @@ def formula_area():
                 16: ("Rolling radius from A and B", "A と B で転がる円の半径")}
 
     def input_box(name, x, call):
-        return {"name": name, "rect": centred(x, -25, 100, 84),
+        # Each key shows the value in force (the clamp to 1-10 visible); the end of the edit
+        # fills an emptied field back in.
+        return {"name": name, "rect": centred(x, -12, 100, 84),
                 "components": [{"type": "Image", "sprite": {"sprite": "button"}},
                                dict(field, onValueChanged=[{"object": coefficients,
-                                                            "call": call}])]}
+                                                            "call": call}],
+                                    onEndEdit=[{"object": coefficients,
+                                                "call": "ChangeableCoefficient.ShowKeisu"}])]}
     return [
         {"name": "FormulaArea", "rect": top_left(10, 240),
          "components": [PANEL_LOOK],
@@ -134,8 +137,10 @@ def formula_area():
          "children": [
              input_box("InputA", -50, "ChangeableCoefficient.ChangeKeisuA"),
              input_box("InputB", 90, "ChangeableCoefficient.ChangeKeisuB"),
-             text("LabelA", "A", None, centred(-120, -25, 36, 60), 40),
-             text("LabelB", "B", None, centred(20, -25, 36, 60), 40)]},
+             text("LabelA", "A", None, centred(-120, -12, 36, 60), 40),
+             text("LabelB", "B", None, centred(20, -12, 36, 60), 40),
+             text("Range", "A, B: 1 to 10", "A, B: 1〜10", centred(0, -64, 260, 32), 24,
+                  color=[0.62, 0.72, 0.92, 1])]},
         # Over the panel's top, and shown alone on the stages that use A and B.
         {"name": "CoefficientCaption", "rect": top_left(445, 50),
          "components": [{"type": "Text", "fontSize": 28, "color": [0.62, 0.72, 0.92, 1]},
@@ -170,20 +175,10 @@ def banner():
 
 
 def language_buttons():
-    """English and Japanese; the title's own texts follow at once, every other scene at its next
-    load."""
-    row = "Canvas/LanguageButtons"
-    refresh = [{"object": f"Canvas/{name}", "call": "Translator.TextChange"}
-               for name in ("Subtitle", "TouchToStart")]
+    """English and Japanese, the one in force marked; every text on screen follows at once."""
     return {"name": "LanguageButtons", "rect": centred(0, -130, 600, 110),
             "components": [{"type": "LanguageChanger"}],
-            "children": [
-                button("English", "English", 0, x=-150, size=(270, 100), font=40,
-                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 0}]
-                       + refresh),
-                button("Japanese", "日本語", 0, x=150, size=(270, 100), font=40,
-                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 1}]
-                       + refresh)]}
+            "children": language_pair("Canvas/LanguageButtons", 0)}
 
 
 def start_menu():
@@ -318,10 +313,16 @@ def stage_select():
                                            "size": [720, 124]},
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                              "color": [0.02, 0.03, 0.09, 0.85]}]},
-            {"name": "Caption", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y],
-                                         "size": [240, 70]},
-             "components": [{"type": "Text", "text": "Stage0", "fontSize": 44},
+            {"name": "Caption", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y + 18],
+                                         "size": [260, 70]},
+             "components": [{"type": "Text", "text": "Stage 0", "fontSize": 44},
                             {"type": "StageSelectText", "additionalText": ""}]},
+            # The selected stage's best result in the mode, under its caption.
+            {"name": "Record", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y - 36],
+                                        "size": [260, 44]},
+             "components": [{"type": "Text", "text": "", "fontSize": 26,
+                             "color": [1, 0.86, 0.45, 1]},
+                            {"type": "StageRecordText"}]},
             start, view, switch, banner(),
             # Right, under the curve plot and clear of the path.
             mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-70, -420],

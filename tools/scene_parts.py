@@ -4,9 +4,24 @@ buttons and the fade that precedes every button-driven load.
 Sizes are canvas reference units (720 × 1280): texts are at least 28 high, buttons at least 96."""
 
 import json
+import pathlib
+import re
 import sys
 
 LIGHT = [1, 1, 1, 1]
+
+
+def _stage_count():
+    """The number of stages, read from the game's progress rules (src/stage/progress.h), which
+    hold it once for the game and the generators alike."""
+    rules = pathlib.Path(__file__).resolve().parent.parent / "src" / "stage" / "progress.h"
+    found = re.search(r"inline constexpr int kStages = (\d+);", rules.read_text())
+    if not found:
+        raise SystemExit(f"{rules}: no kStages")
+    return int(found.group(1))
+
+
+STAGES = _stage_count()
 FADE = "Canvas/Fade"
 
 

@@ -3,14 +3,16 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <fstream>
 #include <iostream>
+#include <new>
+#include <sstream>
 
 #include "app/autopilot.h"
 #include "app/replay.h"
 #include "app/run_stats.h"
 #include "app/startup.h"
 #include "platform/core/engine.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/ui/pointer_router.h"
 #include "platform/render/scene_renderer.h"
@@ -19,13 +21,14 @@ namespace cf {
 
 namespace {
 
+// Kept in memory and written whole at the end, as every output is.
 class Tracer {
 public:
-    Tracer(const std::filesystem::path& file, std::vector<std::string> names)
-        : out_(file), names_(std::move(names)) {
-        if (!out_) throw UsageError("--trace: cannot write " + file.string());
+    Tracer(std::filesystem::path file, std::vector<std::string> names)
+        : file_(std::move(file)), names_(std::move(names)) {
         out_ << "frame,time,name,x,y,z\n";
     }
+    void write() const { writeOutput("--trace", file_, out_.str()); }
     void record(Engine& engine) {
         for (GameObject* o : engine.allObjects()) {
             if (std::find(names_.begin(), names_.end(), std::string_view(o->name)) == names_.end())
@@ -37,9 +40,40 @@ public:
     }
 
 private:
-    std::ofstream out_;
+    std::filesystem::path file_;
+    std::ostringstream out_;
     std::vector<std::string> names_;
 };
+
+// The PNG of `surface` in memory, for an atomic write.
+bool pngOf(SDL_Surface* surface, std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    out.clear();
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* c) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        const auto size =
+            static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+        return (offset == 0 && whence != RW_SEEK_SET) || (whence == RW_SEEK_SET && offset == size)
+                   ? size
+                   : -1;  // the writer only appends
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(c->hidden.unknown.data1)
+            ->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
 
 // The window's drawing path into a 500 × 888 surface through SDL's software renderer: draws the
 // screenshot's frame, or every frame when asked, and saves the screenshot.
@@ -72,18 +106,20 @@ public:
         scene_->draw(engine, {0, 0, kW, kH});
         SDL_RenderFlush(renderer_);
         if (!shot) return;
-        if (IMG_SavePNG(surface_, file_->string().c_str()) != 0) {
-            failed_ = "--screenshot: cannot write " + file_->string() + ": " + IMG_GetError();
+        if (!pngOf(surface_, png_)) {
+            failed_ = "--screenshot: " + file_->string() + ": no PNG made (" + IMG_GetError() + ")";
             return;
         }
         saved_ = true;
         Log::info("screenshot: " + file_->string() + " (frame " + std::to_string(frame_) + ", " +
                   std::to_string(scene_->stats().geometryCalls) + " geometry calls)");
     }
-    void check() const {
-        if (!failed_.empty()) throw UsageError(failed_);
+    // Writes the screenshot taken, or throws OutputError.
+    void save() const {
+        if (!failed_.empty()) throw OutputError(failed_);
         if (file_ && !saved_)
             throw UsageError("--screenshot: frame " + std::to_string(frame_) + " never ran");
+        if (file_) writeOutput("--screenshot", *file_, png_);
     }
 
 private:
@@ -97,20 +133,16 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SceneRenderer> scene_;
     std::string failed_;
+    std::string png_;
     bool saved_ = false;
 };
 
 // Plays a replay headless; with `options.verify` stops at the first check that differs.
 int replayHeadless(const RunOptions& options) {
     const Replay replay = Replay::readFile(*options.replay);
-    std::optional<ScratchFolder> scratch;
-    RunOptions run = options;
-    run.seed = replay.seed;
-    if (!run.dataDir) {
-        scratch.emplace();
-        run.dataDir = scratch->path();
-    }
-    std::unique_ptr<Session> session = startSession(run, false);
+    const ScratchFolder scratch;
+    std::unique_ptr<Session> session =
+        startSession(replayRun(options, replay.seed, scratch), false, options.dataDir);
     Engine& engine = *session->engine;
     prepareReplay(engine, replay);
     engine.setInputSource(
@@ -190,8 +222,9 @@ int runHeadless(const RunOptions& options) {
             if (tracer) tracer->record(engine);
         }
         engine.setRenderHook(nullptr);
-        if (view) view->check();
-        if (recorder) recorder->replay().writeFile(*options.record);
+        if (view) view->save();
+        if (tracer) tracer->write();
+        if (recorder) writeOutput("--record", *options.record, recorder->replay().toText());
         if (options.dump) {
             Json extra = stats.toJson();
             if (bot) {
@@ -202,9 +235,15 @@ int runHeadless(const RunOptions& options) {
             writeDump(engine, *options.dump, extra);
         }
         return 0;
+    } catch (const OutputError& e) {
+        std::cerr << "curvefire: " << e.what() << '\n';
+        return 1;
     } catch (const std::runtime_error& e) {
         // Bad flags, data files, input scripts and replays all end here with their own message.
         std::cerr << "curvefire: " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        // The loaders name their file; this is what is left.
+        std::cerr << "curvefire: out of memory\n";
     }
     return 2;
 }

@@ -41,11 +41,18 @@ struct ReplayFrame {
     double dt = 0;
     PointerState pointer;
     std::optional<PauseReason> pause;  // asked for at this frame's input step
+    ControlState controls;             // keys and controllers at this frame's input step
 };
 
 struct Replay {
     static constexpr int kFormat = 1;
     static constexpr uint64_t kCheckEvery = 60;
+    // Two hours at 60 frames a second: about 22 MB of text, under the file's limit.
+    static constexpr size_t kMaxFrames = 432000;
+    static constexpr size_t kMaxFileBytes = size_t{32} << 20U;
+    // A session's clocks when its stage began: 115 days of play.
+    static constexpr double kMaxClockSeconds = 1e7;
+    static constexpr uint64_t kMaxClockFrames = 1'000'000'000;
 
     std::string gameVersion;
     std::string dataHash;
@@ -84,12 +91,14 @@ public:
     // Takes the header (seed, scene, clock, variables, store) from the engine as it stands now.
     ReplayRecorder(Engine& engine, uint64_t seed, const std::string& scene);
     void beforeFrame(double dt) { pendingDt_ = dt; }
-    void record(const PointerState& pointer) {
-        replay_.frames.push_back({pendingDt_, pointer, {}});
-    }
+    // Past Replay::kMaxFrames the recording stops (one log line), so that it stays readable.
+    void record(const PointerState& pointer);
     // Belongs to the frame whose pointer was recorded last.
     void recordPause(PauseReason reason) {
-        if (!replay_.frames.empty()) replay_.frames.back().pause = reason;
+        if (!replay_.frames.empty() && !full_) replay_.frames.back().pause = reason;
+    }
+    void recordControls(const ControlState& controls) {
+        if (!replay_.frames.empty() && !full_) replay_.frames.back().controls = controls;
     }
     void afterFrame();
     const Replay& replay() const { return replay_; }
@@ -98,6 +107,7 @@ private:
     Engine& engine_;
     Replay replay_;
     double pendingDt_ = 0;
+    bool full_ = false;
 };
 
 // Passes a pointer source on unchanged and hands each frame's pointer to the recorder, while
@@ -108,6 +118,7 @@ public:
     void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
+    ControlState pollControls(uint64_t frame) override;
     bool touchSupported() const override { return inner_ && inner_->touchSupported(); }
 
 private:
@@ -121,12 +132,14 @@ public:
     explicit ReplayInput(const Replay& replay) : replay_(replay) {}
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
+    ControlState pollControls(uint64_t frame) override;
     bool touchSupported() const override { return replay_.touch; }
 
 private:
     const Replay& replay_;
     size_t next_ = 0;
     std::optional<PauseReason> pause_;  // of the frame poll handed out last
+    ControlState controls_;             // likewise
 };
 
 // Puts a fresh engine where the recording began: seed, variables, store values and clocks.

@@ -1,13 +1,17 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 
 #include "app/dump.h"
 #include "app/registry.h"
+#include "app/replay.h"
 #include "platform/audio/audio_source.h"
 #include "platform/base/device.h"
+#include "platform/base/files.h"
 #include "platform/core/engine.h"
 #include "platform/core/fields.h"
 #include "platform/base/log.h"
@@ -16,6 +20,8 @@
 #include "platform/audio/synth.h"
 #include "platform/core/type_registry.h"
 #include "platform/render/atlas.h"
+#include "platform/render/atlas_cache.h"
+#include "stage/game_state.h"
 
 namespace cf {
 
@@ -34,11 +40,37 @@ void setGlobal(const std::string& name, const Json& value, const std::string& fl
 
 }  // namespace
 
+// The process id in the name tells a killed run's folder from a running one's, as a
+// temporary file's name does.
+constexpr std::string_view kScratchPrefix = "curvefire-replay.tmp-";
+
 ScratchFolder::ScratchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "curvefire-replay-XXXXXX").string();
+    if (const int removed = removeStale(); removed > 0) {
+        Log::info("replay: removed " + std::to_string(removed) +
+                  " scratch folder(s) left by replays that were stopped");
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() /
+                           (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX"))
+                              .string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder for the replay");
     path_ = pattern;
+}
+
+int ScratchFolder::removeStale() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(fs::temp_directory_path(ec), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code own;
+        if (name.rfind(kScratchPrefix, 0) != 0 || !isStaleTemporaryName(name) ||
+            it->is_symlink(own) || !it->is_directory(own)) {
+            continue;
+        }
+        if (fs::remove_all(it->path(), own) > 0) ++removed;
+    }
+    return removed;
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -54,13 +86,47 @@ Session::~Session() {
     music.reset();
     store.reset();
     Log::closeFile();
+    lock.reset();
 }
 
-std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice) {
+RunOptions replayRun(const RunOptions& options, uint64_t seed, const ScratchFolder& scratch) {
+    RunOptions run = options;
+    run.seed = seed;
+    run.dataDir = scratch.path();
+    return run;
+}
+
+std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevice,
+                                      const std::optional<std::filesystem::path>& logFolder) {
     auto s = std::make_unique<Session>();
     registerAllTypes();
     s->dataDir = dataDirectory(options.dataDir);
-    Log::openFile(s->dataDir);
+    // Before anything in the folder is read: two games saving into one store lose one player's
+    // progress.
+    s->lock = std::make_unique<FolderLock>(s->dataDir, "curvefire.lock");
+    if (s->lock->outcome() == FolderLock::Outcome::Held) {
+        throw AlreadyRunning("Curvefire is already running with this data folder (" +
+                             s->dataDir.string() + ")");
+    }
+    Log::openFile(logFolder ? *logFolder : s->dataDir);
+    if (s->lock->outcome() == FolderLock::Outcome::Failed) {
+        Log::warning("data folder: no lock could be taken (" + s->lock->reason() +
+                     "); another copy of the game on this folder would not be noticed");
+    }
+    if (logFolder) {
+        Log::info("replay: on a scratch data folder; the store in " + logFolder->string() +
+                  " is neither read nor written");
+    }
+    // What a killed run was writing; the store sweeps its own folder.
+    int removed = 0;
+    for (const std::filesystem::path& dir :
+         {replayFolder(s->dataDir), s->dataDir / "cache" / "music", userCacheFolder()}) {
+        if (!dir.empty()) removed += removeStaleTemporaries(dir);
+    }
+    if (removed > 0) {
+        Log::info("data folder: removed " + std::to_string(removed) +
+                  " temporary file(s) left by a run that was stopped");
+    }
     s->store = std::make_unique<Store>(s->dataDir);
     for (const auto& [key, value] : options.sets) s->store->setInt(key, value);
     if (!options.sets.empty() && !s->store->save()) {
@@ -71,7 +137,7 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
 
     if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");
     if (options.hard) setGlobal("isHardMode", true, "--hard");
-    if (options.view) setGlobal("gameState", -1, "--view");
+    if (options.view) setGlobal("gameState", static_cast<int>(GameState::ViewMode), "--view");
 
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());
@@ -113,13 +179,20 @@ void openFirstScene(Engine& engine, const RunOptions& options) {
 }
 
 void writeDump(Engine& engine, const std::filesystem::path& file, const Json& stats) {
-    std::ofstream out(file);
-    if (!out) throw UsageError("--dump: cannot write " + file.string());
     Json state = dumpState(engine);
     if (!stats.is_null()) state["stats"] = stats;
     // Names, keys and log lines may hold bytes that are not UTF-8 (a folder name, say): they are
     // written as U+FFFD rather than ending the run.
-    out << state.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    writeOutput("--dump", file,
+                state.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
+}
+
+void writeOutput(const char* flag, const std::filesystem::path& file, std::string_view content) {
+    std::string error;
+    if (!writeFileAtomically(file, content, error)) {
+        throw OutputError(std::string(flag) + ": " + file.string() + ": cannot be written (" +
+                          error + ")");
+    }
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "bullets/bullet_move.h"
+#include "bullets/bullet_step.h"
 #include "bullets/ship.h"
 
 #if defined(__SSE2__)
@@ -48,41 +49,64 @@ int32_t fourBytes(const uint8_t* bytes) {
     return four;
 }
 
+// Four rows of a column as one lane value, for bullet_step.h's arithmetic.
+struct Float4 {
+    __m128 v;
+    Float4(__m128 lanes) : v(lanes) {}
+    explicit Float4(float each) : v(_mm_set1_ps(each)) {}
+};
+struct Mask4 {
+    __m128 v;
+};
+
+Float4 operator+(Float4 a, Float4 b) { return _mm_add_ps(a.v, b.v); }
+Float4 operator-(Float4 a, Float4 b) { return _mm_sub_ps(a.v, b.v); }
+Float4 operator*(Float4 a, Float4 b) { return _mm_mul_ps(a.v, b.v); }
+Float4 operator/(Float4 a, Float4 b) { return _mm_div_ps(a.v, b.v); }
+Mask4 operator<(Float4 a, Float4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+Mask4 operator>(Float4 a, Float4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+Mask4 operator!=(Float4 a, Float4 b) { return {_mm_cmpneq_ps(a.v, b.v)}; }
+Mask4 operator&(Mask4 a, Mask4 b) { return {_mm_and_ps(a.v, b.v)}; }
+Mask4 operator|(Mask4 a, Mask4 b) { return {_mm_or_ps(a.v, b.v)}; }
+bool any(Mask4 m) { return _mm_movemask_ps(m.v) != 0; }
+Float4 select(Mask4 mask, Float4 yes, Float4 no) {
+    return _mm_or_ps(_mm_and_ps(mask.v, yes.v), _mm_andnot_ps(mask.v, no.v));
+}
+Float4 load(const float* four) { return _mm_load_ps(four); }
+void store(float* four, Float4 value) { _mm_store_ps(four, value.v); }
+
 // All ones in the lanes whose byte of `four` is non-zero.
-__m128 lanesOf(int32_t four) {
+Mask4 lanesOf(int32_t four) {
     __m128i v = _mm_cvtsi32_si128(four);
     v = _mm_unpacklo_epi8(v, _mm_setzero_si128());
     v = _mm_unpacklo_epi16(v, _mm_setzero_si128());
-    return _mm_castsi128_ps(_mm_cmpgt_epi32(v, _mm_setzero_si128()));
+    return {_mm_castsi128_ps(_mm_cmpgt_epi32(v, _mm_setzero_si128()))};
 }
 
-__m128 select(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+// Both distances from the ship within `reach` (a box around it).
+Mask4 near(Float4 x, Float4 y, Vec3 ship, Float4 reach) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 dx = _mm_and_ps(_mm_sub_ps(x.v, _mm_set1_ps(ship.x)), magnitude);
+    const __m128 dy = _mm_and_ps(_mm_sub_ps(y.v, _mm_set1_ps(ship.y)), magnitude);
+    return {_mm_and_ps(_mm_cmple_ps(dx, reach.v), _mm_cmple_ps(dy, reach.v))};
 }
 
-__m128 outside(__m128 x, __m128 y, __m128 left, __m128 bottom, __m128 right, __m128 top) {
-    return _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(x, left), _mm_cmpgt_ps(x, right)),
-                     _mm_or_ps(_mm_cmplt_ps(y, bottom), _mm_cmpgt_ps(y, top)));
-}
-
-// BulletMove::step for four rows at a time, operation for operation, for rows in the plane
-// whose step has no consequence beyond their own columns.
+// BulletMove::step for four rows at a time, for rows in the plane whose step has no consequence
+// beyond their own columns; the rows where one may are left to the bullet's own step.
 void stepVectors(StoreChunk<BulletMove>& chunk) {
+    namespace step = bullet_step;
     BulletColumns& c = chunk.columns;
     auto& P = c.pose;
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1);
-    const __m128 two = _mm_set1_ps(2);
-    const __m128 fifty = _mm_set1_ps(50);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 reach = _mm_set1_ps(c.maxRadius);
-    __m128 innerL, innerB, innerR, innerT;
+    auto& E = c.element;
+    const Float4 zero(0.0f);
+    const Float4 reach(c.maxRadius);
+    Float4 innerL = zero, innerB = zero, innerR = zero, innerT = zero;
     auto takeInnerBox = [&] {
         if (c.boundsChanged) refreshInnerBox(chunk);
-        innerL = _mm_set1_ps(c.inner[BulletColumns::left]);
-        innerB = _mm_set1_ps(c.inner[BulletColumns::bottom]);
-        innerR = _mm_set1_ps(c.inner[BulletColumns::right]);
-        innerT = _mm_set1_ps(c.inner[BulletColumns::top]);
+        innerL = Float4(c.inner[BulletColumns::left]);
+        innerB = Float4(c.inner[BulletColumns::bottom]);
+        innerR = Float4(c.inner[BulletColumns::right]);
+        innerT = Float4(c.inner[BulletColumns::top]);
     };
     takeInnerBox();
 
@@ -91,77 +115,55 @@ void stepVectors(StoreChunk<BulletMove>& chunk) {
         if (!runnable) continue;
         // Bounds written since the last block (a bullet's own step may make or change others).
         if (c.boundsChanged) takeInnerBox();
-        const __m128 run = lanesOf(runnable);
+        const Mask4 run = lanesOf(runnable);
 
-        __m128 w = _mm_load_ps(&P[BulletColumns::qw][b]);
-        __m128 x = _mm_load_ps(&P[BulletColumns::qx][b]);
-        __m128 y = _mm_load_ps(&P[BulletColumns::qy][b]);
-        __m128 z = _mm_load_ps(&P[BulletColumns::qz][b]);
-        const __m128 e0 = _mm_load_ps(&c.element[0][b]);
-        const __m128 e1 = _mm_load_ps(&c.element[1][b]);
+        step::Turned<Float4> q{load(&P[BulletColumns::qw][b]), load(&P[BulletColumns::qx][b]),
+                               load(&P[BulletColumns::qy][b]), load(&P[BulletColumns::qz][b])};
+        const Float4 speed = load(&E[0][b]);
+        const Float4 turn = load(&E[1][b]);
         // Rows the vectors leave to the bullet's own step.
-        __m128 settle = _mm_or_ps(_mm_cmpneq_ps(x, zero), _mm_cmpneq_ps(y, zero));
-        if (c.anyParented) settle = _mm_or_ps(settle, lanesOf(fourBytes(&c.parented[b])));
+        Mask4 settle = (q.x != zero) | (q.y != zero);
+        if (c.anyParented) settle = settle | lanesOf(fourBytes(&c.parented[b]));
 
         // 1. turn
-        const __m128 turning = _mm_and_ps(_mm_cmpneq_ps(e1, zero), run);
-        const bool anyTurning = _mm_movemask_ps(turning) != 0;
+        const Mask4 turning = (turn != zero) & run;
+        const bool anyTurning = any(turning);
         if (anyTurning) {
-            settle = _mm_or_ps(settle, _mm_cmpneq_ps(_mm_load_ps(&c.turnFor[b]), e1));
-            const __m128 cs = _mm_load_ps(&c.turnCos[b]);
-            const __m128 sn = _mm_load_ps(&c.turnSin[b]);
-            const __m128 nw = _mm_sub_ps(_mm_mul_ps(w, cs), _mm_mul_ps(z, sn));
-            const __m128 nz = _mm_add_ps(_mm_mul_ps(w, sn), _mm_mul_ps(z, cs));
-            w = select(turning, nw, w);
-            z = select(turning, nz, z);
-            x = select(turning, zero, x);
-            y = select(turning, zero, y);
+            settle = settle | (load(&c.turnFor[b]) != turn);
+            q = step::turnInPlane(turning, load(&c.turnCos[b]), load(&c.turnSin[b]), q);
         }
         // 2, 3. move along the local up direction
-        const __m128 px = _mm_load_ps(&P[BulletColumns::px][b]);
-        const __m128 py = _mm_load_ps(&P[BulletColumns::py][b]);
-        const __m128 step = _mm_div_ps(e0, fifty);
-        const __m128 ux = _mm_mul_ps(two, _mm_sub_ps(_mm_mul_ps(x, y), _mm_mul_ps(w, z)));
-        const __m128 uy =
-            _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(z, z))));
-        const __m128 nx = _mm_add_ps(px, _mm_mul_ps(ux, step));
-        const __m128 ny = _mm_add_ps(py, _mm_mul_ps(uy, step));
+        const Float4 px = load(&P[BulletColumns::px][b]);
+        const Float4 py = load(&P[BulletColumns::py][b]);
+        const step::Moved<Float4> moved = step::movedUp(px, py, q, step::stepLength(speed));
         // 5. bounds on the position before the move: the chunk's inner box settles most rows,
         // the rows' own bounds the rest
-        if (_mm_movemask_ps(_mm_and_ps(outside(px, py, innerL, innerB, innerR, innerT), run))) {
+        if (any(step::outside(px, py, innerL, innerB, innerR, innerT) & run)) {
             const auto& B = c.bounds;
-            settle = _mm_or_ps(settle, outside(px, py, _mm_load_ps(&B[BulletColumns::left][b]),
-                                               _mm_load_ps(&B[BulletColumns::bottom][b]),
-                                               _mm_load_ps(&B[BulletColumns::right][b]),
-                                               _mm_load_ps(&B[BulletColumns::top][b])));
+            settle = settle | step::outside(px, py, load(&B[BulletColumns::left][b]),
+                                            load(&B[BulletColumns::bottom][b]),
+                                            load(&B[BulletColumns::right][b]),
+                                            load(&B[BulletColumns::top][b]));
         }
         // 6. within reach of the ship: the bullet's own hit test decides
-        const Vec3 ship = Ship::staPosition;
-        const __m128 dx = _mm_and_ps(_mm_sub_ps(nx, _mm_set1_ps(ship.x)), magnitude);
-        const __m128 dy = _mm_and_ps(_mm_sub_ps(ny, _mm_set1_ps(ship.y)), magnitude);
-        settle = _mm_or_ps(settle, _mm_and_ps(_mm_cmple_ps(dx, reach), _mm_cmple_ps(dy, reach)));
+        settle = settle | near(moved.x, moved.y, Ship::staPosition, reach);
 
-        if (_mm_movemask_ps(_mm_and_ps(settle, run))) {
+        if (any(settle & run)) {
             stepEach(chunk, b, b + 4);
             continue;
         }
-        _mm_store_ps(&P[BulletColumns::px][b], select(run, nx, px));
-        _mm_store_ps(&P[BulletColumns::py][b], select(run, ny, py));
+        store(&P[BulletColumns::px][b], select(run, moved.x, px));
+        store(&P[BulletColumns::py][b], select(run, moved.y, py));
         if (anyTurning) {
-            _mm_store_ps(&P[BulletColumns::qw][b], w);
-            _mm_store_ps(&P[BulletColumns::qx][b], x);
-            _mm_store_ps(&P[BulletColumns::qy][b], y);
-            _mm_store_ps(&P[BulletColumns::qz][b], z);
+            store(&P[BulletColumns::qw][b], q.w);
+            store(&P[BulletColumns::qx][b], q.x);
+            store(&P[BulletColumns::qy][b], q.y);
+            store(&P[BulletColumns::qz][b], q.z);
         }
         // 4. accelerate inside the window
-        const __m128 e3 = _mm_load_ps(&c.element[3][b]);
-        const __m128 e4 = _mm_load_ps(&c.element[4][b]);
-        const __m128 window =
-            _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(e4, e0), _mm_cmplt_ps(e0, e3)), run);
-        if (_mm_movemask_ps(window)) {
-            const __m128 e2 = _mm_load_ps(&c.element[2][b]);
-            _mm_store_ps(&c.element[0][b], select(window, _mm_add_ps(e0, e2), e0));
-        }
+        store(&E[0][b],
+              select(run, step::accelerated(speed, load(&E[2][b]), load(&E[3][b]), load(&E[4][b])),
+                     speed));
     }
 }
 

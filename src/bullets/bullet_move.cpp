@@ -1,5 +1,8 @@
 #include "bullets/bullet_move.h"
 
+#include "bullets/bullet_step.h"
+
+#include "platform/base/portable_math.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 #include "platform/core/refs.h"
@@ -118,12 +121,11 @@ void BulletMove::RotateChange(float atai) {
 void BulletMove::cacheTurn() {
     columns_->turnFor[row_] = element[1];
     float half = element[1] / 10 * kDegToRad * 0.5f;
-    columns_->turnCos[row_] = std::cos(half);
-    columns_->turnSin[row_] = std::sin(half);
+    columns_->turnCos[row_] = portable::cos(half);
+    columns_->turnSin[row_] = portable::sin(half);
 }
 
-// The chunk step (bullet_columns.cpp) repeats this arithmetic operation for operation: keep the
-// two in step.
+// The arithmetic is bullet_step.h's, which the chunk step (bullet_columns.cpp) shares.
 void BulletMove::step() {
     Transform& t = transform();
     if (!topLevel_) {
@@ -131,28 +133,26 @@ void BulletMove::step() {
         return;
     }
     // 1. turn
-    Quat q = t.localRotation();
-    const bool planar = q.x == 0 && q.y == 0;
+    const Quat r = t.localRotation();
+    bullet_step::Turned<float> q{r.w, r.x, r.y, r.z};
     if (element[1] != 0) {
-        if (!planar) {
-            q = quatFromZ(eulerZ(q) + element[1] / 10);  // a tilt is dropped
+        if (q.x != 0 || q.y != 0) {
+            const Quat flat = quatFromZ(eulerZ(r) + element[1] / 10);  // a tilt is dropped
+            q = {flat.w, flat.x, flat.y, flat.z};
         } else {
             if (element[1] != columns_->turnFor[row_]) cacheTurn();
-            const float c = columns_->turnCos[row_];
-            const float s = columns_->turnSin[row_];
-            q = Quat(q.w * c - q.z * s, 0, 0, q.w * s + q.z * c);
+            q = bullet_step::turnInPlane(true, columns_->turnCos[row_], columns_->turnSin[row_], q);
         }
-        t.setLocalRotation(q);
+        t.setLocalRotation(Quat(q.w, q.x, q.y, q.z));
     }
     // 2, 3. remember, then move along the local up direction (in the screen's plane unless the
     // rotation tilts out of it)
     const Vec3 p0 = t.localPosition();
-    const float step = element[0] / 50;
-    const Vec3 up{2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z),
-                  2 * (q.y * q.z + q.w * q.x)};
-    Vec3 p1{p0.x + up.x * step, p0.y + up.y * step, p0.z};
-    if (q.x != 0 || q.y != 0) p1.z = p0.z + up.z * step;
-    t.setLocalPosition(p1);
+    const float step = bullet_step::stepLength(element[0]);
+    const bullet_step::Moved<float> p1 = bullet_step::movedUp(p0.x, p0.y, q, step);
+    float z = p0.z;
+    if (q.x != 0 || q.y != 0) z = p0.z + 2 * (q.y * q.z + q.w * q.x) * step;
+    t.setLocalPosition({p1.x, p1.y, z});
     accelerateAndTestBounds(p0);
     // 6. hit test (at the parked place when the bounds have just deactivated it)
     hitTest(t.localPosition());
@@ -170,10 +170,10 @@ void BulletMove::stepThroughParent() {
 // Steps 4 and 5: accelerate inside the window, then leave when the position before the move
 // was out of bounds.
 void BulletMove::accelerateAndTestBounds(const Vec3& p0) {
-    if (element[4] < element[0] && element[0] < element[3]) element[0] += element[2];
+    element[0] = bullet_step::accelerated(element[0], element[2], element[3], element[4]);
     const Vec2 ld = leftdown;
     const Vec2 ru = rightup;
-    if (p0.x < ld.x || p0.x > ru.x || p0.y < ld.y || p0.y > ru.y) gameObject().setActive(false);
+    if (bullet_step::outside(p0.x, p0.y, ld.x, ld.y, ru.x, ru.y)) gameObject().setActive(false);
 }
 
 void BulletMove::circleHit(const Vec3& plaPosi) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/base/portable_math.h"
 #include "platform/core/engine.h"
 #include "platform/base/random.h"
 #include "platform/core/time.h"
@@ -79,7 +80,7 @@ void EffectMove::onEnable() {
 void EffectMove::setFlight(float speedValue, float angleDegrees) {
     speed = speedValue;
     angle = angleDegrees;
-    direction = Vec3{std::cos(angle * kDegToRad), std::sin(angle * kDegToRad), 0} * speed;
+    direction = Vec3{portable::cos(angle * kDegToRad), portable::sin(angle * kDegToRad), 0} * speed;
 }
 
 void EffectMove::update() {

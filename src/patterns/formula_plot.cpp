@@ -25,6 +25,7 @@
 #include "patterns/spiral_curve.h"
 #include "patterns/trochoid.h"
 #include "patterns/trochoid_curve.h"
+#include "platform/base/portable_math.h"
 #include "platform/components/line_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
@@ -245,7 +246,7 @@ std::vector<Vec2> CurvePlot::curveOf(const GameObject* stage, int keisuA, int ke
     }
     if (stage->getComponent<ExponentialDnmkParent>()) {
         // The population doubling: y = 2^x.
-        return sample(count, -3, 3, [](float x) { return Vec2(x, std::exp2(x)); });
+        return sample(count, -3, 3, [](float x) { return Vec2(x, portable::exp2(x)); });
     }
     return {};
 }

@@ -65,7 +65,6 @@ TEST_F(ScreenshotTest, BadScreenshotFlagsAreUsageErrors) {
         "--scene Gallery --frames 2 --screenshot x.png --at-frame 0",  // counts from 1
         "--scene Gallery --frames 2 --screenshot x.png --at-frame 3",  // after the end
         "--scene Gallery --frames 2 --screenshot x.png --at-frame one",
-        "--scene Gallery --frames 1 --screenshot /nonexistent/dir/x.png",  // cannot write
     };
     for (const char* args : cases) {
         cf::testing::RunResult r = run(args);

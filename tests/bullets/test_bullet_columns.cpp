@@ -1,6 +1,7 @@
 // The chunk step against each bullet's own step: a busy field (turns, acceleration windows,
 // narrow and wide bounds, rectangles, a tilted and a parented bullet, copies switched off and
-// handed out again, bullets crossing the ship) must come out bit for bit the same either way.
+// handed out again, bullets crossing the ship, speeds at and across their windows' edges) must come
+// out bit for bit the same either way.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         BulletColumns::useVectors = vectors;
         Engine world(Engine::Options{assets.path(), {500, 888}});
         Random::seedAll(1);
-        Timer::gameState = 0;
+        Timer::gameState = GameState::Playing;
         Player::staPosition = {0.3f, -0.2f, 0};
 
         GameObject* ship = world.createObject("Ship");
@@ -61,6 +62,18 @@ protected:
         speeding->kasokudo = {0.05f};
         speeding->MaxSpeed = {3};
         speeding->MinSpeed = {0};
+        // Acceleration windows at their edges: a speed exactly at MinSpeed stays there, one
+        // that crosses MaxSpeed stops beyond it.
+        BulletMove* atMin = add("atMin");
+        atMin->speed = {1};
+        atMin->kasokudo = {0.05f};
+        atMin->MaxSpeed = {3};
+        atMin->MinSpeed = {1};
+        BulletMove* crossing = add("crossing");
+        crossing->speed = {2.5f};
+        crossing->kasokudo = {0.3f};
+        crossing->MaxSpeed = {3};
+        crossing->MinSpeed = {1};
         BulletMove* boxed = add("boxed");
         boxed->leftdown = {-2, -2};
         boxed->rightup = {2, 2};
@@ -94,7 +107,7 @@ protected:
         for (int frame = 0; frame < 150; ++frame) {
             holder->transform.setPosition({0.01f * frame, 0, 0});
             for (int i = 0; i < 20; ++i) {
-                const auto& list = pool->poolBulletList[r.range(0, 5)];
+                const auto& list = pool->poolBulletList[r.range(0, static_cast<int>(kinds.size()))];
                 GameObject* o =
                     list[static_cast<size_t>(r.range(0, static_cast<int>(list.size())))];
                 if (o != parented) o->setActive(false);

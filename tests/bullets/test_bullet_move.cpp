@@ -60,6 +60,9 @@ TEST_F(Motion, AccelerationRisesOrFallsToTheWindowEdgeAndStops) {
     } cases[] = {
         {1, 0.5f, 0, 1.8f, {1.5f, 2.0f, 2.0f, 2.0f}},
         {2, -0.5f, 0.6f, 3, {1.5f, 1.0f, 0.5f, 0.5f, 0.5f}},
+        // Exactly at an edge the window is shut, whichever way the acceleration points.
+        {1, 0.5f, 1, 3, {1, 1, 1}},
+        {3, -0.5f, 1, 3, {3, 3, 3}},
     };
     for (const Case& c : cases) {
         move->speed = {c.speed};

@@ -105,7 +105,7 @@ TEST_F(Formula, FollowsTheSelectionInTheStoredLanguage) {
     select(16);
     EXPECT_EQ(shown(), "ja16");
     EXPECT_TRUE(panel());
-    store->setInt("Lang", 2);  // anything but 1 is English
+    store->setInt("Lang", 0);
     select(24);
     EXPECT_EQ(shown(), "en24");
 }
@@ -131,9 +131,19 @@ TEST_F(Formula, TheFieldsShowTheValuesInForceAndSetThem) {
     c->ChangeKeisuB();
     EXPECT_EQ(ChangeableCoefficient::KeisuA, 10);
     EXPECT_EQ(ChangeableCoefficient::KeisuB, 5);
+    // The clamp shows at once; an emptied field waits for the end of the edit.
+    EXPECT_EQ(field("Canvas/Coefficients/A")->text, "10");
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "");
+    c->ShowKeisu();
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "5");
+    field("Canvas/Coefficients/B")->text = "0";
+    c->ChangeKeisuB();
+    EXPECT_EQ(ChangeableCoefficient::KeisuB, 1);
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "1");
     field("Canvas/Coefficients/B")->text = "3";
     c->ChangeKeisuB();
     EXPECT_EQ(ChangeableCoefficient::KeisuB, 3);
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "3");
 }
 
 // --- the plot --------------------------------------------------------------------------------

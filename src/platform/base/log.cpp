@@ -1,10 +1,13 @@
 #include "platform/base/log.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <system_error>
+
+#include "platform/base/files.h"
 
 namespace cf {
 namespace {
@@ -12,7 +15,7 @@ namespace {
 struct LogState {
     std::mutex mutex;  // the audio thread may log too
     std::vector<std::string> lines;
-    std::ofstream file;
+    int file = -1;  // appended to, a whole line a call
     bool echo = true;
 };
 
@@ -67,9 +70,11 @@ void Log::write(LogLevel level, std::string_view message) {
         // One call per line so that lines from two threads never interleave.
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
-    if (s.file.is_open()) {
-        s.file << localTimestamp() << " [curvefire] " << body << '\n';
-        s.file.flush();  // the last lines before a crash are the ones that matter
+    if (s.file >= 0) {
+        // Unbuffered: the last lines before a crash are the ones that matter.
+        const std::string line = localTimestamp() + " [curvefire] " + body + '\n';
+        // A full disk loses log lines, never the run.
+        [[maybe_unused]] const ssize_t written = ::write(s.file, line.data(), line.size());
     }
     s.lines.push_back(std::move(body));
 }
@@ -79,23 +84,24 @@ void Log::openFile(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path path = dir / "curvefire.log";
-    std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
-    if (!file) {
-        std::string reason = ec ? " (" + ec.message() + ")" : std::string();
-        warning("log: cannot open " + path.string() + " for writing" + reason +
-                "; logging to stderr only");
+    std::string why;
+    const int file = openForAppend(path, why);
+    if (file < 0) {
+        warning("log: cannot open " + path.string() + " for writing (" + why +
+                "); logging to stderr only");
         return;
     }
     LogState& s = state();
     const std::lock_guard lock(s.mutex);
-    s.file = std::move(file);
+    s.file = file;
 }
 
 void Log::closeFile() {
     LogState& s = state();
     const std::lock_guard lock(s.mutex);
-    if (s.file.is_open()) {
-        s.file.close();
+    if (s.file >= 0) {
+        ::close(s.file);
+        s.file = -1;
     }
 }
 

@@ -1,16 +1,9 @@
 #include "platform/base/store.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -28,7 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHeader = "curvefire-store 1";
 constexpr std::string_view kHex = "0123456789ABCDEF";
-constexpr std::string_view kTempPrefix = "store.txt.tmp-";
 
 bool needsEscape(unsigned char c) { return c == '%' || c == '=' || c < 0x20 || c == 0x7f; }
 
@@ -132,12 +124,11 @@ Parsed parse(std::string_view data) {
     while (pos < data.size()) {
         ++lineNumber;
         const std::size_t newline = data.find('\n', pos);
-        if (newline == std::string_view::npos) {
-            bad(lineNumber);  // a truncated write: the last line never got its newline
-            break;
-        }
-        std::string_view line = data.substr(pos, newline - pos);
-        pos = newline + 1;
+        // A last line without its newline: our writes are atomic and always end in one, so it
+        // was written by hand; it counts if it reads.
+        const std::size_t stop = newline == std::string_view::npos ? data.size() : newline;
+        std::string_view line = data.substr(pos, stop - pos);
+        pos = stop + 1;
         // Files edited on Windows: keys escape '\r' and values never hold one.
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -186,35 +177,6 @@ std::string listKeys(const std::set<std::string>& keys) {
 
 bool permissionDenied(int error) { return error == EACCES || error == EPERM; }
 
-// A save killed before its rename leaves its temporary file behind. The process id in the name
-// tells a stale one from one that another running copy of the game is writing right now.
-void removeStaleTemporaries(const fs::path& dir) {
-    std::error_code ec;
-    int removed = 0;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(kTempPrefix, 0) != 0) {
-            continue;
-        }
-        const std::string_view rest = std::string_view(name).substr(kTempPrefix.size());
-        pid_t pid = 0;
-        const char* restEnd = rest.data() + rest.size();
-        const auto [stop, error] = std::from_chars(rest.data(), restEnd, pid);
-        const bool ours = error == std::errc() && stop != restEnd && *stop == '-' && pid > 0;
-        if (ours && (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)) {
-            continue;  // its writer may still be running
-        }
-        std::error_code removeError;
-        if (fs::remove(it->path(), removeError)) {
-            ++removed;
-        }
-    }
-    if (removed > 0) {
-        Log::info("store: removed " + std::to_string(removed) +
-                  " temporary file(s) left by an interrupted save in " + dir.string());
-    }
-}
-
 std::string timestampForName() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -222,29 +184,6 @@ std::string timestampForName() {
     char buffer[32];
     const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
     return std::string(buffer, n);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Makes the rename itself durable; failure here loses nothing already written, so it is ignored.
-void syncDirectory(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -275,11 +214,23 @@ const std::map<std::string, int>& Store::all() const { return values_; }
 const std::filesystem::path& Store::path() const { return path_; }
 
 void Store::load() {
-    removeStaleTemporaries(dir_);
+    if (const int removed = removeStaleTemporaries(dir_); removed > 0) {
+        Log::info("store: removed " + std::to_string(removed) +
+                  " temporary file(s) left by an interrupted write in " + dir_.string());
+    }
     std::error_code ec;
     const fs::file_status status = fs::status(path_, ec);
     if (status.type() == fs::file_type::not_found) {
         return;  // first launch
+    }
+    // Written atomically, a store in place of a link would cut the link and leave its target
+    // stale; written through it, the game would write outside its folder. So it is read and left
+    // alone.
+    if (fs::is_symlink(fs::symlink_status(path_, ec))) {
+        linked_ = true;
+        Log::warning("store: " + path_.string() +
+                     " is a symbolic link; the game writes through no link, so it is read but "
+                     "never saved over (put the file itself in its place to keep progress)");
     }
 
     std::string reason;
@@ -288,21 +239,14 @@ void Store::load() {
     if (ec) {
         reason = ec.message();
         forbidden_ = permissionDenied(ec.value());
-    } else if (status.type() != fs::file_type::regular) {
-        reason = status.type() == fs::file_type::directory ? "it is a folder" : "not a file";
     } else {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) {
-            const int error = errno;
-            reason = std::strerror(error);
-            forbidden_ = permissionDenied(error);
+        FileRead read = readBoundedFile(path_, kMaxStoreBytes);
+        if (read.ok) {
+            data = std::move(read.data);
+            readable = true;
         } else {
-            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) {
-                reason = "read error";
-            } else {
-                readable = true;
-            }
+            reason = read.reason;
+            forbidden_ = permissionDenied(read.error);
         }
     }
 
@@ -382,6 +326,11 @@ std::optional<std::string> Store::contentToSave() {
                    ", which could not be read; the values are kept in memory");
         return std::nullopt;
     }
+    if (linked_) {
+        Log::error("store: not saving over " + path_.string() +
+                   ", a symbolic link; the values are kept in memory");
+        return std::nullopt;
+    }
     if (damagedInPlace_) {
         std::string failure;
         const fs::path aside = moveDamagedAside(failure);
@@ -430,50 +379,6 @@ void Store::saveInBackground() {
     savedInBackground_ = true;
     FileWriter::shared().post(
         [path = path_, content = std::move(*content)] { writeStore(path, content); });
-}
-
-bool writeFileAtomically(const fs::path& file, std::string_view content, std::string& error) {
-    // Unique per process and write, so two writes never share a temporary file.
-    static std::atomic<unsigned> counter{0};  // the file writer and the atlas worker write too
-    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / (file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    auto fail = [&](int code) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!temp.empty()) {
-            ::unlink(temp.c_str());
-        }
-        error = std::strerror(code);
-        return false;
-    };
-    if (fd < 0) {
-        const int code = errno;
-        temp.clear();
-        return fail(code);
-    }
-    if (!writeAll(fd, content) || ::fsync(fd) != 0) {
-        return fail(errno);
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) {
-        return fail(errno);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        return fail(errno);
-    }
-    syncDirectory(dir);
-    return true;
 }
 
 }  // namespace cf

@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-namespace cf {
+#include "platform/base/files.h"
 
-// Replaces `file` whole or not at all: a temporary file in the same folder, flush, fsync, rename
-// over the old one. On failure returns false with the reason in `error`; the old file stays.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view content,
-                         std::string& error);
+namespace cf {
 
 // The integer key–value store: the player's saved progress and settings, in dir/"store.txt".
 class Store {
 public:
+    // Far beyond any player's keys; a bigger file is not one of ours.
+    static constexpr std::size_t kMaxStoreBytes = kMiB;
+
     // Reads dir/"store.txt" if present. A missing dir is created (at save). Never throws on a bad
     // file: a damaged one is moved aside with a logged warning and the keys that could be read are
     // saved again at once. A file that may not be read is left alone and never saved over.
@@ -57,6 +57,8 @@ private:
     bool damagedInPlace_ = false;
     // The file exists but we may not read it: it may be whole, so it is never replaced.
     bool forbidden_ = false;
+    // The file is a symbolic link: read, never saved over.
+    bool linked_ = false;
     bool savedInBackground_ = false;  // a write may be on the file writer still
 };
 

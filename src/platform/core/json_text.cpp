@@ -128,19 +128,9 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& label) {
 }
 
 std::string readTextFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        throw JsonTextError(file.string() + ": is a folder, not a file", "a folder");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const std::string reason = std::strerror(errno);
-        throw JsonTextError(file.string() + ": cannot be read (" + reason + ")", reason);
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw JsonTextError(file.string() + ": read error", "read error");
-    return text.str();
+    FileRead read = readBoundedFile(file, kMaxJsonFileBytes);
+    if (!read.ok) throw JsonTextError(file.string() + ": " + read.reason, read.reason);
+    return std::move(read.data);
 }
 
 }  // namespace cf

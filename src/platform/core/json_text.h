@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/files.h"
+
 namespace cf {
 
 struct JsonTextError : std::runtime_error {
@@ -25,7 +27,11 @@ constexpr std::size_t kMaxJsonDepth = 128;
 // "label: …" where no place applies).
 nlohmann::json parseJsonText(std::string_view text, const std::string& label);
 
-// The whole file; throws JsonTextError when it is missing, a folder or unreadable.
+// Forty times the biggest scene we ship.
+inline constexpr std::size_t kMaxJsonFileBytes = 4 * kMiB;
+
+// The whole file; throws JsonTextError when it is missing, not a regular file, bigger than
+// kMaxJsonFileBytes or unreadable.
 std::string readTextFile(const std::filesystem::path& file);
 
 }  // namespace cf

@@ -92,9 +92,10 @@ TEST_F(StoreTest, RoundTripKeepsAwkwardKeysAndExtremeValues) {
 }
 
 TEST_F(StoreTest, HandEditedFilesAreReadWithoutComplaint) {
-    writeFile(dir() / "store.txt", "curvefire-store 1\r\ncoins=5\r\n%3d=6\n");
+    // Windows line ends, and a whole last line without its newline.
+    writeFile(dir() / "store.txt", "curvefire-store 1\r\ncoins=5\r\n%3d=6\nlast=7");
     Store store(dir());
-    EXPECT_EQ(store.all(), (Values{{"coins", 5}, {"=", 6}}));
+    EXPECT_EQ(store.all(), (Values{{"coins", 5}, {"=", 6}, {"last", 7}}));
     EXPECT_TRUE(Log::lines().empty());
     EXPECT_EQ(namesIn(dir()), std::set<std::string>{"store.txt"});
 }
@@ -121,7 +122,7 @@ struct DamageCase {
 
 TEST_F(StoreTest, DamagedFileKeepsReadableKeysAndIsSetAside) {
     const std::vector<DamageCase> cases = {
-        {"truncated last line", "curvefire-store 1\na=1\nb=2\nc=3", {{"a", 1}, {"b", 2}}, 4},
+        {"last line cut short", "curvefire-store 1\na=1\nb=2\nc=", {{"a", 1}, {"b", 2}}, 4},
         {"bad values",
          "curvefire-store 1\na=abc\nb=2\nc=1.5\nd=\ne=99999999999\nf=-2147483649\ng= 7\nh=+7\n"
          "i=-2147483648\n",
