@@ -68,11 +68,19 @@ def formula_texts(language):
             for stage, parts in enumerate(per_stage(read_table("formulas", language)))]
 
 
+# The left column starts under the stage select's way back to the title.
+COLUMN_TOP = 112
+
+
 def top_left(y, h, w=280):
     """A box of the left column under the top edge, clear of the path's middle."""
-    return {"anchor": [0.5, 1], "position": [-350 + w / 2, -y - h / 2], "size": [w, h]}
+    return {"anchor": [0.5, 1], "position": [-350 + w / 2, -COLUMN_TOP - y - h / 2],
+            "size": [w, h]}
 
 
+# The formula's box reaches towards the curve plot, so that a formula breaks only between terms
+# (where its text writes \n), never inside one.
+FORMULA_WIDTH = 372
 # The left column's boxes: framed, so that the path's items are seen to go under them.
 PANEL_LOOK = {"type": "Image", "sprite": {"sprite": "panel"}, "color": PANEL}
 
@@ -92,14 +100,14 @@ def formula_area():
     def input_box(name, x, call):
         # Each key shows the value in force (the clamp to 1-10 visible); the end of the edit
         # fills an emptied field back in.
-        return {"name": name, "rect": centred(x, -12, 100, 84),
+        return {"name": name, "rect": centred(x, -4, 100, 84),
                 "components": [{"type": "Image", "sprite": {"sprite": "button"}},
                                dict(field, onValueChanged=[{"object": coefficients,
                                                             "call": call}],
                                     onEndEdit=[{"object": coefficients,
                                                 "call": "ChangeableCoefficient.ShowKeisu"}])]}
     return [
-        {"name": "FormulaArea", "rect": top_left(10, 240),
+        {"name": "FormulaArea", "rect": top_left(10, 240, FORMULA_WIDTH),
          "components": [PANEL_LOOK],
          "children": [
              {"name": "Formula", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
@@ -137,9 +145,9 @@ def formula_area():
          "children": [
              input_box("InputA", -50, "ChangeableCoefficient.ChangeKeisuA"),
              input_box("InputB", 90, "ChangeableCoefficient.ChangeKeisuB"),
-             text("LabelA", "A", None, centred(-120, -12, 36, 60), 40),
-             text("LabelB", "B", None, centred(20, -12, 36, 60), 40),
-             text("Range", "A, B: 1 to 10", "A, B: 1〜10", centred(0, -64, 260, 32), 24,
+             text("LabelA", "A", None, centred(-120, -4, 36, 60), 40),
+             text("LabelB", "B", None, centred(20, -4, 36, 60), 40),
+             text("Range", "A, B: 1 to 10", "A, B: 1〜10", centred(0, -58, 260, 36), 28,
                   color=[0.62, 0.72, 0.92, 1])]},
         # Over the panel's top, and shown alone on the stages that use A and B.
         {"name": "CoefficientCaption", "rect": top_left(445, 50),
@@ -201,7 +209,7 @@ def start_menu():
                  centred(0, 180, 680, 70), 40, color=[0.3, 0.42, 0.9, 1]),
             # Black on the white picture; it brightens as the picture darkens. Alone in the
             # middle, clear of the two rows of buttons under it.
-            text("TouchToStart", "Touch to start", "タッチしてスタート",
+            text("TouchToStart", "Tap to start", "タップしてスタート",
                  centred(0, 30, 680, 90), 52, color=[0, 0, 0, 1],
                  extra=[{"type": "SleepText", "speed": 1}]),
             language_buttons(),
@@ -251,6 +259,8 @@ STEP = 0.9
 FIRST_Y = -3.9
 # The stage select's panels that the path runs under; its items fade there.
 OVER_PATH = ("FormulaArea", "HintBox", "Coefficients")
+# What slides out of the path's way while it is dragged: the panels and their captions.
+FOLDING = OVER_PATH + ("CoefficientCaption",)
 AMPLITUDE = 1.5
 
 
@@ -268,7 +278,7 @@ def stage_item(k):
              "onClick": [{"object": path, "call": "StageChange.Select"}]},
             {"type": "UnderPanels", "panels": [{"object": f"Canvas/{p}"} for p in OVER_PATH]},
         ],
-        "children": [{"name": "Number", "position": [0, -0.2],
+        "children": [{"name": "Number", "position": [0, 0.04],
                       "components": [{"type": "StageNumber", "spacing": 0.2}],
                       "children": [{"name": "Tens", "components": [dict(digit)]},
                                    {"name": "Ones", "components": [dict(digit)]}]}],
@@ -285,6 +295,10 @@ def stage_select():
                         flags=["isViewMode"], before=[leave], x=240, size=(220, 100))
     for b in (start, view):
         b["rect"]["anchor"] = [0.5, 0]
+    # Back to the title (its language, settings and saved data), by tap or by Escape.
+    title = scene_button("Canvas/TitleButton", "Title", 0, "StartMenu", "タイトルへ",
+                         before=[leave], size=(230, 96), font=34, extra=[{"type": "BackKey"}])
+    title["rect"] = {"anchor": [0.5, 1], "position": [-350 + 115, -10 - 48], "size": [230, 96]}
     switch = button("HardSwitch", "Normal mode", 0, size=(250, 96), font=34,
                     on_click=[{"object": "Canvas/HardSwitch", "call": "SwitchButtonSC.OnClick"}],
                     extra=[{"type": "SwitchButtonSC"}])
@@ -296,9 +310,13 @@ def stage_select():
     ok = button("OkButton", "OK", -250, size=(300, 110), on_click=[
         {"object": guide, "call": "stageSelectTutorials.Onclick"},
         {"object": guide, "call": "ActiveSwitch.Hide"}])
+    fold = {"type": "PanelFold",
+            "panels": [{"object": f"Canvas/{p}"} for p in FOLDING],
+            "plot": {"object": "Main Camera/CurvePlot"}, "view": {"object": "Main Camera"}}
     return {"name": "StageSelect", "objects": [
         dict(camera(-1.3, [{"type": "CameraMove"}] + screen_effect()),
              children=[star_field(), curve_plot()]),
+        {"name": "PanelFold", "components": [fold]},
         # The interval advert's place in the flow: here, never over live play.
         {"name": "IntervalAd", "components": [{"type": "IntervalVideoAd"}]},
         # Ends the selection signal two frames after a tap; it makes no enemy here.
@@ -323,7 +341,7 @@ def stage_select():
              "components": [{"type": "Text", "text": "", "fontSize": 26,
                              "color": [1, 0.86, 0.45, 1]},
                             {"type": "StageRecordText"}]},
-            start, view, switch, banner(),
+            start, view, switch, title, banner(),
             # Right, under the curve plot and clear of the path.
             mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-70, -420],
                                          "size": [110, 96]}),

@@ -139,6 +139,10 @@ def pause_panel(scene, tutorial):
                             "color": [0, 0, 0, 0.7]}],
             "children": [
                 text("Caption", "Paused", "ポーズ", centred(0, 260, 640, 140), 80),
+                # The keys, for a player at a keyboard or with a controller.
+                text("Keys", "Arrows or WASD: move · Shift: slowly\nEsc: resume · R: retry",
+                     "矢印キー・WASD で移動、Shift でゆっくり\nEsc で再開・R でリトライ",
+                     centred(0, -365, 660, 90), 28, color=[0.62, 0.72, 0.92, 1]),
             ] + buttons}
 
 

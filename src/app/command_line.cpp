@@ -174,6 +174,20 @@ const Flag kFlags[] = {
      "the window's drawing path (default auto: the cheaper of the two, timed on the first "
      "frames)",
      setRenderer},
+    {"--window-size", "WxH",
+     "the window's size in pixels, ignoring the remembered one and the display's (tests)",
+     [](RunOptions& o, const std::string& v) {
+         const size_t x = v.find('x');
+         if (x == std::string::npos) {
+             throw UsageError("--window-size: \"" + v + "\" is not WIDTHxHEIGHT");
+         }
+         const int w = parseNumber<int>("--window-size", v.substr(0, x));
+         const int h = parseNumber<int>("--window-size", v.substr(x + 1));
+         if (w < 64 || h < 64 || w > 16384 || h > 16384) {
+             throw UsageError("--window-size: each side runs from 64 to 16384 pixels");
+         }
+         o.windowSize = {{w, h}};
+     }},
     {"--close-after", "N", "the window closes after N frames shown (start-up timing)",
      [](RunOptions& o, const std::string& v) {
          o.closeAfter = parseNumber<uint64_t>("--close-after", v);
@@ -185,6 +199,13 @@ const Flag* findFlag(std::string_view name) {
         if (f.name == name) return &f;
     }
     return nullptr;
+}
+
+// These only make sense without a window.
+void impliedHeadless(RunOptions& o) {
+    if (o.frames || o.seconds || o.trace || o.input || o.screenshot || o.drawEveryFrame) {
+        o.headless = true;
+    }
 }
 
 // The rules between flags, once every flag has been read.
@@ -203,10 +224,7 @@ void checkTogether(RunOptions& o) {
         throw UsageError("--at-frame " + std::to_string(*o.atFrame) + " is after the last frame (" +
                          std::to_string(o.frameCount()) + ")");
     }
-    // These only make sense without a window.
-    if (o.frames || o.seconds || o.trace || o.input || o.screenshot || o.drawEveryFrame) {
-        o.headless = true;
-    }
+    impliedHeadless(o);
     if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
     if ((o.botSpeed || o.botReaction) && !o.bot) {
         throw UsageError("--bot-speed and --bot-reaction tune --bot: give it too");
