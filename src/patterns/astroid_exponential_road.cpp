@@ -28,7 +28,7 @@ void Asteroid::declare(Declare<Asteroid>& d) {
 }
 
 void Asteroid::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     // A sweep ends when the parameter reaches 90 degrees.
     if (!(speed > 0)) v.error("speed", "must be above 0, or a sweep never ends");
     pattern::needDelay(v, "delay", delay);
@@ -58,14 +58,14 @@ Routine Asteroid::Shot() {
 // --- ExponentialBullet -----------------------------------------------------------------------
 
 void ExponentialBullet::declare(Declare<ExponentialBullet>& d) {
-    d.field("divisionTime", &ExponentialBullet::divisionTime)
+    // Every bullet splits in two this often: at 0.05 s the pool's ceiling is reached within a
+    // second; at 0 every bullet would split every frame.
+    d.field("divisionTime", &ExponentialBullet::divisionTime, {0.05, 600})
         .working("BP", &ExponentialBullet::BP)
         .routine("Division", &ExponentialBullet::Division);
 }
 
 void ExponentialBullet::validate(Validator& v) const {
-    // At 0 every bullet would split every frame.
-    if (!(divisionTime > 0)) v.error("divisionTime", "must be above 0");
     if (!getComponent<Enemy>()) v.error("Enemy", "needs an Enemy on the same object to divide");
 }
 

@@ -24,7 +24,7 @@ void LissajouDnmk::declare(Declare<LissajouDnmk>& d) {
 }
 
 void LissajouDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     if (!shooter) {
         v.error("shooter", "needs a turret template");
     } else if (!shooter->getComponent<LissajousShooter>()) {

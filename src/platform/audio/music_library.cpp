@@ -14,11 +14,15 @@
 #endif
 
 #include "platform/audio/mml_score.h"
+#include "platform/base/files.h"
 #include "platform/audio/synth.h"
 
 namespace cf {
 
 namespace {
+
+// Ten minutes of 44.1 kHz stereo; a longer file in the cache is not one of ours.
+constexpr std::size_t kMaxCachedBytes = 128 * kMiB;
 
 // Bump when the sound of a text changes, so stale cache files are not used.
 constexpr std::string_view kSynthVersion = "cf-synth-1";
@@ -274,10 +278,8 @@ std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
     std::optional<std::filesystem::path> cached;
     if (cacheDir_) {
         cached = *cacheDir_ / (name + "-" + hashHex(text) + ".wav");
-        std::ifstream c(*cached, std::ios::binary);
-        if (c) {
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(c)),
-                                       std::istreambuf_iterator<char>());
+        if (FileRead read = readBoundedFile(*cached, kMaxCachedBytes); read.ok) {
+            std::vector<uint8_t> bytes(read.data.begin(), read.data.end());
             if (looksLikeWav(bytes)) return bytes;
         }
     }
@@ -297,19 +299,10 @@ std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
         // The cache only saves time: any failure here just means rendering again next time.
         std::error_code ec;
         std::filesystem::create_directories(*cacheDir_, ec);
-        std::filesystem::path tmp = *cached;
-        tmp += ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            if (!out) std::filesystem::remove(tmp, ec);
-        }
-        if (std::filesystem::exists(tmp, ec)) {
-            std::filesystem::rename(tmp, *cached, ec);
-            if (ec) std::filesystem::remove(tmp, ec);
-        }
+        std::string error;
+        writeFileAtomically(
+            *cached, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            error);
         // Older renders of the same name are dead weight once the text has changed.
         std::string prefix = name + "-";
         for (const auto& entry : std::filesystem::directory_iterator(*cacheDir_, ec)) {

@@ -193,6 +193,11 @@ private:
                 field_ = "components";
                 fail("expected an array");
             }
+            // Every copy of a template carries them all.
+            if (list.size() > kMaxComponents) {
+                field_ = "components";
+                fail("more than " + std::to_string(kMaxComponents) + " components on one object");
+            }
             for (const Json& c : list) readComponent(c, o);
         }
         if (j.contains("children")) {

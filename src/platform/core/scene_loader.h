@@ -4,6 +4,7 @@
 // component holds `type` and its fields by name. Any problem is a DataError naming the file, the
 // object's path and the field.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,9 @@
 #include "platform/core/fields.h"
 
 namespace cf {
+
+// Ten times the most any object of ours has: each copy of a template carries every one.
+inline constexpr std::size_t kMaxComponents = 64;
 
 class Engine;
 class GameObject;
