@@ -3,15 +3,15 @@
 assets/text/story.*.txt) and the stage select ("StageSelect").
 
 Run from anywhere: tools/make_menu_scenes.py"""
-import json
 import math
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import (FADE, LIGHT, button, camera, centred, fade, reserved,  # noqa: E402
-                         scene_button, text)
-from ornament_parts import (confirm_delete, growing_rose, menu_buttons,  # noqa: E402
+from scene_parts import (FADE, LIGHT, STAGES, button, camera, centred, fade,  # noqa: E402
+                         finish_check, reserved, scene_button, text, write_scene)
+from stage_tuning import fill, stage_prefab_names  # noqa: E402
+from ornament_parts import (confirm_delete, growing_rose, language_pair, menu_buttons,  # noqa: E402
                             music_object, mute_button, rose_emitter, screen_effect, settings_popup,
                             star_field, waiting_mark, wing)
 
@@ -46,7 +46,6 @@ def read_table(name, language):
     return rows
 
 
-STAGES = 25
 # The stages with a hint (H in the content plan): a stage's position here numbers its stored bit.
 HINT_STAGES = [9, 13, 14, 16, 17, 18, 20, 22, 23, 24]
 COEFFICIENT_STAGES = [9, 16]
@@ -63,8 +62,10 @@ def per_stage(table):
 
 
 def formula_texts(language):
-    """Each stage's formula with its plain words on the line under it."""
-    return ["\n".join(parts) for parts in per_stage(read_table("formulas", language))]
+    """Each stage's formula with its plain words on the line under it, the numbers taken from the
+    stage's own tuning."""
+    return ["\n".join(fill(part, stage) for part in parts)
+            for stage, parts in enumerate(per_stage(read_table("formulas", language)))]
 
 
 def top_left(y, h, w=280):
@@ -89,10 +90,14 @@ def formula_area():
                 16: ("Rolling radius from A and B", "A と B で転がる円の半径")}
 
     def input_box(name, x, call):
-        return {"name": name, "rect": centred(x, -25, 100, 84),
+        # Each key shows the value in force (the clamp to 1-10 visible); the end of the edit
+        # fills an emptied field back in.
+        return {"name": name, "rect": centred(x, -12, 100, 84),
                 "components": [{"type": "Image", "sprite": {"sprite": "button"}},
                                dict(field, onValueChanged=[{"object": coefficients,
-                                                            "call": call}])]}
+                                                            "call": call}],
+                                    onEndEdit=[{"object": coefficients,
+                                                "call": "ChangeableCoefficient.ShowKeisu"}])]}
     return [
         {"name": "FormulaArea", "rect": top_left(10, 240),
          "components": [PANEL_LOOK],
@@ -132,8 +137,10 @@ def formula_area():
          "children": [
              input_box("InputA", -50, "ChangeableCoefficient.ChangeKeisuA"),
              input_box("InputB", 90, "ChangeableCoefficient.ChangeKeisuB"),
-             text("LabelA", "A", None, centred(-120, -25, 36, 60), 40),
-             text("LabelB", "B", None, centred(20, -25, 36, 60), 40)]},
+             text("LabelA", "A", None, centred(-120, -12, 36, 60), 40),
+             text("LabelB", "B", None, centred(20, -12, 36, 60), 40),
+             text("Range", "A, B: 1 to 10", "A, B: 1〜10", centred(0, -64, 260, 32), 24,
+                  color=[0.62, 0.72, 0.92, 1])]},
         # Over the panel's top, and shown alone on the stages that use A and B.
         {"name": "CoefficientCaption", "rect": top_left(445, 50),
          "components": [{"type": "Text", "fontSize": 28, "color": [0.62, 0.72, 0.92, 1]},
@@ -148,8 +155,12 @@ def formula_area():
 def curve_plot():
     """The selected stage's curve under its formula's right, carried by the camera so that it
     stays put while the path scrolls; a dark square keeps the badges behind it out of the way."""
+    # The stages' own templates: the plot reads its constants from their tuning.
+    names = stage_prefab_names()
+    stages = [{"prefab": names[k]} if k in names else None for k in range(STAGES)]
     return {"name": "CurvePlot", "position": [1.68, 3.05, 10],
-            "components": [{"type": "CurvePlot", "segments": 360, "size": 0.72}],
+            "components": [{"type": "CurvePlot", "segments": 360, "size": 0.72,
+                            "stages": stages}],
             "children": [{"name": "Backdrop", "scale": [20, 20],
                           "components": [{"type": "SpriteRenderer", "sprite": {"sprite": "white"},
                                           "color": [0.02, 0.03, 0.09, 0.92],
@@ -164,20 +175,10 @@ def banner():
 
 
 def language_buttons():
-    """English and Japanese; the title's own texts follow at once, every other scene at its next
-    load."""
-    row = "Canvas/LanguageButtons"
-    refresh = [{"object": f"Canvas/{name}", "call": "Translator.TextChange"}
-               for name in ("Subtitle", "TouchToStart")]
+    """English and Japanese, the one in force marked; every text on screen follows at once."""
     return {"name": "LanguageButtons", "rect": centred(0, -130, 600, 110),
             "components": [{"type": "LanguageChanger"}],
-            "children": [
-                button("English", "English", 0, x=-150, size=(270, 100), font=40,
-                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 0}]
-                       + refresh),
-                button("Japanese", "日本語", 0, x=150, size=(270, 100), font=40,
-                       on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": 1}]
-                       + refresh)]}
+            "children": language_pair("Canvas/LanguageButtons", 0)}
 
 
 def start_menu():
@@ -312,10 +313,16 @@ def stage_select():
                                            "size": [720, 124]},
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                              "color": [0.02, 0.03, 0.09, 0.85]}]},
-            {"name": "Caption", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y],
-                                         "size": [240, 70]},
-             "components": [{"type": "Text", "text": "Stage0", "fontSize": 44},
+            {"name": "Caption", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y + 18],
+                                         "size": [260, 70]},
+             "components": [{"type": "Text", "text": "Stage 0", "fontSize": 44},
                             {"type": "StageSelectText", "additionalText": ""}]},
+            # The selected stage's best result in the mode, under its caption.
+            {"name": "Record", "rect": {"anchor": [0.5, 0], "position": [0, BAR_Y - 36],
+                                        "size": [260, 44]},
+             "components": [{"type": "Text", "text": "", "fontSize": 26,
+                             "color": [1, 0.86, 0.45, 1]},
+                            {"type": "StageRecordText"}]},
             start, view, switch, banner(),
             # Right, under the curve plot and clear of the path.
             mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-70, -420],
@@ -344,8 +351,7 @@ def stage_select():
 
 
 def write(scene):
-    path = ASSETS / "scenes" / (scene["name"] + ".json")
-    path.write_text(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+    write_scene(ASSETS / "scenes", scene)
 
 
 def main():
@@ -356,3 +362,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    finish_check()

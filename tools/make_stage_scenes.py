@@ -5,16 +5,15 @@ apart: SampleScene and ViewModeStage differ only in their name; the Tutorial als
 to play, and in its buttons (the clear view's one button goes on with the story).
 
 Run from the repository root: tools/make_stage_scenes.py"""
-import json
 import pathlib
 import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from scene_parts import button, centred, fade, scene_button, text  # noqa: E402
+from scene_parts import (STAGES, button, centred, fade, finish_check, scene_button,  # noqa: E402
+                         text, write_scene)
 from ornament_parts import screen_effect, star_field  # noqa: E402
 
-STAGES = 25
 ASSETS = pathlib.Path(__file__).resolve().parent.parent / "assets"
 ROOT = ASSETS / "scenes"
 
@@ -98,14 +97,25 @@ def clear_view(scene, tutorial):
             scene_button(view + "SelectButton", "Stage select", -240, "StageSelect",
                          "ステージ選択"),
         ]
+    # A view that has run its course is no clear; after a real clear of the last stage the
+    # next-stage button leads to the story's ending, and says so.
+    words = {"type": "ClearViewWords", "caption": {"object": view + "Caption"},
+             "viewEText": "View ended", "viewJText": "ビュー終了"}
+    if not tutorial:
+        words.update({"nextLabel": {"object": view + "NextButton/Label"},
+                      "endingEText": "On with the story", "endingJText": "物語の続きへ"})
     return {"name": "ClearView", "active": False,
             "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
             "components": [{"type": "Image", "sprite": {"sprite": "panel"},
                             "color": [0, 0, 0, 0.6]},
-                           {"type": "AudioSource", "clip": "se_clear", "playOnAwake": True}],
+                           {"type": "AudioSource", "clip": "se_clear", "playOnAwake": True},
+                           words],
             "children": [
                 text("Caption", "Stage clear", "ステージクリア", centred(0, 260, 640, 140), 80),
-            ] + buttons}
+            ] + ([] if tutorial else [
+                # Shown by the record keeper when this clear beat the stage's best.
+                dict(text("NewBest", "New best!", "自己ベスト更新！", centred(0, 150, 640, 64), 44,
+                          color=[1, 0.86, 0.45, 1]), active=False)]) + buttons}
 
 
 def pause_panel(scene, tutorial):
@@ -151,7 +161,12 @@ def hud(tutorial):
     pause_button["rect"] = centred(-75, -80, 90, 90, anchor=(1, 1))
     return {
         "name": "Hud", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}],
+        "components": [label, {"type": "PausePanel", "panel": {"object": "Canvas/PausePanel"}}]
+        + ([] if tutorial else [
+            # The stage's best result; the tutorial keeps none.
+            {"type": "StageRecord", "timerObj": {"object": "Canvas/Countdown"},
+             "hitEffect": {"object": "Ship/HitEffect"},
+             "newBest": {"object": "Canvas/ClearView/NewBest"}}]),
         "children": [
             {"name": "HardFrame", "active": False,
              "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
@@ -177,8 +192,9 @@ def after_next():
 
 
 def tutorial_captions():
-    """How to play, in short lines at the bottom, clear of the rings and of the panels' buttons;
-    drawn before the panels, which dim them."""
+    """How to play, in short lines across the middle of the field: above the ship's start
+    (world y -3) and below the rings' first bullets, clear of the panels' buttons; drawn before
+    the panels, which dim them. Until the first drag the play waits and a prompt says so."""
     lines = [
         ("Drag anywhere: the ship keeps its distance.",
          "どこでもドラッグ。船は指との距離を保って動く。"),
@@ -186,11 +202,14 @@ def tutorial_captions():
         ("Five hits end a stage. In hard mode, one does.",
          "5回当たると終了。ハードモードは1回で終了。"),
     ]
-    return {"name": "HowToPlay", "rect": {"anchor": [0.5, 0], "position": [0, 130],
-                                          "size": [700, 210]},
+    prompt = text("Prompt", "Drag the ship to begin", "船をドラッグして開始",
+                  centred(0, 130, 700, 70), 40, color=[1, 0.93, 0.55, 1])
+    return {"name": "HowToPlay", "rect": centred(0, -150, 700, 210),
+            "components": [{"type": "TutorialWait",
+                            "prompt": {"object": "Canvas/HowToPlay/Prompt"}}],
             "children": [text(f"Line{i}", en, ja, centred(0, 65 - 65 * i, 700, 60), 30,
                               color=[0.85, 0.9, 1, 0.9])
-                         for i, (en, ja) in enumerate(lines)]}
+                         for i, (en, ja) in enumerate(lines)] + [prompt]}
 
 
 def stage_scene(name, enemies, tutorial=False):
@@ -259,8 +278,7 @@ def stage_scene(name, enemies, tutorial=False):
 
 
 def write(scene):
-    path = ROOT / (scene["name"] + ".json")
-    path.write_text(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+    write_scene(ROOT, scene)
 
 
 def main():
@@ -275,3 +293,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+    finish_check()

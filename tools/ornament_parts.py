@@ -1,16 +1,22 @@
 """Pieces for the music, the smaller menu controls and the decoration, shared by the scene
-generators: the music object, the sound button, the settings pop-up with the data deletion and
-the link, the star field, the falling roses and the mode's screen effect.
+generators: the music object, the sound button, the settings pop-up with its volumes, language,
+switches, credits, data deletion and link, the star field, the falling roses and the mode's
+screen effect.
 
 Sizes are canvas reference units (720 × 1280); world sizes are units of the play field."""
+import json
+import pathlib
+
 from scene_parts import LIGHT, button, centred, text
 
 STAGE_TRACKS = ["stage1", "stage2", "stage3", "stage4", "stage5"]
 FULL = {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}
-# Flat and nearly opaque: the panel picture lets the title's words show through.
-DIM = [0.03, 0.045, 0.12, 0.97]
-# The page the link button opens; only http and https addresses are ever opened.
-LINK_URL = "https://example.com/curvefire"
+# Opaque: nothing of the title shows through the pop-up or its dialogs.
+DIM = [0.03, 0.045, 0.12, 1]
+SOFT = [0.62, 0.72, 0.92, 1]
+# The page the link button opens (assets/settings/links.json, "website"): empty, no button.
+LINKS = pathlib.Path(__file__).resolve().parent.parent / "assets" / "settings" / "links.json"
+LINK_URL = json.loads(LINKS.read_text())["website"]
 
 # A star tile is 11.5 units square (512 pixels at 88.8 a unit, times 2); four of them stacked
 # from y = -11.5 to 23 cover the 46 units between the wrap line (-23) and the jump-back line (23).
@@ -23,7 +29,8 @@ def music_object():
     menu track when the title opens; the behaviour takes over from the first scene change."""
     return {"name": "Music", "tag": "Audio", "components": [
         {"type": "StageSelectAudio", "selectBgm": "menu", "bgm": STAGE_TRACKS},
-        {"type": "AudioSource", "clip": "menu", "loop": True, "playOnAwake": True},
+        {"type": "AudioSource", "clip": "menu", "loop": True, "playOnAwake": True,
+         "music": True},
     ]}
 
 
@@ -113,38 +120,126 @@ def menu_buttons(rect):
     ]}
 
 
+def language_button(name, label, language, row, x, y, size, font):
+    """A language button whose bar under the label shows while its language is in force."""
+    b = button(name, label, y, x=x, size=size, font=font,
+               on_click=[{"object": row, "call": "LanguageChanger.OnClick", "arg": language}],
+               extra=[{"type": "LanguageMark", "language": language,
+                       "mark": {"object": f"{row}/{name}/Mark"}}])
+    b["children"].append({"name": "Mark", "rect": {"anchorMin": [0.2, 0], "anchorMax": [0.8, 0],
+                                                   "position": [0, 14], "size": [0, 6]},
+                          "components": [{"type": "Image", "color": [1, 0.86, 0.45, 1]}]})
+    return b
+
+
+def language_pair(row, y, size=(270, 100), font=40, gap=150):
+    """English and Japanese, each marked while in force; every text on screen follows at once."""
+    return [language_button("English", "English", 0, row, -gap, y, size, font),
+            language_button("Japanese", "日本語", 1, row, gap, y, size, font)]
+
+
+def volume_row(name, english, japanese, y, music, path):
+    """A label with the value at its right, and the slider under them."""
+    slider = f"{path}/{name}Slider"
+    return [
+        text(name + "Label", english, japanese, centred(-80, y, 400, 48), 34,
+             align="middleLeft"),
+        text(name + "Value", "", None, centred(200, y, 160, 48), 34, color=SOFT,
+             align="middleRight"),
+        {"name": name + "Slider", "rect": centred(0, y - 58, 560, 56),
+         "components": [{"type": "Image", "color": [1, 1, 1, 0.14]},
+                        {"type": "Slider", "minValue": 0, "maxValue": 100, "value": 100,
+                         "fill": {"object": slider + "/Fill"},
+                         "handle": {"object": slider + "/Handle"},
+                         "onValueChanged": [{"object": slider, "call": "VolumeSlider.Changed"}]},
+                        {"type": "VolumeSlider", "music": music,
+                         "label": {"object": f"{path}/{name}Value"}}],
+         "children": [
+             {"name": "Fill", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+              "components": [{"type": "Image", "color": [0.3, 0.55, 1, 0.9]}]},
+             {"name": "Handle", "rect": {"anchorMin": [1, 0.5], "anchorMax": [1, 0.5],
+                                         "size": [36, 72]},
+              "components": [{"type": "Image", "sprite": {"sprite": "button"}}]}]},
+    ]
+
+
+def setting_switch(name, key, y, english, japanese, path, fullscreen=False):
+    """A button that turns a stored setting on and off, its label saying which."""
+    b = button(name, english[1], y, size=(560, 96), font=36,
+               on_click=[{"object": f"{path}/{name}", "call": "SettingSwitch.OnClick"}],
+               extra=[{"type": "SettingSwitch", "key": key, "fullscreen": fullscreen,
+                       "label": {"object": f"{path}/{name}/Label"},
+                       "EOn": english[0], "EOff": english[1],
+                       "JOn": japanese[0], "JOff": japanese[1]}])
+    return b
+
+
+CREDITS_EN = ("Curvefire: bullets drawn from mathematical curves. Code, pictures and music were "
+              "made for this game; the music is played by its own synthesiser.")
+CREDITS_JA = ("Curvefire: 数学の曲線でえがく弾幕。プログラム、絵、音楽はすべてこのゲームのために作られ、"
+              "音楽はゲーム自身のシンセサイザーで鳴らしている。")
+
+
+def credits_page(popup):
+    """The credits on a page of their own, over the settings until Back."""
+    page = popup + "/Credits"
+    return {"name": "Credits", "active": False, "rect": FULL,
+            "components": [{"type": "Image", "color": DIM},
+                           {"type": "Button", "onClick": [], "pressedColor": [1, 1, 1, 1]},
+                           {"type": "ActiveSwitch"}],
+            "children": [
+                text("Heading", "Credits", "クレジット", centred(0, 480, 560, 80), 56),
+                text("Body", CREDITS_EN, CREDITS_JA, centred(0, 200, 560, 420), 32,
+                     align="upperLeft"),
+                button("BackButton", "Back", -440, "戻る", size=(300, 100), font=40,
+                       on_click=[{"object": page, "call": "ActiveSwitch.Hide"}])]}
+
+
 def settings_popup():
-    """Slides in from the right: credits, the data deletion (behind a confirmation) and the
-    link. Its picture takes the taps that miss its buttons."""
+    """Slides in from the right: the two volumes, the language, reduced effects, fullscreen, the
+    credits, the data deletion (behind a confirmation) and, when one is configured, the link.
+    Opaque; its picture takes the taps that miss its buttons."""
     popup = "Canvas/Settings"
     confirm = "Canvas/ConfirmDelete"
+    link = [] if not LINK_URL else [
+        button("LinkButton", "Open the website", -390, "ウェブサイトを開く", size=(560, 96),
+               font=36, on_click=[{"object": popup + "/LinkButton",
+                                   "call": "URLOpener.OnClickOpenLink"}],
+               extra=[{"type": "URLOpener", "URL": LINK_URL,
+                       "status": {"object": popup + "/LinkStatus"}}]),
+        text("LinkStatus", "", None, centred(0, -462, 560, 40), 28, color=SOFT)]
     return {
-        "name": "Settings", "rect": centred(1000, 0, 640, 900),
+        "name": "Settings", "rect": centred(1000, 0, 660, 1180),
         "components": [{"type": "Image", "color": DIM},
                        {"type": "Button", "onClick": [], "pressedColor": [1, 1, 1, 1]},
+                       {"type": "LanguageChanger"},
                        # Nine frames, ending 0.04 % short of the centre.
                        {"type": "OutsideOfPopup", "speed": 0.1}],
         "children": [
-            text("Heading", "Settings", "設定", centred(0, 370, 560, 80), 56),
-            text("Credits",
-                 "Curvefire: bullets drawn from mathematical curves. Code, pictures and music "
-                 "were made for this game; the music is rendered by its own synthesiser.",
-                 "Curvefire: 数学の曲線でえがく弾幕。プログラム、絵、音楽はすべてこのゲームのために"
-                 "作られ、音楽はゲーム自身のシンセサイザーで鳴らしている。",
-                 centred(0, 170, 560, 260), 30, align="upperLeft"),
-            button("DeleteButton", "Delete saved data", -60, "データを消す", size=(480, 104),
-                   font=40, on_click=[{"object": confirm, "call": "ActiveSwitch.Show"}]),
-            button("LinkButton", "Open the website", -190, "ウェブサイトを開く", size=(480, 104),
-                   font=40, on_click=[{"object": popup + "/LinkButton",
-                                       "call": "URLOpener.OnClickOpenLink"}],
-                   extra=[{"type": "URLOpener", "URL": LINK_URL}]),
-            button("CloseButton", "Close", -340, "閉じる", size=(300, 104), font=40,
+            text("Heading", "Settings", "設定", centred(0, 520, 560, 80), 56),
+        ] + volume_row("Music", "Music", "音楽", 430, True, popup)
+          + volume_row("Effects", "Sound effects", "効果音", 300, False, popup)
+          + language_pair(popup, 140, size=(270, 96), font=36, gap=145) + [
+            setting_switch("ReducedEffects", "ReducedEffects", 30,
+                           ("Reduced effects: on", "Reduced effects: off"),
+                           ("演出をひかえめに: オン", "演出をひかえめに: オフ"), popup),
+            setting_switch("Fullscreen", "Fullscreen", -80,
+                           ("Fullscreen: on", "Fullscreen: off"),
+                           ("フルスクリーン: オン", "フルスクリーン: オフ"), popup, fullscreen=True),
+            button("CreditsButton", "Credits", -190, "クレジット", size=(560, 96), font=36,
+                   on_click=[{"object": popup + "/Credits", "call": "ActiveSwitch.Show"}]),
+            button("DeleteButton", "Delete saved data", -300, "データを消す", size=(560, 96),
+                   font=36, on_click=[{"object": confirm, "call": "ActiveSwitch.Show"}]),
+        ] + link + [
+            button("CloseButton", "Close", -520, "閉じる", size=(300, 96), font=40,
                    on_click=[{"object": popup, "call": "OutsideOfPopup.OnClick"}]),
+            credits_page(popup),
         ]}
 
 
 def confirm_delete():
-    """The second step of the deletion: nothing is erased until Delete is pressed here."""
+    """The second step of the deletion: nothing is erased until Delete is pressed here. It says
+    what goes and what stays."""
     confirm = "Canvas/ConfirmDelete"
     return {
         "name": "ConfirmDelete", "active": False, "rect": FULL,
@@ -154,15 +249,18 @@ def confirm_delete():
                        {"type": "DeleteData", "dataName": "ClearedStage"}],
         "children": [
             text("Question", "Delete all saved progress?", "保存データを消しますか？",
-                 centred(0, 240, 640, 90), 48),
+                 centred(0, 300, 640, 90), 48),
             text("Detail",
-                 "Cleared stages, the story and the settings are erased. Hints you have "
-                 "unlocked are kept.",
-                 "クリアしたステージ、物語の進み、設定が消えます。開いたヒントは残ります。",
-                 centred(0, 90, 600, 160), 32, color=LIGHT),
-            button("YesButton", "Delete", -80, "消す", x=-160, size=(280, 104), font=40,
+                 "Erased: cleared stages, records, the story's progress and the settings "
+                 "(sound, volumes, language, effects, fullscreen).\n"
+                 "Kept: the hints you have unlocked, the replays of your runs and the log.",
+                 "消えるもの: クリアしたステージ、記録、物語の進み、設定（音、音量、言語、演出、"
+                 "フルスクリーン）。\n"
+                 "残るもの: 開いたヒント、プレイのリプレイ、ログ。",
+                 centred(0, 90, 620, 300), 32, color=LIGHT, align="upperLeft"),
+            button("YesButton", "Delete", -140, "消す", x=-160, size=(280, 104), font=40,
                    on_click=[{"object": confirm, "call": "DeleteData.OnClick"}]),
-            button("NoButton", "Keep", -80, "残す", x=160, size=(280, 104), font=40,
+            button("NoButton", "Keep", -140, "残す", x=160, size=(280, 104), font=40,
                    on_click=[{"object": confirm, "call": "ActiveSwitch.Hide"}]),
         ]}
 

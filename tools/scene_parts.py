@@ -3,7 +3,25 @@ buttons and the fade that precedes every button-driven load.
 
 Sizes are canvas reference units (720 × 1280): texts are at least 28 high, buttons at least 96."""
 
+import json
+import pathlib
+import re
+import sys
+
 LIGHT = [1, 1, 1, 1]
+
+
+def _stage_count():
+    """The number of stages, read from the game's progress rules (src/stage/progress.h), which
+    hold it once for the game and the generators alike."""
+    rules = pathlib.Path(__file__).resolve().parent.parent / "src" / "stage" / "progress.h"
+    found = re.search(r"inline constexpr int kStages = (\d+);", rules.read_text())
+    if not found:
+        raise SystemExit(f"{rules}: no kStages")
+    return int(found.group(1))
+
+
+STAGES = _stage_count()
 FADE = "Canvas/Fade"
 
 
@@ -74,3 +92,20 @@ def camera(y=0, extra=()):
 def reserved(name, rect):
     """An empty place in a layout that a later control fills."""
     return {"name": name, "rect": rect}
+
+
+def write_scene(folder, scene):
+    """Writes assets/scenes/NAME.json; with --check on the command line, only says whether the
+    file on disk is what the generator makes (and exits 1 at the end if one is not)."""
+    path = folder / (scene["name"] + ".json")
+    made = json.dumps(scene, indent=1, ensure_ascii=False) + "\n"
+    if "--check" not in sys.argv:
+        path.write_text(made)
+    elif not path.exists() or path.read_text() != made:
+        print(f"{path.name} is stale: run {sys.argv[0]}", file=sys.stderr)
+        write_scene.stale = True
+
+
+def finish_check():
+    if getattr(write_scene, "stale", False):
+        sys.exit(1)

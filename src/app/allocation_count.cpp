@@ -1,10 +1,13 @@
 #include "app/allocation_count.h"
 
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
 
-// Not under AddressSanitizer (g++ says so with the macro, clang with __has_feature): its own
-// allocator must see every new and delete.
+// Counted where the heap is the C library's (glibc): the program's own malloc family comes
+// before the library's for every caller, so the C allocations of FreeType, HarfBuzz, SDL and
+// the C++ library (operator new is malloc underneath) are all counted, each handed on to the
+// library's own entry points. Not under AddressSanitizer (g++ says so with the macro, clang with
+// __has_feature): its allocator must see every call itself.
 #if defined(__SANITIZE_ADDRESS__)
 #define CURVEFIRE_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -13,7 +16,11 @@
 #endif
 #endif
 #ifndef CURVEFIRE_COUNT_ALLOCATIONS
+#if defined(__GLIBC__)
 #define CURVEFIRE_COUNT_ALLOCATIONS 1
+#else
+#define CURVEFIRE_COUNT_ALLOCATIONS 0
+#endif
 #endif
 
 namespace {
@@ -22,59 +29,56 @@ namespace {
 // (and allocates) ahead of need on its own.
 constinit thread_local uint64_t allocations = 0;
 
-#if CURVEFIRE_COUNT_ALLOCATIONS
-void* allocate(std::size_t size) {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t align) {
-    ++allocations;
-    const auto a = static_cast<std::size_t>(align);
-    const std::size_t rounded = (size + a - 1) / a * a;
-    return std::aligned_alloc(a, rounded == 0 ? a : rounded);
-}
-#endif
-
 }  // namespace
 
 #if CURVEFIRE_COUNT_ALLOCATIONS
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
+extern "C" {
+
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+
+void* malloc(size_t size) {
+    ++allocations;
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
+
+void* calloc(size_t count, size_t size) {
+    ++allocations;
+    return __libc_calloc(count, size);
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (void* p = allocateAligned(size, align)) return p;
-    throw std::bad_alloc();
+
+// Growing in place or not, a call to the heap in a frame.
+void* realloc(void* p, size_t size) {
+    ++allocations;
+    return __libc_realloc(p, size);
 }
-void* operator new[](std::size_t size, std::align_val_t align) {
-    if (void* p = allocateAligned(size, align)) return p;
-    throw std::bad_alloc();
+
+void* memalign(size_t alignment, size_t size) {
+    ++allocations;
+    return __libc_memalign(alignment, size);
 }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    return allocateAligned(size, align);
+
+void* aligned_alloc(size_t alignment, size_t size) {
+    ++allocations;
+    return __libc_memalign(alignment, size);
 }
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    return allocateAligned(size, align);
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    ++allocations;
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+// Not counted; given all the same, as the C library asks of a program that replaces malloc.
+void free(void* p) { __libc_free(p); }
+
+}  // extern "C"
 #endif
 
 namespace cf {

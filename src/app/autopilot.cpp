@@ -6,6 +6,7 @@
 
 #include "bullets/bullet_move.h"
 #include "bullets/laser.h"
+#include "platform/base/portable_math.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "stage/hit_reaction.h"
@@ -35,7 +36,7 @@ std::vector<Vec2> candidateVelocities(float speed) {
     for (float ring : {1.0f, 0.4f}) {
         for (int i = 0; i < 16; ++i) {
             const float a = static_cast<float>(i) * (2 * 3.14159265f / 16);
-            v.push_back({std::cos(a) * speed * ring, std::sin(a) * speed * ring});
+            v.push_back({portable::cos(a) * speed * ring, portable::sin(a) * speed * ring});
         }
     }
     return v;
@@ -165,7 +166,7 @@ PointerState Autopilot::poll(uint64_t, const PointerState& previous) {
     };
 
     look(threats_);
-    if (Timer::gameState == 0) {
+    if (Timer::gameState == GameState::Playing) {
         float gap = 1e9f;
         for (const Threat& t : threats_) gap = std::min(gap, length(t.position - ship) - t.reach);
         minClearance_ = std::min(minClearance_, gap);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <system_error>
 
 #include "stage/progress.h"
@@ -31,121 +32,163 @@ std::filesystem::path inputFile(const std::string& flag, const std::string& text
     return text;
 }
 
-}  // namespace
-
-uint64_t RunOptions::frameCount() const {
-    if (frames) return *frames;
-    if (seconds) return static_cast<uint64_t>(std::llround(*seconds / dt));
-    return static_cast<uint64_t>(std::llround(1.0 / dt));
+void setScene(RunOptions& o, const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        throw UsageError("--scene: \"" + name + "\" is not a scene name");
+    }
+    o.scene = name;
 }
 
-RunOptions parseCommandLine(const std::vector<std::string>& args) {
-    RunOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        // A value that is itself a flag means the real value was left out.
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-                throw UsageError("missing value for " + flag);
-            }
-            return args[++i];
-        };
-        if (flag == "--headless") {
-            o.headless = true;
-        } else if (flag == "--scene") {
-            o.scene = value();
-            if (o.scene.empty() || o.scene.find_first_of("/\\") != std::string::npos ||
-                o.scene.find("..") != std::string::npos) {
-                throw UsageError("--scene: \"" + o.scene + "\" is not a scene name");
-            }
-        } else if (flag == "--scene-file") {
-            o.sceneFile = inputFile(flag, value());
-        } else if (flag == "--stage") {
-            o.stage = parseNumber<int>(flag, value());
-            if (*o.stage < 0 || *o.stage >= progress::kStages) {
-                throw UsageError("--stage: " + std::to_string(*o.stage) + " is not a stage (0 to " +
-                                 std::to_string(progress::kStages - 1) + ")");
-            }
-        } else if (flag == "--hard") {
-            o.hard = true;
-        } else if (flag == "--view") {
-            o.view = true;
-        } else if (flag == "--frames") {
-            o.frames = parseNumber<uint64_t>(flag, value());
-        } else if (flag == "--seconds") {
-            double s = parseNumber<double>(flag, value());
-            if (!(s >= 0) || !std::isfinite(s)) throw UsageError("--seconds must be 0 or more");
-            o.seconds = s;
-        } else if (flag == "--dt") {
-            double dt = parseNumber<double>(flag, value());
-            if (!(dt > 0) || dt > 1 || !std::isfinite(dt)) {
-                throw UsageError("--dt must be above 0 and at most 1");
-            }
-            o.dt = dt;
-        } else if (flag == "--seed") {
-            o.seed = parseNumber<uint64_t>(flag, value());
-        } else if (flag == "--data-dir") {
-            o.dataDir = value();
-            // An empty name would quietly mean the player's own data folder.
-            if (o.dataDir->empty()) throw UsageError("--data-dir: the folder name is empty");
-        } else if (flag == "--set") {
-            const std::string& kv = value();
-            size_t eq = kv.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
-            }
-            if (!isValidUtf8(kv.substr(0, eq))) throw UsageError("--set: the key is not UTF-8");
-            o.sets.emplace_back(kv.substr(0, eq),
-                                parseNumber<int>("--set " + kv.substr(0, eq), kv.substr(eq + 1)));
-        } else if (flag == "--input") {
-            o.input = inputFile(flag, value());
-        } else if (flag == "--dump") {
-            o.dump = value();
-        } else if (flag == "--trace") {
-            o.trace = value();
-        } else if (flag == "--trace-object") {
-            o.traceObjects.push_back(value());
-        } else if (flag == "--screenshot") {
-            o.screenshot = value();
-            if (o.screenshot->empty()) throw UsageError("--screenshot needs a file name");
-        } else if (flag == "--at-frame") {
-            o.atFrame = parseNumber<uint64_t>(flag, value());
-            if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
-        } else if (flag == "--draw-every-frame") {
-            o.drawEveryFrame = true;
-        } else if (flag == "--bot") {
-            o.bot = true;
-        } else if (flag == "--bot-speed") {
-            const float speed = parseNumber<float>(flag, value());
-            if (!(speed > 0) || speed > 100)
-                throw UsageError("--bot-speed must be above 0, at most 100");
-            o.botSpeed = speed;
-        } else if (flag == "--bot-reaction") {
-            const int frames = parseNumber<int>(flag, value());
-            if (frames < 0 || frames > 600)
-                throw UsageError("--bot-reaction must be 0 to 600 frames");
-            o.botReaction = frames;
-        } else if (flag == "--record") {
-            o.record = value();
-        } else if (flag == "--replay" || flag == "--verify-replay") {
-            if (o.replay) throw UsageError("give one replay");
-            o.replay = value();
-            o.verify = flag == "--verify-replay";
-            if (o.verify) o.headless = true;
-        } else if (flag == "--version") {
-            o.version = true;
-        } else if (flag == "--renderer") {
-            o.renderer = value();
-            if (o.renderer != "auto" && o.renderer != "accelerated" && o.renderer != "software") {
-                throw UsageError("--renderer: \"" + o.renderer +
-                                 "\" is none of auto, accelerated, software");
-            }
-        } else if (flag == "--close-after") {
-            o.closeAfter = parseNumber<uint64_t>(flag, value());
-        } else {
-            throw UsageError("unknown flag \"" + flag + "\"");
-        }
+void setStage(RunOptions& o, const std::string& text) {
+    const int stage = parseNumber<int>("--stage", text);
+    if (stage < 0 || stage >= progress::kStages) {
+        throw UsageError("--stage: " + std::to_string(stage) + " is not a stage (0 to " +
+                         std::to_string(progress::kStages - 1) + ")");
     }
+    o.stage = stage;
+}
+
+void setSeconds(RunOptions& o, const std::string& text) {
+    const double s = parseNumber<double>("--seconds", text);
+    if (!(s >= 0) || !std::isfinite(s)) throw UsageError("--seconds must be 0 or more");
+    o.seconds = s;
+}
+
+void setDt(RunOptions& o, const std::string& text) {
+    const double dt = parseNumber<double>("--dt", text);
+    if (!(dt > 0) || dt > 1 || !std::isfinite(dt)) {
+        throw UsageError("--dt must be above 0 and at most 1");
+    }
+    o.dt = dt;
+}
+
+void addSet(RunOptions& o, const std::string& kv) {
+    const size_t eq = kv.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
+    }
+    const std::string key = kv.substr(0, eq);
+    if (!isValidUtf8(key)) throw UsageError("--set: the key is not UTF-8");
+    o.sets.emplace_back(key, parseNumber<int>("--set " + key, kv.substr(eq + 1)));
+}
+
+void setBotSpeed(RunOptions& o, const std::string& text) {
+    const float speed = parseNumber<float>("--bot-speed", text);
+    if (!(speed > 0) || speed > 100) throw UsageError("--bot-speed must be above 0, at most 100");
+    o.botSpeed = speed;
+}
+
+void setBotReaction(RunOptions& o, const std::string& text) {
+    const int frames = parseNumber<int>("--bot-reaction", text);
+    if (frames < 0 || frames > 600) throw UsageError("--bot-reaction must be 0 to 600 frames");
+    o.botReaction = frames;
+}
+
+void setReplay(RunOptions& o, const std::string& file, bool verify) {
+    if (o.replay) throw UsageError("give one replay");
+    o.replay = file;
+    o.verify = verify;
+    if (verify) o.headless = true;
+}
+
+void setRenderer(RunOptions& o, const std::string& name) {
+    if (name != "auto" && name != "accelerated" && name != "software") {
+        throw UsageError("--renderer: \"" + name + "\" is none of auto, accelerated, software");
+    }
+    o.renderer = name;
+}
+
+// One row a flag: the parse and the usage text both read it, in this order.
+struct Flag {
+    std::string_view name;
+    std::string_view value;  // what follows the flag, as the usage names it; empty for a switch
+    std::string_view help;
+    void (*set)(RunOptions& o, const std::string& value);
+};
+
+const Flag kFlags[] = {
+    {"--version", "", "the game's version",
+     [](RunOptions& o, const std::string&) { o.version = true; }},
+    {"--headless", "",
+     "no window: a fixed frame time, for tests and tools (implied by --frames, --seconds, "
+     "--input, --trace, --screenshot, --draw-every-frame)",
+     [](RunOptions& o, const std::string&) { o.headless = true; }},
+    {"--scene", "NAME", "scene to open (default StartMenu)", setScene},
+    {"--scene-file", "PATH", "scene file to open in its place",
+     [](RunOptions& o, const std::string& v) { o.sceneFile = inputFile("--scene-file", v); }},
+    {"--stage", "N", "stage index before the scene opens", setStage},
+    {"--hard", "", "hard mode before the scene opens",
+     [](RunOptions& o, const std::string&) { o.hard = true; }},
+    {"--view", "", "view mode before the scene opens",
+     [](RunOptions& o, const std::string&) { o.view = true; }},
+    {"--frames", "N", "how many frames to run (headless)",
+     [](RunOptions& o, const std::string& v) { o.frames = parseNumber<uint64_t>("--frames", v); }},
+    {"--seconds", "S", "how long to run, in place of --frames (headless)", setSeconds},
+    {"--dt", "S", "the frame time (headless; default 1/60)", setDt},
+    {"--seed", "N", "random seed",
+     [](RunOptions& o, const std::string& v) { o.seed = parseNumber<uint64_t>("--seed", v); }},
+    {"--data-dir", "DIR", "store and log folder",
+     [](RunOptions& o, const std::string& v) {
+         // An empty name would quietly mean the player's own data folder.
+         if (v.empty()) throw UsageError("--data-dir: the folder name is empty");
+         o.dataDir = v;
+     }},
+    {"--set", "KEY=VALUE", "write a stored integer before the scene opens (repeatable)", addSet},
+    {"--input", "FILE", "scripted pointer events, JSON lines (headless)",
+     [](RunOptions& o, const std::string& v) { o.input = inputFile("--input", v); }},
+    {"--dump", "FILE",
+     "state at the end as JSON (headless: after the last frame; window: when it is closed)",
+     [](RunOptions& o, const std::string& v) { o.dump = v; }},
+    {"--trace", "FILE", "CSV of the --trace-object's position every frame (headless)",
+     [](RunOptions& o, const std::string& v) { o.trace = v; }},
+    {"--trace-object", "NAME", "an object to trace (repeatable)",
+     [](RunOptions& o, const std::string& v) { o.traceObjects.push_back(v); }},
+    {"--screenshot", "FILE",
+     "PNG of the last frame, drawn by the same software path as the window (headless)",
+     [](RunOptions& o, const std::string& v) {
+         if (v.empty()) throw UsageError("--screenshot needs a file name");
+         o.screenshot = v;
+     }},
+    {"--at-frame", "N", "the frame --screenshot saves, in place of the last",
+     [](RunOptions& o, const std::string& v) {
+         o.atFrame = parseNumber<uint64_t>("--at-frame", v);
+         if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
+     }},
+    {"--draw-every-frame", "",
+     "draw every frame by that path, so that the dump's statistics count drawing too (headless)",
+     [](RunOptions& o, const std::string&) { o.drawEveryFrame = true; }},
+    {"--bot", "", "the autopilot steers the ship",
+     [](RunOptions& o, const std::string&) { o.bot = true; }},
+    {"--bot-speed", "S", "its top speed (world units/s, default 5)", setBotSpeed},
+    {"--bot-reaction", "N", "how many frames late it reacts (default 9)", setBotReaction},
+    {"--record", "FILE", "record the run as a replay (headless)",
+     [](RunOptions& o, const std::string& v) { o.record = v; }},
+    {"--replay", "FILE", "play a replay back (window, or headless with --headless)",
+     [](RunOptions& o, const std::string& v) { setReplay(o, v, false); }},
+    {"--verify-replay", "FILE",
+     "replay headless: exit 0 when every check value matches, 1 at the first mismatch, 2 for a "
+     "damaged or foreign file",
+     [](RunOptions& o, const std::string& v) { setReplay(o, v, true); }},
+    {"--renderer", "auto|accelerated|software",
+     "the window's drawing path (default auto: the cheaper of the two, timed on the first "
+     "frames)",
+     setRenderer},
+    {"--close-after", "N", "the window closes after N frames shown (start-up timing)",
+     [](RunOptions& o, const std::string& v) {
+         o.closeAfter = parseNumber<uint64_t>("--close-after", v);
+     }},
+};
+
+const Flag* findFlag(std::string_view name) {
+    for (const Flag& f : kFlags) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
+// The rules between flags, once every flag has been read.
+void checkTogether(RunOptions& o) {
     if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
     // Beyond this the frame count would not even fit its counter.
     if (o.seconds && *o.seconds / o.dt > 1e15) {
@@ -173,6 +216,9 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.record && o.sceneFile)
         throw UsageError("--record needs a shipped scene, not --scene-file");
+}
+
+void checkReplay(const RunOptions& o) {
     if (o.replay &&
         (o.bot || o.input || o.record || o.sceneFile || o.stage || o.hard || o.view || o.frames ||
          o.seconds || !o.sets.empty() || o.screenshot || o.trace || o.drawEveryFrame)) {
@@ -182,41 +228,74 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
             "--stage, --hard, --view, --set, --frames, --seconds, --screenshot, --trace, "
             "--draw-every-frame");
     }
+}
+
+// Appends `text` wrapped to the usage's width, every line but the first indented to `column`.
+void appendWrapped(std::string& out, std::string_view text, size_t column) {
+    constexpr size_t kWidth = 97;
+    size_t at = column;
+    while (!text.empty()) {
+        size_t end = text.find(' ');
+        const std::string_view word = text.substr(0, end);
+        if (at > column && at + 1 + word.size() > kWidth) {
+            out += '\n';
+            out.append(column, ' ');
+            at = column;
+        } else if (at > column) {
+            out += ' ';
+            ++at;
+        }
+        out += word;
+        at += word.size();
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+uint64_t RunOptions::frameCount() const {
+    if (frames) return *frames;
+    if (seconds) return static_cast<uint64_t>(std::llround(*seconds / dt));
+    return static_cast<uint64_t>(std::llround(1.0 / dt));
+}
+
+RunOptions parseCommandLine(const std::vector<std::string>& args) {
+    RunOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        const Flag* flag = findFlag(name);
+        if (!flag) throw UsageError("unknown flag \"" + name + "\"");
+        if (flag->value.empty()) {
+            flag->set(o, {});
+            continue;
+        }
+        // A value that is itself a flag means the real value was left out.
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+            throw UsageError("missing value for " + name);
+        }
+        flag->set(o, args[++i]);
+    }
+    checkTogether(o);
+    checkReplay(o);
     return o;
 }
 
 std::string usageText() {
-    return R"(usage: curvefire [--headless] [options]
-
-  --version                          the game's version
-  --headless                         no window: a fixed frame time, for tests and tools (implied
-                                     by --frames, --seconds, --input, --trace, --screenshot,
-                                     --draw-every-frame)
-  --scene NAME | --scene-file PATH   scene to open (default StartMenu)
-  --stage N  --hard  --view          stage index, hard mode, view mode before the scene opens
-  --frames N | --seconds S           how long to run (headless); --dt S (default 1/60)
-  --seed N  --data-dir DIR           random seed; store and log folder
-  --set KEY=VALUE                    write a stored integer before the scene opens (repeatable)
-  --input FILE                       scripted pointer events, JSON lines (headless)
-  --dump FILE                        state at the end as JSON (headless: after the last
-                                     frame; window: when it is closed)
-  --trace FILE --trace-object NAME   CSV of an object's position every frame (headless)
-  --screenshot FILE --at-frame N     PNG of frame N (default the last), drawn by the same
-                                     software path as the window (headless)
-  --draw-every-frame                 draw every frame by that path, so that the dump's
-                                     statistics count drawing too (headless)
-  --bot                              the autopilot steers the ship
-  --bot-speed S  --bot-reaction N    its top speed (world units/s, default 5) and how many
-                                     frames late it reacts (default 9)
-  --record FILE                      record the run as a replay (headless)
-  --replay FILE                      play a replay back (window, or headless with --headless)
-  --verify-replay FILE               replay headless: exit 0 when every check value matches,
-                                     1 at the first mismatch, 2 for a damaged or foreign file
-  --renderer auto|accelerated|software
-                                     the window's drawing path (default auto: the cheaper of
-                                     the two, timed on the first frames)
-  --close-after N                    the window closes after N frames shown (start-up timing)
-)";
+    constexpr size_t kHelpColumn = 37;
+    std::string out = "usage: curvefire [--headless] [options]\n\n";
+    for (const Flag& f : kFlags) {
+        std::string head = "  " + std::string(f.name);
+        if (!f.value.empty()) head += " " + std::string(f.value);
+        out += head;
+        if (head.size() + 1 > kHelpColumn) {
+            out += '\n';
+            head.clear();
+        }
+        out.append(kHelpColumn - head.size(), ' ');
+        appendWrapped(out, f.help, kHelpColumn);
+    }
+    return out;
 }
 
 }  // namespace cf

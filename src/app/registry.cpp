@@ -12,6 +12,7 @@
 #include "decor/roses.h"
 #include "decor/screen_effect.h"
 #include "decor/stars.h"
+#include "menus/clear_view.h"
 #include "menus/controls.h"
 #include "menus/developer.h"
 #include "menus/hints.h"
@@ -40,6 +41,7 @@
 #include "stage/pause_panel.h"
 #include "stage/player.h"
 #include "stage/stage_hud.h"
+#include "stage/stage_record.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -57,6 +59,7 @@ void registerAllTypes() {
     r.add<TimerBar>("TimerBar");
     r.add<LimitStart>("LimitStart");
     r.add<TutorialDnmk>("TutorialDnmk");
+    r.add<TutorialWait>("TutorialWait");
     // Modifiers act after the bullet's own step in each physics step.
     r.add<AimingBullet>("AimingBullet");
     r.add<AsteroidBullet>("AsteroidBullet");
@@ -109,6 +112,7 @@ void registerAllTypes() {
     r.add<EffectEmitter>("EffectEmitter");
     // What the stage shows of itself, and its pause.
     r.add<StageHud>("StageHud");
+    r.add<StageRecord>("StageRecord");
     r.add<PausePanel>("PausePanel");
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
@@ -120,10 +124,12 @@ void registerAllTypes() {
     r.add<AfterNEXT>("AfterNEXT");
     r.add<FadeIn>("FadeIn");
     r.add<ThanksFade>("ThanksFade");
+    r.add<ClearViewWords>("ClearViewWords");
     r.add<SleepText>("SleepText");
     r.add<Sleep>("Sleep");
     r.add<ActiveSwitch>("ActiveSwitch");
     r.add<Translator>("Translator");
+    r.add<LanguageMark>("LanguageMark");
     r.add<LanguageChanger>("LanguageChanger");
     r.add<hintController>("hintController");
     r.add<StageChange>("StageChange");
@@ -132,6 +138,7 @@ void registerAllTypes() {
     r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");
+    r.add<StageRecordText>("StageRecordText");
     r.add<stageSelectTutorials>("stageSelectTutorials");
     r.add<SwitchButtonSC>("SwitchButtonSC");
     r.add<ModeLabel>("ModeLabel");
@@ -140,8 +147,10 @@ void registerAllTypes() {
     r.add<StageSelectAudio>("StageSelectAudio");
     r.add<AudioRandom>("AudioRandom");
     r.add<MuteButton>("MuteButton");
+    r.add<VolumeSlider>("VolumeSlider");
     r.add<OutsideOfPopup>("OutsideOfPopup");
     r.add<DeleteData>("DeleteData");
+    r.add<SettingSwitch>("SettingSwitch");
     r.add<URLOpener>("URLOpener");
     // Decoration last: it only shows what play has done.
     r.add<RoseEmitter>("RoseEmitter");

@@ -11,6 +11,7 @@
 #include "bullets/bullet_move.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/float_text.h"
 #include "platform/base/random.h"
 #include "platform/base/store.h"
 #include "platform/base/utf8.h"
@@ -33,6 +34,8 @@ constexpr const char* kMagic = "curvefire replay";
 // Input flags above the pointer's four: the pause asked for at that frame.
 constexpr int kPauseKey = 16;
 constexpr int kPauseBackground = 32;
+// Beside the key presses of a frame (ControlAction bits), Shift held.
+constexpr int kControlPrecise = 32;
 
 // Shortest text that reads back to the same bits.
 template <class F>
@@ -98,7 +101,7 @@ public:
         N value{};
         std::from_chars_result r;
         if constexpr (std::is_floating_point_v<N>) {
-            r = std::from_chars(w.data(), w.data() + w.size(), value);
+            r = floatFromChars(w.data(), w.data() + w.size(), value);
         } else {
             r = std::from_chars(w.data(), w.data() + w.size(), value, base);
         }
@@ -174,7 +177,7 @@ StateCheck checkState(Engine& engine, uint64_t frame) {
         // A sum of mixed positions: the same set in any store order gives the same value.
         c.bulletHash += mix((uint64_t{bits(p.x)} << 32) | bits(p.y));
     });
-    c.gameState = Timer::gameState;
+    c.gameState = static_cast<int>(Timer::gameState);
     engine.forEach<Timer>([&](Timer& t) {
         if (!c.countdown && t.gameObject().activeInHierarchy()) c.countdown = t.GetTime();
     });
@@ -245,8 +248,17 @@ std::string Replay::toText() const {
         const int flags = (p.held ? 1 : 0) | (p.wentDown ? 2 : 0) | (p.released ? 4 : 0) |
                           (p.isTouch ? 8 : 0) | (pause == PauseReason::Key ? kPauseKey : 0) |
                           (pause == PauseReason::Background ? kPauseBackground : 0);
-        line(std::to_string(i + 1) + ' ' + exact(frames[i].dt) + ' ' + std::to_string(flags) + ' ' +
-             exact(p.position.x) + ' ' + exact(p.position.y));
+        std::string record = std::to_string(i + 1) + ' ' + exact(frames[i].dt) + ' ' +
+                             std::to_string(flags) + ' ' + exact(p.position.x) + ' ' +
+                             exact(p.position.y);
+        // Keys and controllers only where they did something, so a pointer-only run reads as
+        // it always has.
+        if (const ControlState& c = frames[i].controls; !c.idle()) {
+            record += ' ' + exact(c.steer.x) + ' ' + exact(c.steer.y) + ' ' +
+                      std::to_string(c.pressed | (c.precise ? kControlPrecise : 0)) + ' ' +
+                      exact(c.scroll);
+        }
+        line(record);
     }
     line("checks " + std::to_string(checks.size()));
     for (const StateCheck& c : checks) line(checkLine(c));
@@ -334,7 +346,10 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
     r.frames.reserve(std::min(frameCount, text.size() / 10));
     for (size_t i = 0; i < frameCount; ++i) {
         in.need("a frame of input");
-        if (in.words().size() != 5) in.fail("a frame of input has five values");
+        const size_t values = in.words().size();
+        if (values != 5 && values != 9) {
+            in.fail("a frame of input has five values, or nine with keys");
+        }
         if (in.number<size_t>(0) != i + 1) in.fail("expected frame " + std::to_string(i + 1));
         ReplayFrame f;
         f.dt = in.number<double>(1);
@@ -350,6 +365,18 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
         f.pointer.released = flags & 4;
         f.pointer.isTouch = flags & 8;
         f.pointer.position = {in.number<float>(3), in.number<float>(4)};
+        if (values == 9) {
+            f.controls.steer = {in.number<float>(5), in.number<float>(6)};
+            if (!(std::abs(f.controls.steer.x) <= 1 && std::abs(f.controls.steer.y) <= 1)) {
+                in.fail("a steering direction lies in -1 to 1");
+            }
+            const int keys = in.number<int>(7);
+            if (keys < 0 || keys > (kControlPrecise | 31)) in.fail("key flags run from 0 to 63");
+            f.controls.precise = keys & kControlPrecise;
+            f.controls.pressed = static_cast<uint8_t>(keys & 31);
+            f.controls.scroll = in.number<float>(8);
+            if (!(std::abs(f.controls.scroll) <= 100)) in.fail("a scroll lies in -100 to 100");
+        }
         r.frames.push_back(f);
     }
     in.need("checks");
@@ -396,6 +423,12 @@ std::optional<PauseReason> RecordingInput::pollPause(uint64_t frame) {
     return r;
 }
 
+ControlState RecordingInput::pollControls(uint64_t frame) {
+    ControlState c = inner_ ? inner_->pollControls(frame) : ControlState{};
+    if (recorder_) recorder_->recordControls(c);
+    return c;
+}
+
 PointerState RecordingInput::poll(uint64_t frame, const PointerState& previous) {
     PointerState s;
     if (inner_) {
@@ -434,7 +467,7 @@ void ReplayRecorder::record(const PointerState& pointer) {
         full_ = true;
         return;
     }
-    replay_.frames.push_back({pendingDt_, pointer, {}});
+    replay_.frames.push_back({pendingDt_, pointer, {}, {}});
 }
 
 void ReplayRecorder::afterFrame() {
@@ -447,10 +480,14 @@ std::optional<PauseReason> ReplayInput::pollPause(uint64_t) {
     return std::exchange(pause_, std::nullopt);
 }
 
+ControlState ReplayInput::pollControls(uint64_t) { return std::exchange(controls_, {}); }
+
 PointerState ReplayInput::poll(uint64_t, const PointerState& previous) {
     pause_.reset();
+    controls_ = {};
     if (next_ < replay_.frames.size()) {
         pause_ = replay_.frames[next_].pause;
+        controls_ = replay_.frames[next_].controls;
         return replay_.frames[next_++].pointer;
     }
     PointerState s = previous;

@@ -41,6 +41,7 @@ struct ReplayFrame {
     double dt = 0;
     PointerState pointer;
     std::optional<PauseReason> pause;  // asked for at this frame's input step
+    ControlState controls;             // keys and controllers at this frame's input step
 };
 
 struct Replay {
@@ -96,6 +97,9 @@ public:
     void recordPause(PauseReason reason) {
         if (!replay_.frames.empty() && !full_) replay_.frames.back().pause = reason;
     }
+    void recordControls(const ControlState& controls) {
+        if (!replay_.frames.empty() && !full_) replay_.frames.back().controls = controls;
+    }
     void afterFrame();
     const Replay& replay() const { return replay_; }
 
@@ -114,6 +118,7 @@ public:
     void setRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
+    ControlState pollControls(uint64_t frame) override;
     bool touchSupported() const override { return inner_ && inner_->touchSupported(); }
 
 private:
@@ -127,12 +132,14 @@ public:
     explicit ReplayInput(const Replay& replay) : replay_(replay) {}
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
+    ControlState pollControls(uint64_t frame) override;
     bool touchSupported() const override { return replay_.touch; }
 
 private:
     const Replay& replay_;
     size_t next_ = 0;
     std::optional<PauseReason> pause_;  // of the frame poll handed out last
+    ControlState controls_;             // likewise
 };
 
 // Puts a fresh engine where the recording began: seed, variables, store values and clocks.

@@ -21,6 +21,7 @@
 #include "platform/core/type_registry.h"
 #include "platform/render/atlas.h"
 #include "platform/render/atlas_cache.h"
+#include "stage/game_state.h"
 
 namespace cf {
 
@@ -136,7 +137,7 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
 
     if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");
     if (options.hard) setGlobal("isHardMode", true, "--hard");
-    if (options.view) setGlobal("gameState", -1, "--view");
+    if (options.view) setGlobal("gameState", static_cast<int>(GameState::ViewMode), "--view");
 
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());

@@ -264,7 +264,336 @@ private:
 
 }  // namespace
 
-int runWindow(const RunOptions& options, WindowDrive drive) {
+// Everything a window run holds, in the order it is made (and so unmade in reverse): the store
+// and engine first, the window and its renderer, the input that feeds the engine, the scene's
+// drawing, then the clocks and statistics of the loop.
+class WindowRun::Parts {
+public:
+    Parts(const RunOptions& options, WindowDrive drive)
+        : options_(options), run_(options), driveFrames_(drive.frames) {
+        openSession();
+        // Reading the atlas and opening the window (which loads the GL driver) are the two
+        // longest steps before the first frame, and the first needs no window.
+        artDir_ = engine().assetDir() / "art";
+        atlasCache_ = userCacheFolder();
+        std::future<PreparedAtlas> atlas = std::async(
+            std::launch::async, [this] { return prepareAtlas(artDir_, atlasCache_, 1); });
+        memory_.emplace(atlasCache_.empty() ? atlasCache_ : atlasCache_ / "drawing-path.json",
+                        DrawingPathMemory::machineKey());
+        const std::string wanted = wantedPath();
+        openWindow(window_, wanted != "software");
+        renderer_.emplace(window_.window);
+        openRenderer(*renderer_, wanted);
+        logRenderer(*renderer_);
+        trying_ = wanted == "auto";
+        display_ = drive.display ? drive.display : &sdlDisplay_;
+        connectInput(std::move(drive.input));
+
+        scene_.emplace(renderer_->renderer(), artDir_, atlasCache_, atlas.get());
+        layout();
+        scene_->setPixelScale(box_.scale);
+        // Set once: the frame that is shown draws, the frames a present catches up on do not.
+        engine().setRenderHook([this] {
+            if (drawThisFrame_) draw();
+        });
+        // A scene's texts, those of views it opens later included, are rendered as it loads.
+        prepareTexts_ = engine().addSceneLoadedListener(
+            [this](const std::string&) { scene_->prepareTexts(engine(), box_.viewport); });
+        if (replay_) {
+            engine().openScene(replay_->scene);
+        } else {
+            openFirstScene(engine(), options_);
+        }
+        runStats_.emplace(engine());
+    }
+
+    bool step() {
+        if (!pollEvents()) return false;
+        // A hidden window runs no frames, once the game has heard that it went away.
+        const bool owed = ownInput_ && pointer_->pausePending();
+        if (away_ && !owed) {
+            SDL_WaitEventTimeout(nullptr, 250);
+            return true;
+        }
+        settle();
+        const int due = framesDue(owed);
+        if (due == 0) return true;
+        const double workStart = display_->now();
+        drawSeconds_ = 0;
+        if (!runFrames(due)) return false;
+        present(workStart);
+        if (run_.closeAfter && ++shown_ >= *run_.closeAfter) return false;
+        return true;
+    }
+
+    int finish() {
+        engine().setRenderHook(nullptr);
+        engine().setSceneEnteringHook(nullptr);
+        engine().removeSceneLoadedListener(prepareTexts_);
+        if (recordings_) recordings_->finish();
+        if (replay_) Log::info("replay: " + std::to_string(replayed_) + " frames played");
+        const double now = display_->now(), cpu = processCpuSeconds();
+        Log::info(windowStats_.summary(now, cpu));
+        // Everything saved was saved at once, whole; closing only has to stop cleanly.
+        if (options_.dump) writeWindowDump(now, cpu);
+        Log::info("window closed");
+        return 0;
+    }
+
+private:
+    Engine& engine() { return *session_->engine; }
+
+    // A replay plays on a scratch store from its own seed; it records nothing.
+    void openSession() {
+        if (options_.replay) {
+            replay_ = Replay::readFile(*options_.replay);
+            run_ = replayRun(options_, replay_->seed, scratch_.emplace());
+        }
+        session_ = startSession(run_, true, replay_ ? options_.dataDir : std::nullopt);
+        if (replay_) prepareReplay(engine(), *replay_);
+    }
+
+    // Asked for neither path by name, the window times the two and keeps the cheaper, or takes
+    // the one it timed on this machine before.
+    std::string wantedPath() const {
+        if (run_.renderer != "auto") return run_.renderer;
+        std::optional<DrawingPath> known = memory_->recall(unixSeconds());
+        if (!known) return run_.renderer;
+        Log::info(std::string("window: drawing path ") + pathName(*known) +
+                  ", as timed on this machine before");
+        return pathName(*known);
+    }
+
+    // The window's own input; a scripted drive or a replay leaves it here, fed and unread.
+    void connectInput(std::unique_ptr<InputSource> driven) {
+        pointer_ = windowInput_.get();
+        ownInput_ = !driven && !replay_;
+        if (replay_) {
+            engine().setInputSource(
+                std::make_unique<PointerRouter>(engine(), std::make_unique<ReplayInput>(*replay_)));
+        } else if (driven) {
+            engine().setInputSource(std::make_unique<PointerRouter>(engine(), std::move(driven)));
+        } else {
+            auto tap = std::make_unique<RecordingInput>(std::move(windowInput_));
+            recordings_.emplace(engine(), session_->dataDir, run_.seed, *tap);
+            engine().setInputSource(std::make_unique<PointerRouter>(engine(), std::move(tap)));
+            engine().setSceneEnteringHook(
+                [this](const std::string& scene) { recordings_->sceneEntering(scene); });
+        }
+    }
+
+    void layout() {
+        int dw = 0, dh = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_->renderer(), &dw, &dh);
+        SDL_GetWindowSize(window_.window, &ww, &wh);
+        box_ = Letterbox::fit(dw, dh, engine().screenSize());
+        pointer_->setGeometry(box_, ww, wh);
+    }
+
+    void switchTo(DrawingPath path) {
+        scene_->releaseRenderer();
+        std::string error;
+        if (!renderer_->open(path, error)) {
+            Log::warning(std::string("window: no ") + pathName(path) + " renderer (" + error + ")");
+            const DrawingPath other =
+                path == DrawingPath::Software ? DrawingPath::Accelerated : DrawingPath::Software;
+            if (!renderer_->open(other, error)) throw std::runtime_error("no renderer: " + error);
+            // A system without an accelerated renderer need not look for one every start.
+            if (other == DrawingPath::Software)
+                memory_->remember(DrawingPath::Software, unixSeconds());
+            trying_ = false;
+        }
+        scene_->useRenderer(renderer_->renderer());
+        layout();
+        // The texts went with the old renderer.
+        scene_->prepareTexts(engine(), box_.viewport);
+        logRenderer(*renderer_);
+    }
+
+    // Step 7 of the logic frame that is shown.
+    void draw() {
+        const double start = display_->now();
+        // The window's surface is made anew after a resize.
+        scene_->setTargetSurface(renderer_->targetSurface());
+        const PixelRect& v = box_.viewport;
+        scene_->draw(engine(), {v.x, v.y, v.w, v.h});
+        // SDL defers drawing until the present; done here, the present is only the present.
+        SDL_RenderFlush(renderer_->renderer());
+        drawSeconds_ += display_->now() - start;
+    }
+
+    // The window's events; false once it is closed or the quit key pressed.
+    bool pollEvents() {
+        bool running = true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT || isQuitKey(e)) running = false;
+            if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
+            // Escape ends an edit before it pauses.
+            if (!typeInto(e)) pointer_->handle(e);
+        }
+        return running;
+    }
+
+    void windowEvent(Uint8 event) {
+        switch (event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                layout();
+                resizedAt_ = engine().realtimeSinceStartup();
+                trial_.interrupted();
+                break;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                away_ = true;
+                trial_.interrupted();
+                windowStats_.paused();
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (away_) pacer_.restart();  // no catching up on the time away
+                away_ = false;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // What waits for a quiet moment: the pictures re-rasterised for a new size once the resize
+    // has settled, and the keyboard's text input following the focused field.
+    void settle() {
+        if (resizedAt_ >= 0 && engine().realtimeSinceStartup() - resizedAt_ > 0.25) {
+            scene_->setPixelScale(box_.scale);
+            resizedAt_ = -1;
+        }
+        const bool wantText = InputField::focused() != nullptr;
+        if (wantText != (SDL_IsTextInputActive() == SDL_TRUE)) {
+            if (wantText) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        }
+    }
+
+    // Pacing: the logic frames due now on the fixed clock (at least one when the game owes a
+    // pause). With none, it sleeps until the next is due: a display faster than the clock keeps
+    // showing the latest frame meanwhile.
+    int framesDue(bool owed) {
+        int due = pacer_.due(display_->now());
+        if (owed) due = std::max(due, 1);
+        if (due == 0) display_->sleepUntil(pacer_.nextDueAt());
+        return due;
+    }
+
+    // The logic frames due, the last of them drawn; false once the run is over.
+    bool runFrames(int due) {
+        bool running = true;
+        for (int i = 0; i < due && running; ++i) {
+            double dt = FramePacer::kFrame;
+            if (replay_) {
+                if (replayed_ == replay_->frames.size()) return endFrames(false);
+                dt = replay_->frames[replayed_++].dt;
+            }
+            drawThisFrame_ = i + 1 == due;
+            if (recordings_) recordings_->beforeFrame(dt);
+            runStats_->frameBegins();
+            engine().frame(dt);
+            runStats_->frameEnds();
+            if (recordings_) recordings_->afterFrame();
+            if (replay_) checkReplay();
+            ++logicFrames_;
+            if (driveFrames_ && logicFrames_ >= *driveFrames_) running = false;
+        }
+        return endFrames(running);
+    }
+
+    bool endFrames(bool running) {
+        drawThisFrame_ = false;
+        return running;
+    }
+
+    void checkReplay() {
+        const std::string differs = compareCheck(*replay_, nextCheck_, replayed_, engine());
+        if (!differs.empty()) Log::warning("replay: " + differs);
+    }
+
+    void present(double workStart) {
+        const double presentStart = display_->now();
+        display_->present(renderer_->renderer());
+        const double presented = display_->now();
+        windowStats_.presented(presented, presentStart - workStart - drawSeconds_, drawSeconds_,
+                               presented - presentStart);
+        if (!announced_) {
+            Log::info("window: first frame shown, " + secondsSinceStart() +
+                      " after the process started");
+            announced_ = true;
+        }
+        if (trying_) tryPaths();
+        if (!trying_ && !windowStats_.started()) {
+            windowStats_.start(display_->now(), processCpuSeconds());
+        }
+    }
+
+    // The drawing-path trial, one present at a time.
+    void tryPaths() {
+        if (auto next = trial_.presented(processCpuSeconds())) switchTo(*next);
+        if (trial_.done()) {
+            logChoice(trial_, *renderer_);
+            memory_->remember(trial_.chosen(), unixSeconds());
+            trying_ = false;
+        }
+    }
+
+    void writeWindowDump(double now, double cpu) {
+        nlohmann::json stats = runStats_->toJson();
+        nlohmann::json& window = stats["window"] = windowStats_.toJson(now, cpu);
+        window["renderer"] = renderer_->name();
+        window["path"] = pathName(renderer_->path());
+        if (trial_.done()) {
+            window["trial_cpu_ms_a_frame"] = {{"accelerated", trial_.acceleratedMs()},
+                                              {"software", trial_.softwareMs()}};
+        }
+        writeDump(engine(), *options_.dump, stats);
+    }
+
+    const RunOptions options_;
+    RunOptions run_;  // the options with a replay's seed and scratch store in place
+    std::optional<uint64_t> driveFrames_;
+    std::optional<Replay> replay_;
+    std::optional<ScratchFolder> scratch_;
+    std::unique_ptr<Session> session_;
+    std::filesystem::path artDir_, atlasCache_;
+    std::optional<DrawingPathMemory> memory_;
+    Window window_;
+    std::optional<WindowRenderer> renderer_;
+    DrawingPathTrial trial_;
+    bool trying_ = false;
+    SdlDisplay sdlDisplay_;
+    WindowDisplay* display_ = nullptr;
+    std::unique_ptr<SdlPointerInput> windowInput_ = std::make_unique<SdlPointerInput>();
+    SdlPointerInput* pointer_ = nullptr;
+    bool ownInput_ = false;
+    std::optional<StageRecordings> recordings_;
+    std::optional<SceneRenderer> scene_;
+    Letterbox box_;
+    bool drawThisFrame_ = false;
+    double drawSeconds_ = 0;
+    int prepareTexts_ = 0;
+    size_t replayed_ = 0;
+    size_t nextCheck_ = 0;
+    std::optional<RunStats> runStats_;
+    WindowStats windowStats_;
+    FramePacer pacer_;
+    uint64_t logicFrames_ = 0, shown_ = 0;
+    double resizedAt_ = -1;
+    bool away_ = false, announced_ = false;
+};
+
+WindowRun::WindowRun(const RunOptions& options, WindowDrive drive)
+    : parts_(std::make_unique<Parts>(options, std::move(drive))) {}
+WindowRun::~WindowRun() = default;
+bool WindowRun::step() { return parts_->step(); }
+int WindowRun::finish() { return parts_->finish(); }
+
+bool openDisplay() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
     // The software path's surface goes straight to the display, not through yet another GL
     // texture (SDL's default where it finds a GL driver, however slow).
@@ -278,259 +607,18 @@ int runWindow(const RunOptions& options, WindowDrive drive) {
         why = "SDL found only its invisible video driver";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    if (!why.empty()) {
-        std::cerr << "curvefire: no display (" << why
-                  << "); use --headless to run without a window\n";
-        return 2;
-    }
+    if (why.empty()) return true;
+    std::cerr << "curvefire: no display (" << why << "); use --headless to run without a window\n";
+    return false;
+}
+
+int runWindow(const RunOptions& options, WindowDrive drive) {
+    if (!openDisplay()) return 2;
     try {
-        // A replay plays on a scratch store from its own seed; it records nothing.
-        std::optional<Replay> replay;
-        std::optional<ScratchFolder> scratch;
-        RunOptions run = options;
-        if (options.replay) {
-            replay = Replay::readFile(*options.replay);
-            run = replayRun(options, replay->seed, scratch.emplace());
+        WindowRun run(options, std::move(drive));
+        while (run.step()) {
         }
-        std::unique_ptr<Session> session =
-            startSession(run, true, replay ? options.dataDir : std::nullopt);
-        Engine& engine = *session->engine;
-        if (replay) prepareReplay(engine, *replay);
-
-        // Reading the atlas and opening the window (which loads the GL driver) are the two
-        // longest steps before the first frame, and the first needs no window.
-        const std::filesystem::path artDir = engine.assetDir() / "art";
-        const std::filesystem::path atlasCache = userCacheFolder();
-        std::future<PreparedAtlas> atlas =
-            std::async(std::launch::async, [&] { return prepareAtlas(artDir, atlasCache, 1); });
-        // Asked for neither path by name, the window times the two and keeps the cheaper, or
-        // takes the one it timed on this machine before.
-        const DrawingPathMemory memory(
-            atlasCache.empty() ? atlasCache : atlasCache / "drawing-path.json",
-            DrawingPathMemory::machineKey());
-        std::string wanted = run.renderer;
-        if (wanted == "auto") {
-            if (std::optional<DrawingPath> known = memory.recall(unixSeconds())) {
-                wanted = pathName(*known);
-                Log::info(std::string("window: drawing path ") + pathName(*known) +
-                          ", as timed on this machine before");
-            }
-        }
-        Window w;
-        openWindow(w, wanted != "software");
-        WindowRenderer wr(w.window);
-        openRenderer(wr, wanted);
-        logRenderer(wr);
-        DrawingPathTrial trial;
-        bool trying = wanted == "auto";
-        SdlDisplay sdlDisplay;
-        WindowDisplay& display = drive.display ? *drive.display : sdlDisplay;
-
-        // The window's own input; a scripted drive or a replay leaves it here, fed and unread.
-        auto windowInput = std::make_unique<SdlPointerInput>();
-        SdlPointerInput* pointer = windowInput.get();
-        const bool ownInput = !drive.input && !replay;
-        std::optional<StageRecordings> recordings;
-        if (replay) {
-            engine.setInputSource(
-                std::make_unique<PointerRouter>(engine, std::make_unique<ReplayInput>(*replay)));
-        } else if (drive.input) {
-            engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(drive.input)));
-        } else {
-            auto tap = std::make_unique<RecordingInput>(std::move(windowInput));
-            recordings.emplace(engine, session->dataDir, run.seed, *tap);
-            engine.setInputSource(std::make_unique<PointerRouter>(engine, std::move(tap)));
-            engine.setSceneEnteringHook(
-                [&](const std::string& scene) { recordings->sceneEntering(scene); });
-        }
-
-        SceneRenderer scene(wr.renderer(), artDir, atlasCache, atlas.get());
-        Letterbox box;
-        auto layout = [&] {
-            int dw = 0, dh = 0, ww = 0, wh = 0;
-            SDL_GetRendererOutputSize(wr.renderer(), &dw, &dh);
-            SDL_GetWindowSize(w.window, &ww, &wh);
-            box = Letterbox::fit(dw, dh, engine.screenSize());
-            pointer->setGeometry(box, ww, wh);
-        };
-        layout();
-        scene.setPixelScale(box.scale);
-        auto switchTo = [&](DrawingPath path) {
-            scene.releaseRenderer();
-            std::string error;
-            if (!wr.open(path, error)) {
-                Log::warning(std::string("window: no ") + pathName(path) + " renderer (" + error +
-                             ")");
-                const DrawingPath other = path == DrawingPath::Software ? DrawingPath::Accelerated
-                                                                        : DrawingPath::Software;
-                if (!wr.open(other, error)) throw std::runtime_error("no renderer: " + error);
-                // A system without an accelerated renderer need not look for one every start.
-                if (other == DrawingPath::Software) {
-                    memory.remember(DrawingPath::Software, unixSeconds());
-                }
-                trying = false;
-            }
-            scene.useRenderer(wr.renderer());
-            layout();
-            // The texts went with the old renderer.
-            scene.prepareTexts(engine, box.viewport);
-            logRenderer(wr);
-        };
-        // Drawing is step 7 of the logic frame that is shown; the frames a present catches up
-        // on are not drawn.
-        double drawSeconds = 0;
-        std::function<void()> draw = [&] {
-            const double start = display.now();
-            // The window's surface is made anew after a resize.
-            scene.setTargetSurface(wr.targetSurface());
-            scene.draw(engine, {box.viewport.x, box.viewport.y, box.viewport.w, box.viewport.h});
-            // SDL defers drawing until the present; done here, the present is only the present.
-            SDL_RenderFlush(wr.renderer());
-            drawSeconds += display.now() - start;
-        };
-        // A scene's texts, those of views it opens later included, are rendered as it loads.
-        const int prepareTexts = engine.addSceneLoadedListener(
-            [&](const std::string&) { scene.prepareTexts(engine, box.viewport); });
-
-        if (replay) {
-            engine.openScene(replay->scene);
-        } else {
-            openFirstScene(engine, options);
-        }
-        size_t replayed = 0;
-        size_t nextCheck = 0;
-
-        RunStats runStats(engine);
-        WindowStats windowStats;
-        FramePacer pacer;
-        uint64_t logicFrames = 0, shown = 0;
-        double resizedAt = -1;
-        bool running = true, away = false, announced = false;
-        while (running) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT || isQuitKey(e)) running = false;
-                if (e.type == SDL_WINDOWEVENT) {
-                    switch (e.window.event) {
-                        case SDL_WINDOWEVENT_SIZE_CHANGED:
-                            layout();
-                            resizedAt = engine.realtimeSinceStartup();
-                            trial.interrupted();
-                            break;
-                        case SDL_WINDOWEVENT_HIDDEN:
-                        case SDL_WINDOWEVENT_MINIMIZED:
-                            away = true;
-                            trial.interrupted();
-                            windowStats.paused();
-                            break;
-                        case SDL_WINDOWEVENT_SHOWN:
-                        case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_EXPOSED:
-                            if (away) pacer.restart();  // no catching up on the time away
-                            away = false;
-                            break;
-                        default:
-                            break;
-                    }
-                }
-                // Escape ends an edit before it pauses.
-                if (!typeInto(e)) pointer->handle(e);
-            }
-            if (!running) break;
-            // A hidden window runs no frames, once the game has heard that it went away.
-            const bool owed = ownInput && pointer->pausePending();
-            if (away && !owed) {
-                SDL_WaitEventTimeout(nullptr, 250);
-                continue;
-            }
-            // The pictures are re-rasterised for the new size once the resize has settled.
-            if (resizedAt >= 0 && engine.realtimeSinceStartup() - resizedAt > 0.25) {
-                scene.setPixelScale(box.scale);
-                resizedAt = -1;
-            }
-            bool wantText = InputField::focused() != nullptr;
-            if (wantText != (SDL_IsTextInputActive() == SDL_TRUE)) {
-                if (wantText) SDL_StartTextInput();
-                else SDL_StopTextInput();
-            }
-
-            int due = pacer.due(display.now());
-            if (owed) due = std::max(due, 1);
-            if (due == 0) {
-                // A display faster than the clock keeps showing the latest frame meanwhile.
-                display.sleepUntil(pacer.nextDueAt());
-                continue;
-            }
-            const double workStart = display.now();
-            drawSeconds = 0;
-            for (int i = 0; i < due && running; ++i) {
-                double dt = FramePacer::kFrame;
-                if (replay) {
-                    if (replayed == replay->frames.size()) {
-                        running = false;
-                        break;
-                    }
-                    dt = replay->frames[replayed++].dt;
-                }
-                engine.setRenderHook(i + 1 == due ? draw : nullptr);
-                if (recordings) recordings->beforeFrame(dt);
-                runStats.frameBegins();
-                engine.frame(dt);
-                runStats.frameEnds();
-                if (recordings) recordings->afterFrame();
-                if (replay) {
-                    const std::string differs = compareCheck(*replay, nextCheck, replayed, engine);
-                    if (!differs.empty()) Log::warning("replay: " + differs);
-                }
-                ++logicFrames;
-                if (drive.frames && logicFrames >= *drive.frames) running = false;
-            }
-            engine.setRenderHook(nullptr);
-            if (!running) break;
-            const double presentStart = display.now();
-            display.present(wr.renderer());
-            const double presented = display.now();
-            windowStats.presented(presented, presentStart - workStart - drawSeconds, drawSeconds,
-                                  presented - presentStart);
-            if (!announced) {
-                Log::info("window: first frame shown, " + secondsSinceStart() +
-                          " after the process started");
-                announced = true;
-            }
-            if (trying) {
-                if (auto next = trial.presented(processCpuSeconds())) switchTo(*next);
-                if (trial.done()) {
-                    logChoice(trial, wr);
-                    memory.remember(trial.chosen(), unixSeconds());
-                    trying = false;
-                }
-            }
-            if (!trying && !windowStats.started()) {
-                windowStats.start(display.now(), processCpuSeconds());
-            }
-            if (run.closeAfter && ++shown >= *run.closeAfter) running = false;
-        }
-        engine.setRenderHook(nullptr);
-        engine.setSceneEnteringHook(nullptr);
-        engine.removeSceneLoadedListener(prepareTexts);
-        if (recordings) recordings->finish();
-        if (replay) Log::info("replay: " + std::to_string(replayed) + " frames played");
-        const double now = display.now(), cpu = processCpuSeconds();
-        Log::info(windowStats.summary(now, cpu));
-        // Everything saved was saved at once, whole; closing only has to stop cleanly.
-        if (options.dump) {
-            nlohmann::json stats = runStats.toJson();
-            nlohmann::json& window = stats["window"] = windowStats.toJson(now, cpu);
-            window["renderer"] = wr.name();
-            window["path"] = pathName(wr.path());
-            if (trial.done()) {
-                window["trial_cpu_ms_a_frame"] = {{"accelerated", trial.acceleratedMs()},
-                                                  {"software", trial.softwareMs()}};
-            }
-            writeDump(engine, *options.dump, stats);
-        }
-        Log::info("window closed");
-        return 0;
+        return run.finish();
     } catch (const OutputError& e) {
         std::cerr << "curvefire: " << e.what() << '\n';
         return 1;

@@ -33,9 +33,35 @@ struct WindowDrive {
     std::optional<uint64_t> frames;      // stop after this many logic frames
 };
 
-// Runs the game until the window is closed (or the quit key). Without a display it says so in
-// one line and returns 2 (tests and CI name SDL's dummy or offscreen driver themselves). Returns
-// the process exit code.
+// One run of the game in the window, in the steps a main loop drives: runWindow's own loop, or
+// a driver outside (a browser's animation frames) that calls step() once a display refresh.
+class WindowRun {
+public:
+    // Opens the window, its drawing path and the first scene; throws std::runtime_error with the
+    // reason. The display must be open (openDisplay).
+    WindowRun(const RunOptions& options, WindowDrive drive);
+    ~WindowRun();
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    // One pass of the main loop: the window's events, the logic frames that are due and one
+    // present, or a sleep until a frame is due. False once the run is over (the window closed,
+    // the quit key, the drive's frames or the replay played).
+    bool step();
+    // Logs the window's statistics and writes the dump; returns the process exit code.
+    int finish();
+
+private:
+    class Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// Starts SDL's video. Without a display it says so in one line and returns false (tests and CI
+// name SDL's dummy or offscreen driver themselves).
+bool openDisplay();
+
+// Runs the game until the window is closed (or the quit key). Returns the process exit code: 2
+// without a display or for a run that cannot start.
 int runWindow(const RunOptions& options, WindowDrive drive = {});
 
 }  // namespace cf

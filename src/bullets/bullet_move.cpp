@@ -2,6 +2,7 @@
 
 #include "bullets/bullet_step.h"
 
+#include "platform/base/portable_math.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 #include "platform/core/refs.h"
@@ -120,8 +121,8 @@ void BulletMove::RotateChange(float atai) {
 void BulletMove::cacheTurn() {
     columns_->turnFor[row_] = element[1];
     float half = element[1] / 10 * kDegToRad * 0.5f;
-    columns_->turnCos[row_] = std::cos(half);
-    columns_->turnSin[row_] = std::sin(half);
+    columns_->turnCos[row_] = portable::cos(half);
+    columns_->turnSin[row_] = portable::sin(half);
 }
 
 // The arithmetic is bullet_step.h's, which the chunk step (bullet_columns.cpp) shares.

@@ -11,6 +11,7 @@
 
 #include "bullets/bullet_columns.h"
 #include "bullets/ship.h"
+#include "platform/base/portable_math.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/columns.h"
 #include "platform/base/math.h"
@@ -87,7 +88,7 @@ public:
         if (!shikaku) return colliderY * s.x + kMargin;
         const float h = colliderY * s.y + kMargin;
         const float w = colliderX * s.x + kMargin;
-        return std::min(h * 1.4142136f, std::hypot(w, h));
+        return std::min(h * 1.4142136f, portable::hypot(w, h));
     }
 
     Routine shott();

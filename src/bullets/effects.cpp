@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/log.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/random.h"
 #include "platform/base/utf8.h"
 #include "platform/core/engine.h"
@@ -90,7 +91,7 @@ void EffectMove::onEnable() {
 void EffectMove::setFlight(float speedValue, float angleDegrees) {
     speed = speedValue;
     angle = angleDegrees;
-    direction = Vec3{std::cos(angle * kDegToRad), std::sin(angle * kDegToRad), 0} * speed;
+    direction = Vec3{portable::cos(angle * kDegToRad), portable::sin(angle * kDegToRad), 0} * speed;
 }
 
 void EffectMove::update() {

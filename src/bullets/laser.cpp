@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/base/portable_math.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
@@ -129,7 +130,7 @@ float LaserMove::Distance(const Vec3& point, const Vec3& posi, const Vec3& plaPo
     const float dx = point.x - posi.x;
     const float dy = point.y - posi.y;
     const float len = std::sqrt(dx * dx + dy * dy);
-    if (len == 0) return std::hypot(plaPosi.x - posi.x, plaPosi.y - posi.y);
+    if (len == 0) return portable::hypot(plaPosi.x - posi.x, plaPosi.y - posi.y);
     return std::fabs(dx * (plaPosi.y - posi.y) - dy * (plaPosi.x - posi.x)) / len;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bullets/bullet_move.h"
+#include "platform/base/portable_math.h"
 #include "platform/core/engine.h"
 #include "platform/base/random.h"
 #include "platform/core/type_registry.h"
@@ -50,7 +51,7 @@ Routine AimingBullet::Aim() {
     co_await waitSeconds(time);
     if (!BM || !player) co_return;
     const Vec3 v = transform().position() - player->transform.position();
-    const float theta = std::atan2(v.y, v.x) * rad;
+    const float theta = portable::atan2(v.y, v.x) * rad;
     BM->RotateChange(theta + 90 - transform().angleZ());
     BM->AtaiChange(0, speed);
 }
@@ -156,8 +157,8 @@ void SinAimBullet::onDisable() { stopRoutine("SinExpantion"); }
 // The wave is laid across the sweep and repeats every 3 world units along it.
 Vec3 SinAimBullet::Expantion() const {
     const Vec3 p = transform().position();
-    if (isVertical) return {p.x + keisu * std::sin(p.y * 120 * kDegToRad), p.y, p.z};
-    return {p.x, p.y + keisu * std::sin(p.x * 120 * kDegToRad), p.z};
+    if (isVertical) return {p.x + keisu * portable::sin(p.y * kDegPerUnit * kDegToRad), p.y, p.z};
+    return {p.x, p.y + keisu * portable::sin(p.x * kDegPerUnit * kDegToRad), p.z};
 }
 
 Routine SinAimBullet::SinExpantion() {

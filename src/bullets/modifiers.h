@@ -120,6 +120,11 @@ public:
     Vec3 Expantion() const;
     Routine SinExpantion();
 
+    // The sine laid across the sweep, for the plot: its amplitude and its phase per unit along
+    // the sweep (a wavelength of 3 units).
+    float amplitude() const { return keisu; }
+    static constexpr float kDegPerUnit = 120;
+
 private:
     float keisu = 0.75f;
 };

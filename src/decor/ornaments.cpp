@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/portable_math.h"
 #include "platform/base/random.h"
 #include "platform/core/refs.h"
 #include "platform/core/time.h"
@@ -15,7 +16,7 @@ constexpr float kFullScale = 1.5f;  // RandomRotateXYZ stops growing here
 
 // sinⁿ keeping the sign of the sine, so the curve passes through both sides.
 float signedPow(float s, int n) {
-    return std::pow(std::fabs(s), static_cast<float>(n)) * (s < 0 ? -1.0f : 1.0f);
+    return portable::pow(std::fabs(s), static_cast<float>(n)) * (s < 0 ? -1.0f : 1.0f);
 }
 
 }  // namespace
@@ -74,8 +75,10 @@ void wingDrop::declare(Declare<wingDrop>& d) {
 void wingDrop::start() { startTime = static_cast<float>(Time::time()); }
 
 Vec3 wingDrop::curve(float tau) {
-    return {2.5f * signedPow(std::sin(7 * tau), 5),
-            2.5f * 1.5f * signedPow(std::sin(5 * tau), 5) * signedPow(std::sin(9 * tau), 3), 0};
+    return {
+        2.5f * signedPow(portable::sin(7 * tau), 5),
+        2.5f * 1.5f * signedPow(portable::sin(5 * tau), 5) * signedPow(portable::sin(9 * tau), 3),
+        0};
 }
 
 void wingDrop::update() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bullets/effects.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/random.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
@@ -42,7 +43,7 @@ Routine RoseEmitter::Emit() {
     while (true) {
         const auto t = static_cast<float>(Time::time());
         // Sweeps the top edge from side to side, once every 2π / 1.2 ≈ 5.24 s.
-        EP->GetObject({2.8f * std::cos(1.2f * t), 6.5f, 0});
+        EP->GetObject({2.8f * portable::cos(1.2f * t), 6.5f, 0});
         co_await waitSeconds(shotDelay);
     }
 }

@@ -3,6 +3,8 @@
 #include "platform/components/image_filter.h"
 #include "platform/core/refs.h"
 #include "platform/core/type_registry.h"
+#include "platform/core/engine.h"
+#include "stage/progress.h"
 #include "stage/timer.h"
 
 namespace cf {
@@ -26,8 +28,12 @@ void ImageEffect::awake() { filter_ = getComponent<ImageFilter>(); }
 
 // After every reaction of the frame and before drawing: a mode switched in this frame shows in
 // the picture drawn at its end.
+// Under "reduced effects" hard mode keeps the normal look: its orange frame says the mode
+// without the split colours.
 void ImageEffect::lateUpdate() {
-    if (filter_ && material.size() == 2) filter_->effect = material[Timer::isHardMode ? 0 : 1];
+    if (!filter_ || material.size() != 2) return;
+    const bool reduced = progress::read(engine().store(), progress::kReducedEffects) == 1;
+    filter_->effect = material[Timer::isHardMode && !reduced ? 0 : 1];
 }
 
 }  // namespace cf

@@ -1,6 +1,6 @@
 #pragma once
-// The mode's full-screen look: the camera's image filter follows hard mode from the next frame
-// drawn.
+// The mode's full-screen look: the camera's image filter follows hard mode (unless the player
+// asked for reduced effects) from the next frame drawn.
 
 #include <string>
 #include <vector>

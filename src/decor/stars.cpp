@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/portable_math.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/refs.h"
 #include "platform/core/time.h"
@@ -27,7 +28,7 @@ void StarBackMove::awake() { SR = getComponent<SpriteRenderer>(); }
 
 float StarBackMove::opacity(double t) {
     // In degrees: 50 × (t + 90).
-    const double s = std::sin(50.0 * (t + 90.0) * 0.017453292519943295);
+    const double s = portable::sin(50.0 * (t + 90.0) * 0.017453292519943295);
     return static_cast<float>(1.0 - 0.5 * (s + 1.0));
 }
 

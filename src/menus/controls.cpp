@@ -1,11 +1,14 @@
 #include "menus/controls.h"
 
+#include "menus/music.h"
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/store.h"
+#include "platform/base/window_mode.h"
 #include "platform/core/engine.h"
 #include "platform/core/refs.h"
 #include "platform/core/type_registry.h"
+#include "platform/ui/ui.h"
 
 namespace cf {
 
@@ -80,6 +83,8 @@ void DeleteData::OnClick() {
     store->deleteAll();
     // The hints were paid for with adverts: they outlive a fresh start.
     stored::write(engine(), progress::kHint.key, hintNum);
+    // The music object outlives the load: it must sound as the reset settings say.
+    applyVolumes(engine());
     engine().loadScene("StartMenu");
 }
 
@@ -90,14 +95,78 @@ void DeleteData::DebugMode(int i) {
 // --- URLOpener -------------------------------------------------------------------------------
 
 void URLOpener::declare(Declare<URLOpener>& d) {
-    d.field("URL", &URLOpener::URL).method("OnClickOpenLink", &URLOpener::OnClickOpenLink);
+    d.field("URL", &URLOpener::URL)
+        .field("status", &URLOpener::status)
+        .field("EOpened", &URLOpener::EOpened)
+        .field("JOpened", &URLOpener::JOpened)
+        .field("EFailed", &URLOpener::EFailed)
+        .field("JFailed", &URLOpener::JFailed)
+        .method("OnClickOpenLink", &URLOpener::OnClickOpenLink);
 }
 
 void URLOpener::validate(Validator& v) const {
-    if (!isOpenableUrl(URL)) v.error("URL", "must be an http:// or https:// address");
+    if (!URL.empty() && !isOpenableUrl(URL)) {
+        v.error("URL", "must be empty (no link) or an http:// or https:// address");
+    }
+}
+
+void URLOpener::awake() {
+    if (URL.empty()) gameObject().setActive(false);
+    if (status) {
+        if (Text* t = status->getComponent<Text>()) t->text.clear();
+    }
 }
 
 // openUrl refuses anything but a plain http or https address, with a log line.
-void URLOpener::OnClickOpenLink() { openUrl(URL); }
+void URLOpener::OnClickOpenLink() {
+    const bool opened = openUrl(URL);
+    Text* t = status ? status->getComponent<Text>() : nullptr;
+    if (!t) return;
+    const bool japanese = stored::japanese(engine());
+    t->text = opened ? (japanese ? JOpened : EOpened) : (japanese ? JFailed : EFailed);
+}
+
+// --- SettingSwitch ---------------------------------------------------------------------------
+
+void SettingSwitch::declare(Declare<SettingSwitch>& d) {
+    d.field("key", &SettingSwitch::key)
+        .field("fullscreen", &SettingSwitch::fullscreen)
+        .field("label", &SettingSwitch::label)
+        .field("EOn", &SettingSwitch::EOn)
+        .field("EOff", &SettingSwitch::EOff)
+        .field("JOn", &SettingSwitch::JOn)
+        .field("JOff", &SettingSwitch::JOff)
+        .method("OnClick", &SettingSwitch::OnClick);
+}
+
+void SettingSwitch::validate(Validator& v) const {
+    if (key.empty()) v.error("key", "names no stored key");
+    if (!label) v.error("label", "needs the text that says on or off");
+}
+
+bool SettingSwitch::on() const { return stored::read(engine(), key, 0) == 1; }
+
+void SettingSwitch::start() { show(); }
+
+void SettingSwitch::update() {
+    if (language_ != progress::languageChanges()) show();
+}
+
+void SettingSwitch::OnClick() {
+    const bool next = !on();
+    stored::write(engine(), key, next ? 1 : 0);
+    if (fullscreen) {
+        if (WindowMode* window = windowMode()) window->setFullscreen(next);
+    }
+    show();
+}
+
+void SettingSwitch::show() {
+    language_ = progress::languageChanges();
+    Text* t = label ? label->getComponent<Text>() : nullptr;
+    if (!t) return;
+    const bool japanese = stored::japanese(engine());
+    t->text = on() ? (japanese ? JOn : EOn) : (japanese ? JOff : EOff);
+}
 
 }  // namespace cf

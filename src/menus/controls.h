@@ -1,6 +1,7 @@
 #pragma once
 // The menus' smaller controls: a panel that slides in from outside the screen and back, the
-// deletion of saved data (keeping the hints), and the link to an outside web page.
+// deletion of saved data (keeping the hints), the on/off settings, and the link to an outside
+// web page, shown only when one is configured.
 
 #include <string>
 
@@ -56,12 +57,42 @@ private:
     int hintNum = 0;
 };
 
+// An on/off setting stored under `key` (1 on, 0 off, anything else off), its label saying which
+// in the player's language. The fullscreen one also asks the window to follow.
+class SettingSwitch : public Behaviour {
+public:
+    std::string key;
+    bool fullscreen = false;      // the window's fullscreen switch
+    GameObject* label = nullptr;  // carries the Text
+    std::string EOn, EOff, JOn, JOff;
+
+    static void declare(Declare<SettingSwitch>& d);
+    void validate(Validator& v) const;
+    void start() override;
+    void update();
+
+    void OnClick();
+    bool on() const;
+
+private:
+    void show();
+    unsigned language_ = 0;
+};
+
+// Opens the configured page; with no page configured (the default) the button is not shown.
+// Whether the browser opened or not is said on `status`, in the player's language.
 class URLOpener : public Behaviour {
 public:
     std::string URL;
+    GameObject* status = nullptr;  // carries the Text that says what happened
+    std::string EOpened = "Opened in your web browser";
+    std::string JOpened = "ブラウザで開きました";
+    std::string EFailed = "Could not open a web browser";
+    std::string JFailed = "ブラウザを開けませんでした";
 
     static void declare(Declare<URLOpener>& d);
     void validate(Validator& v) const;
+    void awake() override;
     void OnClickOpenLink();
 };
 

@@ -50,6 +50,12 @@ void hintController::start() {
     for (Behaviour* b : hintText->components()) {
         if (auto* numbers = dynamic_cast<const HintNumbers*>(b)) FC = numbers;
     }
+    // The stage selected on entry shows its cover as stored from the first frame: a hint already
+    // unlocked must not be covered again (and offered for another advert) until a new selection.
+    if (FC) {
+        const int k = FC->ReturnShisu(EnemyManager::enemyNumber);
+        if (k != -1) ReadData(k);
+    }
 }
 
 void hintController::update() {

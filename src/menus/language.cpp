@@ -20,11 +20,17 @@ void Translator::declare(Declare<Translator>& d) {
 }
 
 void Translator::start() {
+    shown_ = progress::languageChanges();
     if (isTexture) {
         TextureChange();
     } else {
         TextChange();
     }
+}
+
+// A change of language reaches the texts already on screen within the frame it is made in.
+void Translator::update() {
+    if (shown_ != progress::languageChanges()) start();
 }
 
 void Translator::TextChange() {
@@ -46,10 +52,28 @@ void Translator::TextureChange() {
         i->sprite = stored::japanese(engine()) ? JTexture : ETexture;
 }
 
+void LanguageMark::declare(Declare<LanguageMark>& d) {
+    d.field("language", &LanguageMark::language).field("mark", &LanguageMark::mark);
+}
+
+void LanguageMark::validate(Validator& v) const {
+    if (language != 0 && language != 1) v.error("language", "must be 0 (English) or 1 (Japanese)");
+    if (!mark) v.error("mark", "needs the mark to show");
+}
+
+void LanguageMark::start() {
+    shown_ = progress::languageChanges();
+    if (mark) mark->setActive(stored::japanese(engine()) == (language == 1));
+}
+
+void LanguageMark::update() {
+    if (shown_ != progress::languageChanges()) start();
+}
+
 void LanguageChanger::declare(Declare<LanguageChanger>& d) {
     d.method("OnClick", &LanguageChanger::OnClick);
 }
 
-void LanguageChanger::OnClick(int a) { stored::write(engine(), progress::kLang.key, a); }
+void LanguageChanger::OnClick(int a) { stored::chooseLanguage(engine(), a); }
 
 }  // namespace cf

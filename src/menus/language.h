@@ -1,7 +1,7 @@
 #pragma once
-// Texts and pictures that exist in both languages: each picks its version from the stored "Lang"
-// when it starts (1 Japanese, anything else English). The language buttons store the choice; the
-// texts follow it the next time their scene loads.
+// Texts and pictures that exist in both languages: each picks its version from the language
+// (the stored "Lang", else the system's) when it starts, and again whenever the language
+// changes. The language buttons store the choice and mark the one in force.
 
 #include <string>
 
@@ -26,11 +26,30 @@ public:
 
     static void declare(Declare<Translator>& d);
     void start() override;
+    void update();
 
     void TextChange();
     void TextureChange();
     // The words TextChange will put on its Text.
     void laterTexts(const Add& add) const override;
+
+private:
+    unsigned shown_ = 0;  // the language changes counted when it last chose
+};
+
+// The mark of a language button: shown while its language is the one in force.
+class LanguageMark : public Behaviour {
+public:
+    int language = 0;  // 0 English, 1 Japanese
+    GameObject* mark = nullptr;
+
+    static void declare(Declare<LanguageMark>& d);
+    void validate(Validator& v) const;
+    void start() override;
+    void update();
+
+private:
+    unsigned shown_ = 0;
 };
 
 class LanguageChanger : public Behaviour {

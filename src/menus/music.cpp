@@ -4,10 +4,13 @@
 
 #include "menus/stored.h"
 #include "platform/audio/audio_source.h"
+#include "platform/base/placeholders.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
 #include "platform/core/refs.h"
 #include "platform/core/type_registry.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/ui.h"
 #include "stage/enemy.h"
 #include "stage/globals.h"
 
@@ -15,7 +18,7 @@ namespace cf {
 
 namespace {
 
-// The music's share of full volume at launch; the sound button sets full volume.
+// The stage-only player's share of full volume.
 constexpr float kStartVolume = 0.72f;
 
 // A clip from the list, each equally likely, played from its start. The choice only sounds, so
@@ -28,13 +31,16 @@ void playRandom(AudioSource* source, const std::vector<std::string>& clips) {
     source->play();
 }
 
-// Triangle wave of t with height len (ping-pong).
-float pingPong(float t, float len) {
-    const float r = t - 2 * len * std::floor(t / (2 * len));
-    return len - std::fabs(r - len);
-}
-
 }  // namespace
+
+void applyVolumes(const Engine& engine) {
+    const Store* store = engine.store();
+    const bool muted = progress::read(store, progress::kVolume) == 0;
+    const float music = static_cast<float>(progress::readPercent(store, progress::kMusicVolume));
+    const float effects =
+        static_cast<float>(progress::readPercent(store, progress::kEffectsVolume));
+    Audio::setGroupVolumes(muted ? 0 : music / 100, muted ? 0 : effects / 100);
+}
 
 bool isStageScene(const std::string& name) {
     return name == "SampleScene" || name == "ViewModeStage";
@@ -102,8 +108,9 @@ void StageSelectAudio::start() {
     }
     engine().dontDestroyOnLoad(&gameObject());
     AS = getComponent<AudioSource>();
-    if (AS)
-        AS->setVolume(static_cast<float>(stored::read(engine(), progress::kVolume)) * kStartVolume);
+    // The music's loudness is the player's music volume, applied to every music source.
+    if (AS) AS->setVolume(1);
+    applyVolumes(engine());
     listenForScenes();
     oldSceneName = "StartMenu";
 }
@@ -163,7 +170,6 @@ void AudioRandom::OnSceneLoaded() {
 
 void MuteButton::declare(Declare<MuteButton>& d) {
     d.field("soundWave", &MuteButton::soundWave)
-        .working("audioObj", &MuteButton::audioObj)
         .working("currentVol", &MuteButton::currentVol)
         .method("OnButton", &MuteButton::OnButton);
 }
@@ -173,21 +179,54 @@ void MuteButton::validate(Validator& v) const {
 }
 
 void MuteButton::start() {
-    currentVol = stored::read(engine(), progress::kVolume);
-    if (currentVol == 0 && soundWave) soundWave->setActive(false);
-    audioObj = engine().findWithTag("Audio");
+    currentVol = stored::read(engine(), progress::kVolume) == 0 ? 0 : 1;
+    if (soundWave) soundWave->setActive(currentVol != 0);
+    applyVolumes(engine());
 }
 
 void MuteButton::OnButton() {
-    if (soundWave) soundWave->setActive(!soundWave->activeSelf());
-    ++currentVol;
-    const float v = pingPong(static_cast<float>(currentVol), 1);
-    // The music object is looked up again: on the title's first visit it may start after us.
-    if (!audioObj) audioObj = engine().findWithTag("Audio");
-    if (audioObj) {
-        if (auto* source = audioObj->getComponent<AudioSource>()) source->setVolume(v);
-    }
-    stored::write(engine(), progress::kVolume.key, static_cast<int>(v));
+    currentVol = currentVol == 0 ? 1 : 0;
+    if (soundWave) soundWave->setActive(currentVol != 0);
+    stored::write(engine(), progress::kVolume.key, currentVol);
+    applyVolumes(engine());
+}
+
+// --- VolumeSlider ----------------------------------------------------------------------------
+
+void VolumeSlider::declare(Declare<VolumeSlider>& d) {
+    d.field("music", &VolumeSlider::music)
+        .field("label", &VolumeSlider::label)
+        .field("format", &VolumeSlider::format)
+        .method("Changed", &VolumeSlider::Changed);
+}
+
+void VolumeSlider::validate(Validator& v) const {
+    if (!getComponent<Slider>()) v.error("music", "needs a Slider on the same object");
+}
+
+void VolumeSlider::start() {
+    const int percent = progress::readPercent(
+        engine().store(), music ? progress::kMusicVolume : progress::kEffectsVolume);
+    if (auto* slider = getComponent<Slider>()) slider->setValue(percent, false);
+    showLabel(percent);
+}
+
+void VolumeSlider::Changed() {
+    const auto* slider = getComponent<Slider>();
+    if (!slider) return;
+    const int percent = slider->value;
+    stored::write(engine(), music ? progress::kMusicVolume.key : progress::kEffectsVolume.key,
+                  percent);
+    applyVolumes(engine());
+    showLabel(percent);
+}
+
+void VolumeSlider::showLabel(int percent) {
+    Text* text = label ? label->getComponent<Text>() : nullptr;
+    if (!text) return;
+    std::string words = format;
+    fillIn(words, "{}", std::to_string(percent));
+    text->text = words;
 }
 
 }  // namespace cf

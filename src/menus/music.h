@@ -1,7 +1,8 @@
 #pragma once
 // Music across scene loads: one music object made on the title plays the menu track in the menus
 // and a random stage track in the stage scenes, choosing again only for a new stage index; a
-// simpler stage-only player; and the sound button that mutes and stores "Volume".
+// simpler stage-only player; the sound button that mutes music and effects alike and stores
+// "Volume"; and the two volume sliders of the settings.
 
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ private:
     void OnSceneLoaded() override;
 };
 
+// Gives the audio the stored volumes: the music and effects percentages, both silenced while
+// "Volume" is 0. Every start of a sound control calls it, so what is heard and what the controls
+// show agree from the first frame, after a deletion of the data too.
+void applyVolumes(const Engine& engine);
+
 class MuteButton : public Behaviour {
 public:
     GameObject* soundWave = nullptr;
@@ -78,8 +84,25 @@ public:
     void OnButton();
 
 private:
-    GameObject* audioObj = nullptr;
     int currentVol = 0;
+};
+
+// On a Slider: shows the stored music or effects volume and stores each change at once.
+class VolumeSlider : public Behaviour {
+public:
+    bool music = true;            // the music volume; otherwise the effects volume
+    GameObject* label = nullptr;  // a Text that shows the value as "{}"
+    std::string format = "{} %";
+
+    static void declare(Declare<VolumeSlider>& d);
+    void validate(Validator& v) const;
+    void start() override;
+
+    // Bound to the slider's changes: stores and applies its value.
+    void Changed();
+
+private:
+    void showLabel(int percent);
 };
 
 // Whether a scene is one of the two stage scenes (play and view mode).

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "menus/stored.h"
+#include "platform/base/placeholders.h"
 #include "platform/components/click_target.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/camera.h"
@@ -47,7 +49,8 @@ void StageChange::declare(Declare<StageChange>& d) {
 
 void StageChange::validate(Validator& v) const {
     if (stageNum < 0 || stageNum >= progress::kStages) {
-        v.error("stageNum", std::to_string(stageNum) + " is not a stage (0 to 24)");
+        v.error("stageNum", std::to_string(stageNum) + " is not a stage (0 to " +
+                                std::to_string(progress::kStages - 1) + ")");
     }
     if (Locked.empty()) v.error("Locked", "needs a picture");
     if (notCleared.empty()) v.error("notCleared", "needs a picture");
@@ -278,6 +281,11 @@ void CameraMove::CameraControl() {
         mousePos = {0, 0, 0};
         dragging = false;
     }
+    // The wheel and Page Up/Down move the view along the path, up with the wheel turned up.
+    if (const float scroll = Input::controls().scroll; scroll != 0 && !dragging) {
+        const float y = std::clamp(transform().position().y + scroll * kScrollStep, -2.0f, 13.3f);
+        transform().setPosition({0, y, -10});
+    }
 }
 
 void CameraMove::OnSceneChange() { lastPosiY = transform().position().y; }
@@ -286,22 +294,68 @@ void CameraMove::OnSceneChange() { lastPosiY = transform().position().y; }
 
 void StageSelectText::declare(Declare<StageSelectText>& d) {
     d.field("additionalText", &StageSelectText::additionalText)
+        .field("EText", &StageSelectText::EText)
+        .field("JText", &StageSelectText::JText)
         .working("text", &StageSelectText::text);
 }
 
-std::string StageSelectText::caption(int stage, const std::string& additionalText) {
-    return "Stage" + std::to_string(stage) + additionalText;
+std::string StageSelectText::caption(int stage, bool japanese) const {
+    std::string words = japanese ? JText : EText;
+    fillIn(words, "{stage}", std::to_string(stage));
+    return words + additionalText;
+}
+
+void StageSelectText::show() {
+    language_ = progress::languageChanges();
+    if (text) text->text = caption(EnemyManager::enemyNumber, stored::japanese(engine()));
 }
 
 void StageSelectText::start() {
     text = getComponent<Text>();
-    if (text) text->text = caption(EnemyManager::enemyNumber, additionalText);
+    show();
 }
 
 void StageSelectText::update() {
-    if (EnemyManager::EnumChanged && text) {
-        text->text = caption(EnemyManager::enemyNumber, additionalText);
+    if (EnemyManager::EnumChanged || language_ != progress::languageChanges()) show();
+}
+
+// --- StageRecordText -------------------------------------------------------------------------
+
+void StageRecordText::declare(Declare<StageRecordText>& d) {
+    d.field("ENone", &StageRecordText::ENone)
+        .field("JNone", &StageRecordText::JNone)
+        .field("ECleared", &StageRecordText::ECleared)
+        .field("JCleared", &StageRecordText::JCleared)
+        .field("ELost", &StageRecordText::ELost)
+        .field("JLost", &StageRecordText::JLost)
+        .working("text", &StageRecordText::text);
+}
+
+std::string StageRecordText::words(int stage, bool hard, bool japanese) const {
+    const std::optional<progress::Record> r =
+        progress::readRecord(engine().store(), progress::stageCode(stage, hard));
+    if (!r) return japanese ? JNone : ENone;
+    std::string out = r->cleared ? (japanese ? JCleared : ECleared) : (japanese ? JLost : ELost);
+    fillIn(out, "{hits}", std::to_string(r->hits));
+    fillIn(out, "{seconds}", std::to_string(r->tenths / 10) + "." + std::to_string(r->tenths % 10));
+    return out;
+}
+
+void StageRecordText::show() {
+    language_ = progress::languageChanges();
+    if (text) {
+        text->text =
+            words(EnemyManager::enemyNumber, Timer::isHardMode, stored::japanese(engine()));
     }
+}
+
+void StageRecordText::start() {
+    text = getComponent<Text>();
+    show();
+}
+
+void StageRecordText::update() {
+    if (EnemyManager::EnumChanged || language_ != progress::languageChanges()) show();
 }
 
 // --- stageSelectTutorials --------------------------------------------------------------------

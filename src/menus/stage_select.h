@@ -112,6 +112,9 @@ public:
 
     void OnSceneChange();
 
+    // World units a wheel notch moves the view (a page is several notches).
+    static constexpr float kScrollStep = 0.6f;
+
 private:
     void CameraControl();
 
@@ -124,18 +127,48 @@ private:
     bool dragging = false;  // the press began in this scene
 };
 
+// "{stage}" in the caption stands for the stage index.
 class StageSelectText : public Behaviour {
 public:
     std::string additionalText;
+    std::string EText = "Stage {stage}";
+    std::string JText = "ステージ {stage}";
 
     static void declare(Declare<StageSelectText>& d);
     void start() override;
     void update();
 
-    static std::string caption(int stage, const std::string& additionalText);
+    std::string caption(int stage, bool japanese) const;
 
 private:
+    void show();
+
     Text* text = nullptr;
+    unsigned language_ = 0;
+};
+
+// The selected stage's best result in the current mode, in the player's language: "{hits}" stands
+// for the hits taken in the best clear, "{seconds}" for the longest survival of a loss.
+class StageRecordText : public Behaviour {
+public:
+    std::string ENone = "No record yet";
+    std::string JNone = "記録なし";
+    std::string ECleared = "Best: cleared, hits: {hits}";
+    std::string JCleared = "記録: クリア（被弾 {hits}）";
+    std::string ELost = "Best: {seconds} s";
+    std::string JLost = "記録: {seconds} 秒";
+
+    static void declare(Declare<StageRecordText>& d);
+    void start() override;
+    void update();
+
+    std::string words(int stage, bool hard, bool japanese) const;
+
+private:
+    void show();
+
+    Text* text = nullptr;
+    unsigned language_ = 0;
 };
 
 // A one-time explanation: gone for good once its button has been pressed.

@@ -21,6 +21,15 @@ void write(const Engine& engine, const std::string& key, int value) {
     }
 }
 
-bool japanese(const Engine& engine) { return read(engine, progress::kLang) == 1; }
+bool japanese(const Engine& engine) { return progress::japanese(engine.store()); }
+
+void chooseLanguage(const Engine& engine, int lang) {
+    if (Store* store = engine.store()) progress::chooseLanguage(*store, lang);
+}
+
+bool endingDue(const Engine& engine) {
+    return progress::endingDue(read(engine, progress::kPrologue),
+                               read(engine, progress::kClearedStage));
+}
 
 }  // namespace cf::stored

@@ -15,8 +15,12 @@ namespace stored {
 int read(const Engine& engine, const progress::StoredInt& entry);
 int read(const Engine& engine, const std::string& key, int fallback);
 void write(const Engine& engine, const std::string& key, int value);
-// "Lang" reads 1 for Japanese; anything else is English.
+// "Lang" 1 Japanese, 0 English, anything else the system's language.
 bool japanese(const Engine& engine);
+// The story's ending is earned and not yet seen (progress::endingDue on the stored values).
+bool endingDue(const Engine& engine);
+// The player's choice of language (0 English, 1 Japanese), stored and saved; texts follow.
+void chooseLanguage(const Engine& engine, int lang);
 
 }  // namespace stored
 }  // namespace cf

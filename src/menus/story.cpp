@@ -123,7 +123,7 @@ void ScenarioDisplayer::update() {
         if (HJ) HJ->text = firstCharacters(currentText, n);
         lastUpdateCharacter = static_cast<int>(n);
     }
-    if (!Input::getMouseButtonDown()) return;
+    if (!Input::getMouseButtonDown() && !Input::controls().has(ControlAction::Confirm)) return;
     if (t <= timeElapsed + timeUntilDisplay) {
         timeUntilDisplay = 0;
         return;

@@ -8,6 +8,7 @@
 #include "menus/stored.h"
 #include "platform/base/device.h"
 #include "platform/base/log.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/store.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/engine.h"
@@ -95,20 +96,23 @@ void SceneMoveButton::start() {
 
 void SceneMoveButton::Onclick() {
     if (!SME || SME->isLoading()) return;
-    Time::setTimeScale(1);
+    // Left from the pause, the stage stays stopped behind the fade; the next scene plays at 1.
+    if (!engine().pause().leave()) Time::setTimeScale(1);
     if (isTutorial) stored::write(engine(), progress::kPrologue.key, 2);
-    if (isStart) Timer::gameState = 0;
+    if (isStart) Timer::gameState = GameState::Playing;
     if (isNextStage) {
         if (EnemyManager::enemyNumber == progress::kStages - 1) {
-            sceneName =
-                stored::read(engine(), progress::kPrologue) == 3 ? "prologue" : "StageSelect";
+            // Watching the last stage earns nothing: only a real clear leads to the ending.
+            sceneName = Timer::gameState != GameState::ViewMode && stored::endingDue(engine())
+                            ? "prologue"
+                            : "StageSelect";
         } else {
             ++EnemyManager::enemyNumber;
             Log::info(std::to_string(EnemyManager::enemyNumber));
             AfterNEXT::isAfterNext = true;
         }
     }
-    if (isViewMode) Timer::gameState = -1;
+    if (isViewMode) Timer::gameState = GameState::ViewMode;
     SME->LoadScene(sceneName);
 }
 
@@ -188,8 +192,11 @@ void SleepText::validate(Validator& v) const {
     }
 }
 
-std::string SleepText::nextScene(int prologue) {
-    return prologue <= 2 ? "prologue" : "StageSelect";
+std::string SleepText::nextScene(int prologue, int clearedStage) {
+    // An ending earned and not yet seen (the player left the last clear by another button) is
+    // played on the next visit.
+    return prologue <= 2 || progress::endingDue(prologue, clearedStage) ? "prologue"
+                                                                        : "StageSelect";
 }
 
 void SleepText::start() {
@@ -197,10 +204,7 @@ void SleepText::start() {
     // The desktop build's window is always 500 × 888 and windowed: the runner opens it so.
     text = getComponent<Text>();
     if (Store* store = engine().store()) {
-        if (store->getInt(progress::kLang.key, progress::kLangFirstLaunch) ==
-            progress::kLangFirstLaunch) {
-            store->setInt(progress::kLang.key, systemLanguage() == "ja" ? 1 : 0);
-        }
+        progress::decideLanguage(*store);
         store->saveInBackground();
     }
 }
@@ -213,6 +217,15 @@ static bool touchWakesTitle(Engine& engine) {
            !OutsideOfPopup::anyOpen(engine);
 }
 
+void SleepText::update() {
+    // A key's press lasts one frame, which may hold no physics step: heard here.
+    if (sleep == 0 && Input::controls().has(ControlAction::Confirm) &&
+        !OutsideOfPopup::anyOpen(engine())) {
+        sleep = 1;
+        startRoutine("ChangeColor");
+    }
+}
+
 void SleepText::fixedUpdate() {
     if (touchWakesTitle(engine()) && sleep == 0) {
         sleep = 1;
@@ -222,7 +235,7 @@ void SleepText::fixedUpdate() {
 
 Routine SleepText::ChangeColor() {
     while (sleep == 1) {
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n -= speed;
         if (n == 0) sleep = 2;
@@ -231,10 +244,11 @@ Routine SleepText::ChangeColor() {
     co_await waitSeconds(1);
     for (;;) {
         if (n > 90) {
-            engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue)));
+            engine().loadScene(nextScene(stored::read(engine(), progress::kPrologue),
+                                         stored::read(engine(), progress::kClearedStage)));
             co_return;
         }
-        const float g = std::cos(static_cast<float>(n) * kDegree);
+        const float g = portable::cos(static_cast<float>(n) * kDegree);
         if (text) text->color = {g, g, g, 1};
         n += speed;
         co_await nextFrame();
@@ -272,7 +286,7 @@ void Sleep::fixedUpdate() {
 
 Routine Sleep::Change() {
     for (;;) {
-        const float s = std::sin(n * kDegree);
+        const float s = portable::sin(n * kDegree);
         if (SR) SR->color = {s, s, s, 1};
         n -= speed;
         if (n == 0) {

@@ -113,9 +113,10 @@ public:
     static void declare(Declare<SleepText>& d);
     void validate(Validator& v) const;
     void start() override;
+    void update();
     void fixedUpdate();
 
-    static std::string nextScene(int prologue);
+    static std::string nextScene(int prologue, int clearedStage);
 
 private:
     Routine ChangeColor();

@@ -5,16 +5,17 @@
 #include <cmath>
 
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
 // A real cube that keeps the sign.
-inline float signedCube(float v) { return std::copysign(std::pow(std::fabs(v), 3.0f), v); }
+inline float signedCube(float v) { return std::copysign(portable::pow(std::fabs(v), 3.0f), v); }
 
 // The astroid x = a·cos³t, y = b·sin³t at parameter `angleDeg`, about the centre (0, 2).
 inline Vec3 astroid(float radiusX, float radiusY, float angleDeg) {
     const float t = angleDeg * kDegToRad;
-    return Vec3{radiusX * signedCube(std::cos(t)), radiusY * signedCube(std::sin(t)), 0} +
+    return Vec3{radiusX * signedCube(portable::cos(t)), radiusY * signedCube(portable::sin(t)), 0} +
            Vec3{0, 2, 0};
 }
 
@@ -35,7 +36,7 @@ inline Vec3 exponentialWrap(const Vec3& p) {
 // The road's point at parameter n: a sway of `keisu` along x, n / 50 above the bottom line. So
 // x = keisu × sin(50 × (y + 4.7)) degrees, a wavelength of 7.2 in y whatever the pace.
 inline Vec3 road(float keisu, float n) {
-    return {keisu * std::sin(n * kDegToRad), n / 50 - 4.7f, 0};
+    return {keisu * portable::sin(n * kDegToRad), n / 50 - 4.7f, 0};
 }
 
 }  // namespace cf::curve

@@ -21,7 +21,8 @@ void ChangeableCoefficient::declare(Declare<ChangeableCoefficient>& d) {
     d.global("KeisuA", &ChangeableCoefficient::KeisuA)
         .global("KeisuB", &ChangeableCoefficient::KeisuB)
         .method("ChangeKeisuA", &ChangeableCoefficient::ChangeKeisuA)
-        .method("ChangeKeisuB", &ChangeableCoefficient::ChangeKeisuB);
+        .method("ChangeKeisuB", &ChangeableCoefficient::ChangeKeisuB)
+        .method("ShowKeisu", &ChangeableCoefficient::ShowKeisu);
 }
 
 void ChangeableCoefficient::start() {
@@ -30,8 +31,7 @@ void ChangeableCoefficient::start() {
     IF2 = children.size() > 1 ? children[1]->getComponent<InputField>() : nullptr;
     // The fields show the values in force, which outlive the scene: a player coming back sees
     // the A and B the patterns will use, not the scene's first texts.
-    if (IF1) IF1->text = std::to_string(KeisuA);
-    if (IF2) IF2->text = std::to_string(KeisuB);
+    ShowKeisu();
 }
 
 int ChangeableCoefficient::ReadKeisu(std::string_view text, int current) {
@@ -44,12 +44,21 @@ int ChangeableCoefficient::ReadKeisu(std::string_view text, int current) {
     return std::clamp(value, 1, 10);
 }
 
-void ChangeableCoefficient::ChangeKeisuA() {
-    if (IF1) KeisuA = ReadKeisu(IF1->text, KeisuA);
+// The field shows the value in force as soon as what was typed is not it (99 shows 10, 0 shows
+// 1); an empty field is left empty while the player types, and shows the value when the edit ends.
+static void change(InputField* field, int& keisu) {
+    if (!field) return;
+    keisu = ChangeableCoefficient::ReadKeisu(field->text, keisu);
+    const std::string inForce = std::to_string(keisu);
+    if (!field->text.empty() && field->text != inForce) field->text = inForce;
 }
 
-void ChangeableCoefficient::ChangeKeisuB() {
-    if (IF2) KeisuB = ReadKeisu(IF2->text, KeisuB);
+void ChangeableCoefficient::ChangeKeisuA() { change(IF1, KeisuA); }
+void ChangeableCoefficient::ChangeKeisuB() { change(IF2, KeisuB); }
+
+void ChangeableCoefficient::ShowKeisu() {
+    if (IF1) IF1->text = std::to_string(KeisuA);
+    if (IF2) IF2->text = std::to_string(KeisuB);
 }
 
 // --- FormulaController -----------------------------------------------------------------------
@@ -105,9 +114,9 @@ void FormulaController::update() {
 
 void FormulaController::Refresh(int num) {
     // The language is read each time: a change shows at the next selection.
-    const bool japanese = progress::read(engine().store(), progress::kLang) == 1 || JapaneseOnly;
+    const bool japanese = progress::japanese(engine().store()) || JapaneseOnly;
     const std::vector<std::string>& texts = japanese ? formulas : EFormulas;
-    // The validator holds 25 texts; a stage index beyond them is never looked up.
+    // The validator holds a text for each stage; a stage index beyond them is never looked up.
     if (num >= 0 && static_cast<size_t>(num) < texts.size()) ChangeText(texts[num]);
     if (activatedObj) activatedObj->setActive(IndexOf(ActivatorNum, num) >= 0);
 }

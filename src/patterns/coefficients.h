@@ -36,6 +36,8 @@ public:
 
     void ChangeKeisuA();
     void ChangeKeisuB();
+    // Both fields show the values in force (bound to the end of an edit).
+    void ShowKeisu();
 
     // The coefficient typed as `text`, kept in 1 to 10; `current` when the text is not a signed
     // 32-bit decimal integer (empty, letters, too long).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
@@ -20,7 +21,7 @@ inline float pingPong(float t, float height) {
 // The turn, in degrees, that heads a bullet at `from` straight at `to`. Two equal points give
 // atan2(0, 0) = 0 and so 90: the bullet heads left.
 inline float aimTurn(const Vec3& from, const Vec3& to) {
-    return std::atan2(from.y - to.y, from.x - to.x) * kRadToDeg + 90;
+    return portable::atan2(from.y - to.y, from.x - to.x) * kRadToDeg + 90;
 }
 
 }  // namespace cf::curve

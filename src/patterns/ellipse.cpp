@@ -5,6 +5,7 @@
 
 #include "bullets/bullet_pool.h"
 #include "patterns/ellipse_curve.h"
+#include "platform/base/portable_math.h"
 
 namespace cf {
 
@@ -106,7 +107,7 @@ Routine DaenEvolute::Shot2() {
     while (true) {
         for (int m = 0; m < 360; m += 45) {
             const float a = static_cast<float>(m) * kDegToRad;
-            BP->GetObject(1, Vec3{std::cos(a), std::sin(a), 0} * kRing,
+            BP->GetObject(1, Vec3{portable::cos(a), portable::sin(a), 0} * kRing,
                           quatFromZ(s + static_cast<float>(m) + 90));
         }
         t = t + 1;

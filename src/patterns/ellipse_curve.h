@@ -6,12 +6,13 @@
 
 #include "patterns/curve_helpers.h"
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
 // The point at parameter `nDeg` (degrees, never wrapped) about the centre.
 inline Vec2 ellipse(float nDeg, float xKeisu, float yKeisu) {
-    return {std::cos(nDeg * kDegToRad) * xKeisu, std::sin(nDeg * kDegToRad) * yKeisu};
+    return {portable::cos(nDeg * kDegToRad) * xKeisu, portable::sin(nDeg * kDegToRad) * yKeisu};
 }
 
 // The turn along the normal line through `p` of the ellipse about the origin whose semi-axes
@@ -20,7 +21,7 @@ inline Vec2 ellipse(float nDeg, float xKeisu, float yKeisu) {
 // does elsewhere, rather than taking a turn that is not a number.
 inline float normalTurn(const Vec3& p) {
     if (p.x == 0 && p.y == 0) return 90;
-    return std::atan2(p.y * 4 / p.x, 1.0f) * kRadToDeg + 90;
+    return portable::atan2(p.y * 4 / p.x, 1.0f) * kRadToDeg + 90;
 }
 
 // The swirl of ring t: −67 to 61 and back in steps of 16, a full swing every 16 rings.

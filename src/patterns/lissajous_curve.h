@@ -4,14 +4,15 @@
 #include <cmath>
 
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
 // The emitter's place at time t: a sine along x and a cosine along y, so at t = 0 it stands at
 // (0, size.y). The arguments are radians.
 inline Vec3 lissajous(float t, float timeKeisu, const Vec2& angleKeisu, const Vec2& sizeKeisu) {
-    return {sizeKeisu.x * std::sin(t * timeKeisu * angleKeisu.x),
-            sizeKeisu.y * std::cos(t * timeKeisu * angleKeisu.y), 0};
+    return {sizeKeisu.x * portable::sin(t * timeKeisu * angleKeisu.x),
+            sizeKeisu.y * portable::cos(t * timeKeisu * angleKeisu.y), 0};
 }
 
 // The spacing of a ring of `wayNumber` bullets in whole degrees (integer division).

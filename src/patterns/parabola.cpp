@@ -4,6 +4,7 @@
 
 #include "bullets/bullet_pool.h"
 #include "patterns/parabola_curve.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/random.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/camera.h"
@@ -96,7 +97,7 @@ Routine ParabolaEvolute::Shot() {
             co_await waitSeconds(0.02);
             const Vec3 now = transform().position();
             const Vec3 d = m - now;  // back along the path
-            const float a = std::atan2(d.y, d.x) * kRadToDeg;
+            const float a = portable::atan2(d.y, d.x) * kRadToDeg;
             const Vec3 c = (now + m) / 2.0f;
             // Turned by a, a bullet heads along d turned a quarter counter-clockwise: the normal.
             BP->GetObject(0, c, quatFromZ(a - 180));

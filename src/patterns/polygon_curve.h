@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
@@ -15,7 +16,7 @@ inline std::array<Vec3, 5> squareCorners(float angleDeg) {
     std::array<Vec3, 5> c{};
     for (int k = 0; k < 4; ++k) {
         const float a = (angleDeg - 45 + 90.0f * static_cast<float>(k)) * kDegToRad;
-        c[static_cast<size_t>(k)] = Vec3{std::cos(a), std::sin(a), 0} * 1.4142135f;
+        c[static_cast<size_t>(k)] = Vec3{portable::cos(a), portable::sin(a), 0} * 1.4142135f;
     }
     c[4] = c[0];
     return c;
@@ -75,7 +76,7 @@ inline std::array<Vec3, 3> latticeLasers(float squareSize, float length, int num
 // Point n degrees round circle k of radius r about (0, 2).
 inline Vec3 circlePoint(float radius, int n) {
     const float a = kDegToRad * static_cast<float>(n);
-    return {radius * std::cos(a), radius * std::sin(a) + 2, 0};
+    return {radius * portable::cos(a), radius * portable::sin(a) + 2, 0};
 }
 
 }  // namespace cf::curve

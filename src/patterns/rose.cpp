@@ -6,6 +6,7 @@
 #include "bullets/bullet_pool.h"
 #include "patterns/coefficients.h"
 #include "patterns/rose_curve.h"
+#include "platform/base/portable_math.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
 
@@ -121,11 +122,12 @@ float ChangeableRose::AimAngle() const {
     const int o = Random::gameplay().range(-7, 7);
     const Vec3 target = player ? player->transform.position() : Vec3{0, -10, 0};
     const Vec3 d = transform().position() - target;
-    return std::atan2(d.y, d.x) * kRadToDeg + 90 + static_cast<float>(o);
+    return portable::atan2(d.y, d.x) * kRadToDeg + 90 + static_cast<float>(o);
 }
 
 Vec3 ChangeableRose::ReturnPosi(float angle, const Vec3& posi) {
-    return posi + Vec3{std::cos(angle * kDegToRad), std::sin(angle * kDegToRad), 0} * 0.12f;
+    return posi +
+           Vec3{portable::cos(angle * kDegToRad), portable::sin(angle * kDegToRad), 0} * 0.12f;
 }
 
 }  // namespace cf

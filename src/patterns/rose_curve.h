@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
@@ -16,8 +17,8 @@ struct RosePoint {
 // The point at polar angle `angleDeg` of the rose with petal ratio `k`, about the origin. For a
 // whole k the rose has k petals when k is odd and 2k when even.
 inline RosePoint rose(float angleDeg, float k, float size) {
-    const float r = size * std::sin(angleDeg * k * kDegToRad);
-    return {r * std::cos(angleDeg * kDegToRad), r * std::sin(angleDeg * kDegToRad)};
+    const float r = size * portable::sin(angleDeg * k * kDegToRad);
+    return {r * portable::cos(angleDeg * kDegToRad), r * portable::sin(angleDeg * kDegToRad)};
 }
 
 }  // namespace cf::curve

@@ -108,6 +108,10 @@ public:
     Vec3 ReturnSinPosi(const Vec3& currentPosi, int PlusMinus) const;
     Routine Shot();
 
+    // The sine the two rows are laid on, for the plot.
+    float amplitude() const { return keisu; }
+    float degPerUnit() const { return angleKeisu; }
+
 private:
     GameObject* camObj = nullptr;
     Camera* cam = nullptr;

@@ -7,6 +7,7 @@
 
 #include "patterns/curve_helpers.h"
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
@@ -14,13 +15,13 @@ namespace cf::curve {
 inline Vec2 fermat(float time, float keisu, float angleKeisu) {
     const float th = time * angleKeisu;
     const float r = keisu * std::sqrt(th) * kDegToRad;
-    return {r * std::cos(th), r * std::sin(th)};
+    return {r * portable::cos(th), r * portable::sin(th)};
 }
 
 inline Vec2 logarithmic(float time, float keisu, float sisu, float angleKeisu) {
-    const float r = keisu * std::exp(sisu * time) * kDegToRad;
+    const float r = keisu * portable::exp(sisu * time) * kDegToRad;
     const float th = time * angleKeisu;
-    return {r * std::cos(th), r * std::sin(th)};
+    return {r * portable::cos(th), r * portable::sin(th)};
 }
 
 // The logarithmic spiral's parameter: out for 15 seconds and back for 15, again and again.

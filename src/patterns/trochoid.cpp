@@ -5,6 +5,7 @@
 #include "bullets/bullet_pool.h"
 #include "patterns/curve_helpers.h"
 #include "patterns/coefficients.h"
+#include "platform/base/portable_math.h"
 
 namespace cf {
 
@@ -153,7 +154,8 @@ Routine TrochoidBorder::OutShot() {
     co_await waitSeconds(0.5);
     while (true) {
         const float a = ReturnRAngle(transform().position());
-        BP->GetObject(1, Vec3{std::cos(a), std::sin(a), 0} * kRing, quatFromZ(a * kRadToDeg - 90));
+        BP->GetObject(1, Vec3{portable::cos(a), portable::sin(a), 0} * kRing,
+                      quatFromZ(a * kRadToDeg - 90));
         co_await waitSeconds(outShotDelay);
         if (ended) co_return;
     }

@@ -10,6 +10,7 @@
 #include "patterns/pattern.h"
 #include "patterns/trochoid_curve.h"
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf {
 
@@ -76,7 +77,7 @@ public:
     Routine InShot();
 
     // The bearing of a position seen from the world origin, in radians.
-    static float ReturnRAngle(const Vec3& posi) { return std::atan2(posi.y, posi.x); }
+    static float ReturnRAngle(const Vec3& posi) { return portable::atan2(posi.y, posi.x); }
 
     // The ring the outward bullets leave from.
     static constexpr float kRing = 2.8f;

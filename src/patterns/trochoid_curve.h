@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/base/math.h"
+#include "platform/base/portable_math.h"
 
 namespace cf::curve {
 
@@ -23,10 +24,10 @@ inline TrochoidCoefficients trochoidCoefficients(float teien, float douen, int n
 // The point at parameter angle `thDeg` (degrees, never wrapped), about the curve's centre. The
 // sign n stands in the x term only: that is what turns −d sin into the hypotrochoid's + d cos.
 inline Vec2 trochoid(float thDeg, const TrochoidCoefficients& c, float drawRadi, int n) {
-    const float x = c.fKeisu * std::cos(thDeg * kDegToRad) -
-                    drawRadi * static_cast<float>(n) * std::cos(kDegToRad * c.sKeisu * thDeg);
-    const float y =
-        c.fKeisu * std::sin(thDeg * kDegToRad) - drawRadi * std::sin(kDegToRad * c.sKeisu * thDeg);
+    const float x = c.fKeisu * portable::cos(thDeg * kDegToRad) -
+                    drawRadi * static_cast<float>(n) * portable::cos(kDegToRad * c.sKeisu * thDeg);
+    const float y = c.fKeisu * portable::sin(thDeg * kDegToRad) -
+                    drawRadi * portable::sin(kDegToRad * c.sKeisu * thDeg);
     return {x, y};
 }
 

@@ -4,6 +4,9 @@
 
 #include "bullets/bullet_pool.h"
 #include "platform/base/random.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "stage/timer.h"
 
 namespace cf {
 
@@ -32,6 +35,29 @@ Routine TutorialDnmk::Shot() {
         co_await waitSeconds(shotDelay);
         num += 4;
     }
+}
+
+void TutorialWait::declare(Declare<TutorialWait>& d) {
+    d.field("prompt", &TutorialWait::prompt)
+        .working("ship", &TutorialWait::ship)
+        .working("shipStart", &TutorialWait::shipStart)
+        .working("waiting", &TutorialWait::waiting);
+}
+
+void TutorialWait::start() {
+    ship = engine().findWithTag("Player");
+    waiting = Timer::gameState == GameState::Playing && ship;
+    if (prompt) prompt->setActive(waiting);
+    if (!waiting) return;
+    shipStart = ship->transform.position();
+    Time::setTimeScale(0);
+}
+
+void TutorialWait::update() {
+    if (!waiting || ship->transform.position() == shipStart) return;
+    waiting = false;
+    Time::setTimeScale(1);
+    if (prompt) prompt->setActive(false);
 }
 
 }  // namespace cf

@@ -6,6 +6,7 @@
 #include "platform/components/click_target.h"
 #include "platform/components/image_filter.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/line_break_text.h"
 #include "platform/components/line_renderer.h"
 #include "platform/components/sprite_renderer.h"
@@ -30,6 +31,7 @@ void registerEngineTypes() {
     r.add<Text>("Text");
     r.add<Button>("Button");
     r.add<InputField>("InputField");
+    r.add<Slider>("Slider");
     r.add<LineBreakText>("LineBreakText");
     r.add<ClickTarget>("ClickTarget");
     r.add<AudioSource>("AudioSource");

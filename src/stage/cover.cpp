@@ -92,7 +92,7 @@ void GameStateLimitter::update() {
 
 void GameStateLimitter::Reward() {
     Time::setTimeScale(1);
-    Timer::gameState = 0;
+    Timer::gameState = GameState::Playing;
     Back* back = backCover ? backCover->getComponent<Back>() : nullptr;
     if (back) back->a = 0;
     // One continue per stage scene.

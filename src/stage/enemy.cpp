@@ -40,9 +40,9 @@ void Enemy::update() {
     currentGameState = Timer::gameState;
     if (currentGameState != oldGameState) {
         // Never before the pattern has its pool: a fresh routine would fire into nothing.
-        if (currentGameState == 0 && isDnmkReady) {
+        if (currentGameState == GameState::Playing && isDnmkReady) {
             startRoutines();
-        } else if (currentGameState == 1) {
+        } else if (currentGameState == GameState::Stopped) {
             stopRoutine(ien);
             if (DoubleCoroutine) stopRoutine(ien2);
         }
@@ -62,8 +62,9 @@ void EnemyManager::declare(Declare<EnemyManager>& d) {
 
 void EnemyManager::validate(Validator& v) const {
     if (enemies.size() > static_cast<size_t>(progress::kStages)) {
-        v.error("enemies",
-                "holds " + std::to_string(enemies.size()) + " templates; there are only 25 stages");
+        v.error("enemies", "holds " + std::to_string(enemies.size()) +
+                               " templates; there are only " + std::to_string(progress::kStages) +
+                               " stages");
     }
 }
 
@@ -85,8 +86,7 @@ void EnemyManager::start() {
 
 void EnemyManager::update() {
     if (!EnumChanged) return;
-    int before = count++;
-    if (before == 1) {
+    if (++count == kSelectionSignalUpdates) {
         EnumChanged = false;
         count = 0;
     }

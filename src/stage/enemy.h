@@ -6,6 +6,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/routine.h"
+#include "stage/game_state.h"
 
 namespace cf {
 
@@ -33,14 +34,18 @@ private:
     Routine begin();
     void startRoutines();
 
-    int oldGameState = 0;
-    int currentGameState = 0;
+    GameState oldGameState = GameState::Playing;
+    GameState currentGameState = GameState::Playing;
 };
 
 class EnemyManager : public Behaviour {
 public:
     static inline int enemyNumber = 0;
+    // The selection signal: set by ChangeEnemyNum, read by whoever shows the selected stage in
+    // its own update. It lasts this many of the manager's updates, so that every reader sees it
+    // in one of its own, whether it updates before the manager or after it.
     static inline bool EnumChanged = false;
+    static constexpr int kSelectionSignalUpdates = 2;
 
     // Element s is the enemy of stage s; null while that stage is not built.
     std::vector<GameObject*> enemies;

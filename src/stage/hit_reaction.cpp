@@ -67,17 +67,17 @@ Routine EffectEmitter::EffectShot() {
     if (auto* sound = getComponent<AudioSource>()) sound->play();
     if (Timer::isHardMode) {
         if (back) back->a = 1;
-        Timer::gameState = 1;
+        Timer::gameState = GameState::Stopped;
         Time::setTimeScale(0);
         // Only the continue ends this (GameStateLimitter.Reward).
-        co_await waitWhile([] { return Timer::gameState == 1; });
+        co_await waitWhile([] { return Timer::gameState == GameState::Stopped; });
         co_await waitSeconds(2);
         // Deactivating ends this routine at its next wait: the count and the cover below still
         // take effect once, and the cover settles at the first darkening.
         gameObject().setActive(false);
     }
     ++hidanCount;
-    if (hidanCount == 5) Timer::gameState = 1;
+    if (hidanCount == 5) Timer::gameState = GameState::Stopped;
     if (back && alphaV.size() >= 5) back->a = alphaV[static_cast<size_t>(hidanCount % 5)];
     co_await waitSeconds(2);
     gameObject().setActive(false);

@@ -2,6 +2,8 @@
 
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/ui/ui.h"
 #include "platform/core/type_registry.h"
 
 namespace cf {
@@ -25,7 +27,23 @@ void PausePanel::onDisable() {
     listener = 0;
 }
 
+void PausePanel::update() {
+    if (!Input::controls().has(ControlAction::Retry)) return;
+    // The retry buttons of the panels that may be showing, pressed as a tap would press them.
+    for (const char* path : {"Canvas/PausePanel/RetryButton", "Canvas/GameOver/RetryButton",
+                             "Canvas/ClearView/RetryButton"}) {
+        GameObject* o = engine().find(path);
+        Button* b = o && o->activeInHierarchy() ? o->getComponent<Button>() : nullptr;
+        if (b && b->isActiveAndEnabled() && b->interactable) {
+            b->press();
+            return;
+        }
+    }
+}
+
 void PausePanel::Heard(PauseReason reason) {
+    // A full-screen advert already holds the game still, and its panel alone takes input.
+    if (engine().cover() && engine().cover() != panel) return;
     if (engine().pause().paused()) {
         if (reason == PauseReason::Key) Resume();
         return;
@@ -35,8 +53,8 @@ void PausePanel::Heard(PauseReason reason) {
 
 void PausePanel::Pause() {
     if (!engine().pause().paused()) Log::info("paused");
-    engine().pause().pause();
     if (panel) panel->setActive(true);
+    engine().pause().pause(panel);
 }
 
 void PausePanel::Resume() {

@@ -1,10 +1,12 @@
 #pragma once
 // The stage's pause, as a phone pauses an app: the pause key, or the window losing focus or
 // being hidden or minimised, stops game time and shows the panel (resume, retry, stage select).
-// Resuming gives back the time scale that was in force, 0 included when play had already
-// stopped; the pause key pressed again resumes. A button on screen pauses too, for touch. The
-// ship does not follow the pointer while paused, and a drag held across the pause carries on
-// from where the ship stands.
+// The panel covers the game while it is up: nothing moves behind it, frame-counted motion and
+// particles included. Resuming gives back the time scale that was in force, 0 included when
+// play had already stopped, and the game goes on from exactly where it stood; the pause key
+// pressed again resumes. A button on screen pauses too, for touch. The ship does not follow the
+// pointer while paused, and a drag held across the pause carries on from where the ship stands.
+// R retries from this panel and from the end panels.
 
 #include "platform/core/behaviour.h"
 #include "platform/core/fields.h"
@@ -24,6 +26,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void update();
     // The pause button's: the same as the pause key, without the toggle.
     void Pause();
     void Resume();

@@ -1,5 +1,6 @@
 #include "stage/stage_hud.h"
 
+#include "platform/base/placeholders.h"
 #include "platform/core/engine.h"
 #include "platform/core/refs.h"
 #include "platform/core/type_registry.h"
@@ -14,13 +15,6 @@ namespace cf {
 namespace {
 
 constexpr int kHitsToLose = 5;
-
-void replace(std::string& text, std::string_view key, const std::string& with) {
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
-        text.replace(at, key.size(), with);
-        at += with.size();
-    }
-}
 
 }  // namespace
 
@@ -53,17 +47,17 @@ std::string StageHud::LabelText(int stage, bool hard, bool view, bool japanese) 
     const std::vector<std::string>& modes = japanese ? JModes : EModes;
     const size_t mode = view ? 2 : hard ? 1 : 0;
     std::string text = japanese ? JText : EText;
-    replace(text, "{stage}", std::to_string(stage));
-    replace(text, "{mode}", mode < modes.size() ? modes[mode] : "");
+    fillIn(text, "{stage}", std::to_string(stage));
+    fillIn(text, "{mode}", mode < modes.size() ? modes[mode] : "");
     return text;
 }
 
 void StageHud::start() {
     emitter = hitEffect ? hitEffect->getComponent<EffectEmitter>() : nullptr;
-    const bool japanese = progress::read(engine().store(), progress::kLang) == 1;
+    const bool japanese = progress::japanese(engine().store());
     if (Text* t = label ? label->getComponent<Text>() : nullptr) {
-        t->text = LabelText(EnemyManager::enemyNumber, Timer::isHardMode, Timer::gameState == -1,
-                            japanese);
+        t->text = LabelText(EnemyManager::enemyNumber, Timer::isHardMode,
+                            Timer::gameState == GameState::ViewMode, japanese);
     }
     if (hardFrame) hardFrame->setActive(Timer::isHardMode);
     update();
@@ -71,7 +65,7 @@ void StageHud::start() {
 
 void StageHud::update() {
     // Marks are for normal play only: hard mode loses at the first hit, view mode never does.
-    const bool counted = !Timer::isHardMode && Timer::gameState != -1;
+    const bool counted = !Timer::isHardMode && Timer::gameState != GameState::ViewMode;
     const int left = counted && emitter ? kHitsToLose - emitter->hits() : 0;
     for (size_t i = 0; i < hitMarks.size(); ++i) {
         if (!hitMarks[i]) continue;

@@ -35,13 +35,16 @@ void Timer::start() {
     isFinishedAll = false;
     timeLimit = InitialTime;
     time = static_cast<float>(InitialTime);
-    if (gameState > 0) gameState = 0;
+    // A state left by the stage before (stopped, cleared) starts playing again; view mode stays.
+    if (gameState == GameState::Stopped || gameState == GameState::Cleared) {
+        gameState = GameState::Playing;
+    }
     text = getComponent<Text>();
 }
 
 void Timer::update() {
     if (time > 0) {
-        if (gameState != 1) time -= Time::deltaTime();
+        if (gameState != GameState::Stopped) time -= Time::deltaTime();
         timeLimit = static_cast<int>(time) + 1;  // truncation towards zero
         if (text) text->text = std::to_string(timeLimit);
     } else if (!isFinishedAll) {
@@ -51,21 +54,23 @@ void Timer::update() {
 }
 
 void Timer::EndSyori() {
-    if (gameState == -1) {
+    // The countdown reads 0 at the end, a view's too: the time is up.
+    if (text) text->text = "0";
+    if (gameState == GameState::ViewMode) {
         if (clearView) clearView->setActive(true);
         Enemy::canEnemyMove = false;
         return;
     }
     Enemy::canEnemyMove = false;
-    if (text) text->text = "0";
-    gameState = 2;
-    if (clearView) clearView->setActive(true);
+    gameState = GameState::Cleared;
     // Only a real stage has a code: an index outside them made no enemy, and clears nothing.
+    // Stored before the clear view opens, so that the view's words see the clear.
     const int stage = EnemyManager::enemyNumber;
     Store* store = engine().store();
     if (store && stage >= 0 && stage < progress::kStages) {
         progress::raiseClearedStage(*store, progress::stageCode(stage, isHardMode));
     }
+    if (clearView) clearView->setActive(true);
     setEnabled(false);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/fields.h"
 #include "platform/core/object.h"
+#include "stage/game_state.h"
 
 namespace cf {
 
@@ -15,8 +16,7 @@ class Button;
 
 class Timer : public Behaviour {
 public:
-    // 0 play, 1 stopped (lost), 2 cleared, -1 view mode.
-    static inline int gameState = 0;
+    static inline GameState gameState = GameState::Playing;
     static inline bool isHardMode = false;
 
     GameObject* clearView = nullptr;

@@ -243,6 +243,13 @@ TEST_P(Interval, AttemptsOnlyInALaterWindowForEnglishFromTheFourthStage) {
     EXPECT_EQ(globals::lastAdsTime, a.lastAfter);
     EXPECT_EQ(ads::localAds()->panelShown(), a.goes);
     if (!a.goes) return;
+    // The panel holds the game still by itself: an interval advert leaves the time scale at 1.
+    ASSERT_EQ(Time::timeScale(), 1);
+    const double time = engine->time();
+    const uint64_t steps = engine->fixedSteps();
+    frames(30);
+    EXPECT_EQ(engine->time(), time);
+    EXPECT_EQ(engine->fixedSteps(), steps);
     ads::localAds()->skipPanel();
     frames(2);
     EXPECT_EQ(Log::lines().back(), "info: The ad was skipped before reaching the end.");

@@ -31,13 +31,15 @@ struct ScreenPoint {
 class Playthrough {
 public:
     // A launch on `dataDir` as it is: the process-wide variables at their launch values.
-    explicit Playthrough(const std::filesystem::path& dataDir) {
+    explicit Playthrough(const std::filesystem::path& dataDir) : Playthrough(launchOn(dataDir)) {}
+    // The same with the command line's other choices (scene, stage, view, stored keys).
+    Playthrough(const std::filesystem::path& dataDir, RunOptions options)
+        : Playthrough(withData(std::move(options), dataDir)) {}
+    // A launch as the flags say, on the data folder they name (which must be given).
+    explicit Playthrough(const RunOptions& options) {
         GlobalRegistry::instance().resetAll();
         Log::setEchoToStderr(false);
         Log::clearLines();
-        RunOptions options;
-        options.headless = true;
-        options.dataDir = dataDir;
         session_ = startSession(options, false);
         auto input = std::make_unique<ScriptedInput>(std::vector<ScriptedInput::Event>{},
                                                      engine().screenSize().y);
@@ -101,6 +103,33 @@ public:
     void frames(int count) {
         for (int i = 0; i < count; ++i) step();
     }
+    // A key pressed on the next frame (or let go); the frame runs.
+    void key(Key k, bool down) {
+        queueKey(k, down);
+        step();
+    }
+    // The same without running the frame, so that several keys change in one.
+    void queueKey(Key k, bool down) {
+        using Kind = ScriptedInput::KeyEvent::Kind;
+        input_->add(ScriptedInput::KeyEvent{
+            engine().frameCount() + 1, down ? Kind::Down : Kind::Up, k, {0, 0}});
+    }
+    // Down on the next frame, up on the one after; the frames run.
+    void press(Key k) {
+        key(k, true);
+        key(k, false);
+    }
+    // Tab until the keys' focus is on the object at `path`, as a player watching the ring would.
+    ::testing::AssertionResult tabTo(const std::string& path, int limit = 30) {
+        for (int i = 0; i < limit; ++i) {
+            const Behaviour* f = KeyFocus::focused();
+            const GameObject* o = session_->engine->find(path);
+            if (f && o && &f->gameObject() == o) return ::testing::AssertionSuccess();
+            press(Key::Tab);
+        }
+        return ::testing::AssertionFailure()
+               << "no focus on " << path << " in " << limit << " presses of Tab";
+    }
 
     // What the state reads, as the dump has it.
     const std::string& scene() const { return session_->engine->activeSceneName(); }
@@ -129,6 +158,14 @@ public:
     }
 
 private:
+    static RunOptions launchOn(const std::filesystem::path& dataDir) {
+        return withData({}, dataDir);
+    }
+    static RunOptions withData(RunOptions options, const std::filesystem::path& dataDir) {
+        options.headless = true;
+        options.dataDir = dataDir;
+        return options;
+    }
     std::function<bool()> loadedSince(int loads, const std::string& name) const {
         return [this, loads, name] { return loads_ > loads && scene() == name; };
     }

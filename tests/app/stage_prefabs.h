@@ -32,17 +32,25 @@ inline std::vector<int> builtStages() {
     return stages;
 }
 
-// The enemy prefab of a built stage, as JSON; null when the stage is not built.
-inline nlohmann::json stagePrefab(int stage) {
+// The template name of a built stage's enemy ("stages/00_sine_curtain"); empty when the stage
+// is not built.
+inline std::string stagePrefabName(int stage) {
     char prefix[4];
     std::snprintf(prefix, sizeof prefix, "%02d_", stage);
     for (const auto& e : std::filesystem::directory_iterator(stagesFolder())) {
         if (e.path().extension() == ".json" && e.path().filename().string().rfind(prefix, 0) == 0) {
-            std::ifstream in(e.path());
-            return nlohmann::json::parse(in);
+            return "stages/" + e.path().stem().string();
         }
     }
-    return nullptr;
+    return "";
+}
+
+// The enemy prefab of a built stage, as JSON; null when the stage is not built.
+inline nlohmann::json stagePrefab(int stage) {
+    const std::string name = stagePrefabName(stage);
+    if (name.empty()) return nullptr;
+    std::ifstream in(stagesFolder().parent_path() / (name + ".json"));
+    return nlohmann::json::parse(in);
 }
 
 }  // namespace cf::testing

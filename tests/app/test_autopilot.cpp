@@ -1,9 +1,14 @@
 // The autopilot's choice of move, from threats it is shown, and its flights through the real
-// binary: every shipped stage is cleared in normal mode with one of two seeds.
+// binary: every shipped stage is cleared in normal mode with one of two seeds, and a quicker
+// reaction flies another path.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/autopilot.h"
 #include "app/binary_run.h"
@@ -128,6 +133,32 @@ TEST_F(AutopilotLasers, SeesABeamFromItsWarningUntilItShrinks) {
             }
         }
     }
+}
+
+class AutopilotReaction : public cf::testing::BinaryRun<> {
+protected:
+    // The ship's place frame by frame on stage 1 with the autopilot at the skill `flags` give.
+    std::vector<std::string> path(const std::string& flags) {
+        const std::filesystem::path file = dir_ / "ship.csv";
+        const cf::testing::RunResult r =
+            run("--scene SampleScene --stage 1 --set prologue=3 --seconds 6 --seed 7 --bot " +
+                flags + " --trace " + file.string() + " --trace-object Ship");
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+// The reaction delay matters both ways: reacting at once, the ship flies another path than at
+// the default delay, from the same start.
+TEST_F(AutopilotReaction, AFasterReactionChangesThePath) {
+    const std::vector<std::string> usual = path(""), quick = path("--bot-reaction 0");
+    ASSERT_EQ(usual.size(), 361u);
+    ASSERT_EQ(quick.size(), usual.size());
+    EXPECT_EQ(quick[1], usual[1]);
+    EXPECT_TRUE(quick != usual) << "the same path reacting at once as 9 frames late";
 }
 
 class AutopilotStages : public cf::testing::BinaryRun<::testing::TestWithParam<int>> {};

@@ -16,8 +16,12 @@ TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's build does not count allocations";
 #endif
-    // Long enough for the ship, left alone, to be hit (its particles, its sound).
-    nlohmann::json d = runDump("--scene Tutorial --seconds 18 --seed 7 --draw-every-frame");
+    // Long enough for the ship, nudged to start the tutorial and then left alone, to be hit (its
+    // particles, its sound).
+    const auto nudge =
+        std::filesystem::path(__FILE__).parent_path() / "fixtures" / "tutorial_first_drag.jsonl";
+    nlohmann::json d = runDump(
+        "--scene Tutorial --seconds 18 --seed 7 --draw-every-frame --input " + nudge.string());
     const nlohmann::json& made = d["stats"]["allocationsAfterWarmUp"];
     if (made.is_null()) GTEST_SKIP() << "this build does not count allocations (a sanitizer's)";
     int hits = -1;

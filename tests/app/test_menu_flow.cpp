@@ -66,7 +66,11 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
         ASSERT_TRUE(play.tapUntilScene("Tutorial", kAnywhere));
         EXPECT_EQ(play.stored("prologue"), 1);
 
-        // An idle ship clears the tutorial; its finish starts the fade to the second part.
+        // The tutorial waits for the first drag; a ship nudged and then left alone clears it,
+        // and its finish starts the fade to the second part.
+        EXPECT_TRUE(play.active("Canvas/HowToPlay/Prompt"));
+        play.drag({250, 700}, {252, 700}, 2);
+        EXPECT_FALSE(play.active("Canvas/HowToPlay/Prompt"));
         ASSERT_TRUE(
             play.waitFor("the tutorial's clear", [&] { return play.active("Canvas/ClearView"); }));
         play.tap(kNextOrFinish);
@@ -100,7 +104,7 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
         EXPECT_EQ(play.global("enemyNumber"), 1);
         EXPECT_TRUE(play.active("Canvas/AfterNext"));
         EXPECT_EQ(play.global("isAfterNext"), false);
-        EXPECT_EQ(play.field("Canvas/AfterNext", "Text", "text"), "Stage1");
+        EXPECT_EQ(play.field("Canvas/AfterNext", "Text", "text"), "Stage 1");
         EXPECT_TRUE(logged("info: 1"));
 
         // Stage 1 cleared by an idle ship: retry it.

@@ -1,14 +1,22 @@
 // The curve stages through the real binary: each plays its 30 seconds to the end with its
 // bullets out, and none logs a problem on the way. View mode, so that the idle ship's hits do not
-// end the run early: an aimed pattern always finds a ship that never moves.
+// end the run early: an aimed pattern always finds a ship that never moves. In the test's own
+// process, every stage's pattern stops firing at the end of play.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 #include "app/binary_run.h"
+#include "app/playthrough.h"
 #include "app/stage_prefabs.h"
+#include "bullets/bullet_move.h"
+#include "platform/scratch_dir.h"
+#include "patterns/astroid_exponential_road.h"
+#include "stage/enemy.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -44,5 +52,49 @@ TEST_P(PatternStages, PlaysToTheEndWithItsBulletsOut) {
 
 INSTANTIATE_TEST_SUITE_P(CurveStages, PatternStages,
                          ::testing::ValuesIn(cf::testing::builtStages()));
+
+// Every pattern routine stops at the end of play: once the countdown has run out (view mode,
+// canEnemyMove false) and a sweep under way has finished with its pause (2.2 s at most, the
+// crossing sines), no stage fires another bullet in the next 6 seconds. Roads are the exception,
+// by design: their emitter is not governed by the enemy.
+class PatternEnd : public ::testing::TestWithParam<int> {
+protected:
+    static std::set<const cf::BulletMove*> flying(cf::Engine& engine) {
+        std::set<const cf::BulletMove*> out;
+        engine.forEach<cf::BulletMove>([&](const cf::BulletMove& b) {
+            const cf::GameObject& o = b.gameObject();
+            if (o.activeInHierarchy() && !o.getComponent<cf::RoadCreater>()) out.insert(&b);
+        });
+        return out;
+    }
+    cf::testing::ScratchDir data;
+};
+
+TEST_P(PatternEnd, NoBulletIsFiredOncePlayHasEnded) {
+    cf::RunOptions options;
+    options.headless = true;
+    options.dataDir = data.path();
+    options.scene = "ViewModeStage";
+    options.stage = GetParam();
+    options.view = true;
+    options.sets = {{"prologue", 3}};
+    cf::testing::Playthrough play(options);
+    ASSERT_TRUE(play.waitFor(
+        "the end of play", [] { return !cf::Enemy::canEnemyMove; }, 31 * 60));
+    EXPECT_GE(play.engine().time(), 29.9);
+    play.frames(180);
+    std::set<const cf::BulletMove*> before = flying(play.engine());
+    for (int frame = 1; frame <= 6 * 60; ++frame) {
+        play.frames(1);
+        const std::set<const cf::BulletMove*> now = flying(play.engine());
+        for (const cf::BulletMove* b : now) {
+            ASSERT_TRUE(before.count(b)) << "a bullet fired " << 180 + frame
+                                         << " frames after the end: " << b->gameObject().name;
+        }
+        before = now;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CurveStages, PatternEnd, ::testing::ValuesIn(cf::testing::builtStages()));
 
 }  // namespace

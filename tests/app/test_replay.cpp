@@ -8,6 +8,8 @@
 
 #include "app/binary_run.h"
 #include "app/replay.h"
+#include "bullets/bullet_move.h"
+#include "game_support.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +50,19 @@ TEST_F(ReplayRun, ARecordedRunVerifies) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// A replay begins from the store it recorded, whatever the folder it plays in already holds.
+TEST_F(ReplayRun, PlaysFromItsOwnStoreWhateverTheFolderHolds) {
+    const fs::path file = recordTutorial();
+    const std::string replay = "--replay " + file.string();
+    fs::remove_all(dir_ / "data");
+    const nlohmann::json clean = runDump(replay);
+    ASSERT_EQ(run("--frames 1 --set ClearedStage=11 --set Hint=9").code, 0);
+    const nlohmann::json held = runDump(replay);
+    EXPECT_EQ(held["store"], clean["store"]);
+    EXPECT_FALSE(held["store"].contains("ClearedStage"));
+    EXPECT_EQ(held["objects"], clean["objects"]);
+}
+
 // A pause is input like a touch: a run paused for a while and resumed verifies, and the same
 // run without the pause does not.
 TEST_F(ReplayRun, APausedRunVerifiesWithItsPause) {
@@ -74,6 +89,39 @@ TEST_F(ReplayRun, APausedRunVerifiesWithItsPause) {
     const size_t flags = text.find(' ', text.find(' ', at + 1) + 1) + 1;
     ASSERT_EQ(text.substr(flags, 3), "17 ");
     text.replace(flags, 2, "1");
+    writeText(file, text);
+    r = verify(file);
+    EXPECT_EQ(r.code, 1) << r.err;
+}
+
+// Keys steer like a drag: a run flown by the keys verifies, and the same run with one frame's
+// keys taken out does not.
+TEST_F(ReplayRun, AKeyboardRunVerifiesWithItsKeys) {
+    writeText(dir_ / "keys.jsonl", R"({"frame": 20, "key": "left", "down": true})"
+                                   "\n"
+                                   R"({"frame": 80, "key": "left", "down": false})"
+                                   "\n"
+                                   R"({"frame": 90, "key": "up", "down": true})"
+                                   "\n");
+    const fs::path file = dir_ / "keys.replay";
+    cf::testing::RunResult r = run("--scene Tutorial --seconds 3 --seed 5 --input " +
+                                   (dir_ / "keys.jsonl").string() + " --record " + file.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = verify(file);
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    std::string text = readText(file);
+    // Frame 100 holds Up: the ship's steer is its sixth and seventh values.
+    const size_t at = text.find("\n100 ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t eol = text.find('\n', at + 1);
+    std::istringstream in(text.substr(at + 1, eol - at - 1));
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), 9u) << "a frame with keys has nine values";
+    EXPECT_EQ(std::stof(words[6]), 1.0f) << "Up held";
+    text.replace(at + 1, eol - at - 1,
+                 words[0] + ' ' + words[1] + ' ' + words[2] + ' ' + words[3] + ' ' + words[4]);
     writeText(file, text);
     r = verify(file);
     EXPECT_EQ(r.code, 1) << r.err;
@@ -183,6 +231,29 @@ TEST_F(ReplayRun, AReplayLeavesThePlayersFolderAlone) {
                             " --verify-replay " + file.string() + " >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     EXPECT_FALSE(fs::exists(home / "curvefire"));
+}
+
+// The check value's bullet hash sees where the bullets are, not only how many: the same places
+// in another order agree, one bullet moved (its x and y swapped) at an equal count does not.
+class ReplayCheck : public cf::testing::GameTest {};
+
+TEST_F(ReplayCheck, BulletHashSeesAMovedBulletAtAnEqualCount) {
+    cf::GameObject* shot = makeTemplate("shot");
+    addTo<cf::BulletMove>(*shot);
+    const cf::Quat upright(1, 0, 0, 0);
+    cf::GameObject* a = engine->instantiate(*shot, {1, 2, 0}, upright);
+    cf::GameObject* b = engine->instantiate(*shot, {-1, 0.5f, 0}, upright);
+    const cf::StateCheck recorded = cf::checkState(*engine, 60);
+    ASSERT_EQ(recorded.bullets, 2u);
+
+    a->transform.setPosition({-1, 0.5f, 0});
+    b->transform.setPosition({1, 2, 0});
+    EXPECT_EQ(recorded.differences(cf::checkState(*engine, 60)), "");
+
+    b->transform.setPosition({2, 1, 0});
+    const cf::StateCheck moved = cf::checkState(*engine, 60);
+    EXPECT_EQ(moved.bullets, recorded.bullets);
+    EXPECT_EQ(recorded.differences(moved), "bullet positions differ");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/binary_run.h"
 #include "app/stage_prefabs.h"
+#include "stage/progress.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -17,9 +18,15 @@ using nlohmann::json;
 namespace {
 
 const fs::path kScenes = fs::path(CURVEFIRE_ASSET_DIR) / "scenes";
+// What a stale scene's failure says to do.
+constexpr const char* kRemake =
+    "\nthe stage scenes are older than the prefab folder or the stage count: make them again "
+    "with tools/make_stage_scenes.py (and the menus with tools/make_menu_scenes.py)";
 
 class StageScenes : public cf::testing::BinaryRun<> {
 protected:
+    const fs::path kFirstDrag =
+        fs::path(__FILE__).parent_path() / "fixtures" / "tutorial_first_drag.jsonl";
     static const json* object(const json& dump, const std::string& path) {
         for (const json& o : dump["objects"]) {
             if (o["path"] == path) return &o;
@@ -40,11 +47,13 @@ protected:
 };
 
 TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
-    EXPECT_EQ(activeBullets(runDump("--scene Tutorial --frames 3")), 8);
+    // The tutorial waits for the first drag: a nudge of the ship at once.
+    const std::string play = "--scene Tutorial --input " + kFirstDrag.string();
+    EXPECT_EQ(activeBullets(runDump(play + " --frames 3")), 8);
     // The second ring at 2 s holds four more; none of the first has left yet.
-    EXPECT_EQ(activeBullets(runDump("--scene Tutorial --seconds 2.1")), 8 + 12);
+    EXPECT_EQ(activeBullets(runDump(play + " --seconds 2.1")), 8 + 12);
 
-    json d = runDump("--scene Tutorial --seconds 31");
+    json d = runDump(play + " --seconds 31");
     EXPECT_EQ(d["globals"]["gameState"], 2);
     EXPECT_EQ(d["globals"]["canEnemyMove"], false);
     EXPECT_EQ(d["store"]["ClearedStage"], 0);
@@ -54,6 +63,22 @@ TEST_F(StageScenes, TutorialFiresGrowingRingsAndClears) {
     const json* clear = object(d, "Canvas/ClearView");
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ((*clear)["active"], true);
+}
+
+TEST_F(StageScenes, TutorialWaitsForTheFirstDrag) {
+    // Left alone, nothing runs but the first ring's release; the prompt says what to do.
+    json idle = runDump("--scene Tutorial --seconds 10");
+    EXPECT_EQ(idle["timeScale"], 0);
+    EXPECT_LT(idle["time"].get<double>(), 0.02);
+    EXPECT_EQ((*object(idle, "Canvas/Countdown"))["components"][0]["fields"]["text"], "30");
+    EXPECT_EQ((*object(idle, "Canvas/HowToPlay/Prompt"))["active"], true);
+    // The nudge starts the countdown and takes the prompt away.
+    json played = runDump("--scene Tutorial --seconds 10 --input " + kFirstDrag.string());
+    EXPECT_EQ(played["timeScale"], 1);
+    EXPECT_GT(played["time"].get<double>(), 9.9);
+    EXPECT_EQ((*object(played, "Canvas/HowToPlay/Prompt"))["active"], false);
+    // A view has nothing to wait for.
+    EXPECT_GT(runDump("--scene Tutorial --view --seconds 10")["time"].get<double>(), 9.9);
 }
 
 TEST_F(StageScenes, ViewModeStoresNothing) {
@@ -95,7 +120,7 @@ TEST_F(StageScenes, StageScenesShareOneLayout) {
     // and its captions in place of the next stage's panel.
     tutorial["name"] = play["name"];
     json& enemies = tutorial["objects"].back()["components"][0]["enemies"];
-    ASSERT_EQ(enemies.size(), 25u);
+    ASSERT_EQ(enemies.size(), static_cast<size_t>(cf::progress::kStages)) << kRemake;
     for (const json& e : enemies) EXPECT_EQ(e, json({{"prefab", "stages/tutorial"}}));
     enemies = play["objects"].back()["components"][0]["enemies"];
     auto withoutOwnParts = [](json scene) {
@@ -123,16 +148,17 @@ TEST_F(StageScenes, StageSlotsFollowThePrefabFolder) {
     const json& enemies = play["objects"].back()["components"][0]["enemies"];
     const std::vector<int> built = cf::testing::builtStages();
     ASSERT_FALSE(built.empty());
+    ASSERT_EQ(enemies.size(), static_cast<size_t>(cf::progress::kStages)) << kRemake;
     for (int s = 0; s < static_cast<int>(enemies.size()); ++s) {
         const json& slot = enemies[static_cast<size_t>(s)];
         if (std::find(built.begin(), built.end(), s) == built.end()) {
-            EXPECT_TRUE(slot.is_null()) << "stage " << s;
+            EXPECT_TRUE(slot.is_null()) << "stage " << s << kRemake;
             continue;
         }
-        ASSERT_TRUE(slot.is_object()) << "stage " << s;
+        ASSERT_TRUE(slot.is_object()) << "stage " << s << kRemake;
         const std::string prefab = slot["prefab"];
         const std::string number = (s < 10 ? "0" : "") + std::to_string(s);
-        EXPECT_EQ(prefab.rfind("stages/" + number + "_", 0), 0u) << prefab;
+        EXPECT_EQ(prefab.rfind("stages/" + number + "_", 0), 0u) << prefab << kRemake;
         EXPECT_TRUE(fs::exists(fs::path(CURVEFIRE_ASSET_DIR) / "prefabs" / (prefab + ".json")))
             << prefab;
     }

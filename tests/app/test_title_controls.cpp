@@ -38,7 +38,7 @@ TEST_F(TitleControls, ButtonsDoNotStartTheGameAndDeletionNeedsTheSecondTap) {
     store->save();
     const Vec2 sound = at(-150, -400), settings = at(90, -400);
     // The pop-up stops a little right of the centre; the dialog covers the screen.
-    const Vec2 del = at(30, -60), keep = at(160, -80), confirm = at(-160, -80);
+    const Vec2 del = at(0, -300), keep = at(160, -140), confirm = at(-160, -140);
     script(join({press(10, sound), press(30, settings), press(80, del), press(100, keep),
                  press(130, del), press(150, confirm)}));
     engine->openScene("StartMenu");
@@ -48,7 +48,7 @@ TEST_F(TitleControls, ButtonsDoNotStartTheGameAndDeletionNeedsTheSecondTap) {
         if (f == 2) music = engine->findWithTag("Audio");
         if (f == 20) {
             EXPECT_EQ(store->getInt("Volume", -1), 0);  // muted
-            EXPECT_FLOAT_EQ(music->getComponent<AudioSource>()->volume, 0);
+            EXPECT_FLOAT_EQ(music->getComponent<AudioSource>()->heardVolume(), 0);
         }
         if (f == 95) {
             EXPECT_TRUE(engine->find("Canvas/ConfirmDelete")->activeSelf());

@@ -29,7 +29,7 @@ protected:
         BulletColumns::useVectors = vectors;
         Engine world(Engine::Options{assets.path(), {500, 888}});
         Random::seedAll(1);
-        Timer::gameState = 0;
+        Timer::gameState = GameState::Playing;
         Player::staPosition = {0.3f, -0.2f, 0};
 
         GameObject* ship = world.createObject("Ship");

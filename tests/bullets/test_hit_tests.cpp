@@ -116,6 +116,24 @@ TEST_F(Hits, TurnedRectangleUsesOffsetsAcrossAndAlongTheHeading) {
     }
 }
 
+// The distance from the ship to the line through a bullet's centre, for the lines a heading
+// gives and the exactly vertical one that rotations never give (its slope is infinite).
+TEST(HitDistance, FromTheShipToTheLineThroughTheCentre) {
+    struct Case {
+        Vec3 point, centre, ship;
+        float distance;
+    } cases[] = {
+        {{1, 5, 0}, {1, 0, 0}, {3, 2, 0}, 2},          // vertical
+        {{1, -1, 0}, {1, 2, 0}, {-0.5f, 7, 0}, 1.5f},  // vertical, pointing down
+        {{4, 1, 0}, {0, 1, 0}, {2, -2, 0}, 3},         // horizontal
+        {{1, 1, 0}, {0, 0, 0}, {0, 2, 0}, std::sqrt(2.0f)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(BulletMove::Distance(c.point, c.centre, c.ship), c.distance)
+            << c.point.x << ", " << c.point.y;
+    }
+}
+
 TEST_F(Hits, WideRectangleReachesOnlyItsHalfLengthAcross) {
     BulletMove& b = *bullet(true, 0.5f, 0.1f, 0);  // w = 0.538, h = 0.138
     EXPECT_TRUE(hitsAt(b, {0.13f, 0}));
@@ -124,11 +142,11 @@ TEST_F(Hits, WideRectangleReachesOnlyItsHalfLengthAcross) {
 
 TEST_F(Hits, EveryStepOfAnOverlapCallsHidanButOnlyPlayAcceptsIt) {
     BulletMove& b = *bullet(false, 0, 0.1f, 0);
-    for (int state : {1, 2, -1}) {
+    for (GameState state : {GameState::Stopped, GameState::Cleared, GameState::ViewMode}) {
         Timer::gameState = state;
-        EXPECT_FALSE(hitsAt(b, {0, 0})) << state;
+        EXPECT_FALSE(hitsAt(b, {0, 0})) << static_cast<int>(state);
     }
-    Timer::gameState = 0;
+    Timer::gameState = GameState::Playing;
     EXPECT_TRUE(hitsAt(b, {0, 0}));
 }
 

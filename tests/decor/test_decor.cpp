@@ -184,6 +184,12 @@ TEST_F(DecorTest, ScreenEffectFollowsHardModeFromTheNextFrame) {
     Timer::isHardMode = false;
     frames(1);
     EXPECT_EQ(drawn, (std::vector<std::string>{"normal", "normal", "hard", "normal"}));
+    // Reduced effects: hard mode without the split colours (its frame, in the HUD, stays).
+    store->setInt("ReducedEffects", 1);
+    Timer::isHardMode = true;
+    frames(1);
+    Timer::isHardMode = false;
+    EXPECT_EQ(drawn.back(), "normal");
 }
 
 TEST_F(DecorTest, MarkerShowsTheRightDirection) {

@@ -89,6 +89,18 @@ TEST_F(Hints, TheCoverFollowsTheStoredBitOfTheSelectedStage) {
     EXPECT_FALSE(covered());
 }
 
+// On entry, before any selection: the cover is the scene's (shown) until the stored bit says.
+TEST_F(Hints, TheCoverFollowsTheStoredBitFromTheFirstFrame) {
+    store->setInt("Hint", 4);  // bit 2: stage 14
+    open(14);
+    EXPECT_FALSE(covered());
+    open(13);
+    EXPECT_TRUE(covered());
+    engine->find("Canvas/Cover")->setActive(false);
+    open(5);  // no hint: as the scene has it
+    EXPECT_TRUE(covered());
+}
+
 TEST_F(Hints, TheRewardUnlocksForGoodAndNeverLowersTheStoredValue) {
     store->setInt("Hint", 4);
     open(16);
@@ -117,41 +129,87 @@ TEST_F(Hints, ADamagedValueReadsAsNothingUnlocked) {
 
 // --- language --------------------------------------------------------------------------------
 
-class Language : public testing::MenuTest {};
+// The system's language for one test.
+class Language : public testing::MenuTest {
+protected:
+    void systemLocale(const char* locale) {
+        ::unsetenv("LANGUAGE");
+        ::setenv("LC_ALL", locale, 1);
+    }
+    void TearDown() override {
+        ::unsetenv("LC_ALL");
+        testing::MenuTest::TearDown();
+    }
+    void open() {
+        writeAsset("scenes/Lang.json", R"({"name": "Lang", "objects": [
+            {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                {"name": "Buttons", "components": [{"type": "LanguageChanger"}]},
+                {"name": "Label", "components": [{"type": "Text", "text": "?"},
+                    {"type": "Image"},
+                    {"type": "Translator", "JText": "はい", "EText": "Yes",
+                     "JTexture": {"sprite": "ja"}, "ETexture": {"sprite": "en"}}]},
+                {"name": "Picture", "components": [{"type": "Text", "text": "?"},
+                    {"type": "Image"},
+                    {"type": "Translator", "JText": "はい", "EText": "Yes",
+                     "JTexture": {"sprite": "ja"}, "ETexture": {"sprite": "en"},
+                     "isTexture": true}]},
+                {"name": "Japanese", "components": [{"type": "LanguageMark", "language": 1,
+                    "mark": {"object": "Canvas/Japanese/Mark"}}],
+                 "children": [{"name": "Mark"}]}]}]})");
+        engine->openScene("Lang");
+    }
+    std::string text(const char* path) { return engine->find(path)->getComponent<Text>()->text; }
+    std::string picture(const char* path) {
+        return std::string(engine->find(path)->getComponent<Image>()->sprite.name);
+    }
+    bool marked() { return engine->find("Canvas/Japanese/Mark")->activeSelf(); }
+};
 
-TEST_F(Language, TheButtonStoresTheChoiceAndTextsFollowWhenTheyStart) {
-    writeAsset("scenes/Lang.json", R"({"name": "Lang", "objects": [
-        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            {"name": "Buttons", "components": [{"type": "LanguageChanger"}]},
-            {"name": "Label", "components": [{"type": "Text", "text": "?"},
-                {"type": "Image"},
-                {"type": "Translator", "JText": "はい", "EText": "Yes",
-                 "JTexture": {"sprite": "ja"}, "ETexture": {"sprite": "en"}}]},
-            {"name": "Picture", "components": [{"type": "Text", "text": "?"},
-                {"type": "Image"},
-                {"type": "Translator", "JText": "はい", "EText": "Yes",
-                 "JTexture": {"sprite": "ja"}, "ETexture": {"sprite": "en"},
-                 "isTexture": true}]}]}]})");
-    engine->openScene("Lang");
+// Before anything has stored the language (the title stores it), the first text drawn already
+// speaks the system's language; an unknown stored value reads the same way.
+TEST_F(Language, TheFirstTextDrawnFollowsTheSystemUntilALanguageIsStored) {
+    struct Case {
+        const char* locale;
+        int stored;  // -1: none
+        const char* words;
+    } cases[] = {{"ja_JP.UTF-8", -1, "はい"},
+                 {"en_US.UTF-8", -1, "Yes"},
+                 {"ja_JP.UTF-8", 7, "はい"},
+                 {"ja_JP.UTF-8", 0, "Yes"},
+                 {"en_US.UTF-8", 1, "はい"}};
+    for (const Case& c : cases) {
+        systemLocale(c.locale);
+        if (c.stored >= 0) store->setInt("Lang", c.stored);
+        open();
+        engine->frame(0.02);  // the first frame: what it draws is what was chosen at start
+        EXPECT_EQ(text("Canvas/Label"), c.words) << c.locale << " " << c.stored;
+        EXPECT_EQ(marked(), std::string(c.words) == "はい") << c.locale << " " << c.stored;
+        store->deleteAll();
+    }
+}
+
+TEST_F(Language, TheButtonStoresTheChoiceAndTextsOnScreenFollowAtOnce) {
+    systemLocale("en_US.UTF-8");
+    open();
     frames(1);
-    auto text = [&](const char* path) { return engine->find(path)->getComponent<Text>()->text; };
-    auto picture = [&](const char* path) {
-        return engine->find(path)->getComponent<Image>()->sprite.name;
-    };
-    // Nothing stored: English; each Translator touches only its own kind.
+    // Each Translator touches only its own kind.
     EXPECT_EQ(text("Canvas/Label"), "Yes");
     EXPECT_EQ(picture("Canvas/Label"), "");
     EXPECT_EQ(text("Canvas/Picture"), "?");
     EXPECT_EQ(picture("Canvas/Picture"), "en");
+    EXPECT_FALSE(marked());
 
     engine->find("Canvas/Buttons")->getComponent<LanguageChanger>()->OnClick(1);
     EXPECT_EQ(Store(data.path()).getInt("Lang", 0), 1);  // saved at once
     frames(1);
-    EXPECT_EQ(text("Canvas/Label"), "Yes");  // on screen already: unchanged until it restarts
-    engine->loadScene("Lang");
-    frames(2);
     EXPECT_EQ(text("Canvas/Label"), "はい");
     EXPECT_EQ(picture("Canvas/Picture"), "ja");
+    EXPECT_EQ(text("Canvas/Picture"), "?");
+    EXPECT_TRUE(marked());
+    engine->find("Canvas/Buttons")->getComponent<LanguageChanger>()->OnClick(0);
+    frames(1);
+    EXPECT_EQ(text("Canvas/Label"), "Yes");
+    EXPECT_FALSE(marked());
 }
 
 }  // namespace

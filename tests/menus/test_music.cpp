@@ -10,6 +10,8 @@
 #include "menus/music.h"
 #include "platform/audio/audio_source.h"
 #include "platform/base/log.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/ui.h"
 #include "stage/enemy.h"
 
 namespace cf {
@@ -18,7 +20,7 @@ namespace {
 const char* kMusicObject = R"({"name": "Music", "tag": "Audio", "components": [
     {"type": "StageSelectAudio", "selectBgm": "menu",
      "bgm": ["stage1", "stage2", "stage3", "stage4", "stage5"]},
-    {"type": "AudioSource", "clip": "menu", "loop": true, "playOnAwake": true}]})";
+    {"type": "AudioSource", "clip": "menu", "loop": true, "playOnAwake": true, "music": true}]})";
 
 class MusicTest : public testing::MenuTest {
 protected:
@@ -114,41 +116,89 @@ TEST_F(MusicTest, StageTracksAreDrawnEvenly) {
 
 struct MuteCase {
     const char* label;
-    int stored;  // -1: no "Volume" yet
-    float startVolume;
-    bool markAtStart;
-    std::vector<float> afterPresses;  // the music's volume, and "Volume" as stored
+    int stored;                     // -1: no "Volume" yet
+    std::vector<int> afterPresses;  // "Volume" as stored after each press
 };
 
 void PrintTo(const MuteCase& c, std::ostream* os) { *os << c.label; }
 
 class MuteButtonCases : public MusicTest, public ::testing::WithParamInterface<MuteCase> {};
 
+// The mark, the music and the effects agree with the stored switch at the start and after every
+// press; the music plays at the music volume (72 % unless set), effects at theirs (100 %).
 TEST_P(MuteButtonCases, SwitchStoreAndShowTheMark) {
     const MuteCase& c = GetParam();
     if (c.stored >= 0) store->setInt("Volume", c.stored);
     engine->openScene("StartMenu");
     frames(2);
     GameObject* wave = engine->find("Mute/Wave");
-    EXPECT_FLOAT_EQ(music()->volume, c.startVolume);
-    EXPECT_EQ(wave->activeSelf(), c.markAtStart);
+    auto agree = [&](int on, const char* when) {
+        EXPECT_FLOAT_EQ(music()->heardVolume(), on ? 0.72f : 0) << when;
+        EXPECT_FLOAT_EQ(Audio::groupVolume(false), on ? 1.0f : 0) << when;
+        EXPECT_EQ(wave->activeSelf(), on != 0) << when;
+    };
+    agree(c.stored != 0, "at the start");
     auto* button = engine->find("Mute")->getComponent<MuteButton>();
-    bool mark = c.markAtStart;
-    for (float expected : c.afterPresses) {
+    for (int expected : c.afterPresses) {
         button->OnButton();
-        mark = !mark;
-        EXPECT_FLOAT_EQ(music()->volume, expected);
-        EXPECT_EQ(store->getInt("Volume", -1), static_cast<int>(expected));
-        EXPECT_EQ(wave->activeSelf(), mark);
+        agree(expected, "after a press");
+        EXPECT_EQ(store->getInt("Volume", -1), expected);
         Store reread(data.path());  // saved at once
-        EXPECT_EQ(reread.getInt("Volume", -1), static_cast<int>(expected));
+        EXPECT_EQ(reread.getInt("Volume", -1), expected);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MuteButtonCases,
-                         ::testing::Values(MuteCase{"Muted", 0, 0, false, {1, 0, 1}},
-                                           MuteCase{"Missing", -1, 0.72f, true, {0, 1, 0}},
-                                           MuteCase{"On", 1, 0.72f, true, {0, 1}}));
+                         ::testing::Values(MuteCase{"Muted", 0, {1, 0, 1}},
+                                           MuteCase{"Missing", -1, {0, 1, 0}},
+                                           MuteCase{"On", 1, {0, 1}},
+                                           MuteCase{"Damaged", 7, {0, 1}}));
+
+// Muted, then the data deleted: the music object plays on from before, and the title's new sound
+// button shows the sound on and it is on (one press mutes).
+TEST_F(MusicTest, AfterADeletionTheSoundIsOnAndShownOn) {
+    store->setInt("Volume", 0);
+    store->setInt("MusicVolume", 30);
+    engine->openScene("StartMenu");
+    frames(2);
+    EXPECT_FLOAT_EQ(music()->heardVolume(), 0);
+    store->deleteAll();
+    load("StartMenu");
+    frames(1);
+    EXPECT_TRUE(engine->find("Mute/Wave")->activeSelf());
+    EXPECT_FLOAT_EQ(music()->heardVolume(), 0.72f);
+    engine->find("Mute")->getComponent<MuteButton>()->OnButton();
+    EXPECT_FLOAT_EQ(music()->heardVolume(), 0);
+}
+
+// A stored volume is shown by its slider; a drag stores each value at once and is heard at once;
+// a damaged value shows and sounds as the default.
+TEST_F(MusicTest, VolumeSlidersShowStoreAndApplyTheirValue) {
+    store->setInt("MusicVolume", 40);
+    store->setInt("EffectsVolume", 250);  // damaged
+    writeAsset("scenes/Settings.json",
+               std::string(R"({"name": "Settings", "objects": [)") + kMusicObject + R"(,
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Music", "components": [{"type": "Slider"},
+                {"type": "VolumeSlider", "music": true, "label": {"object": "Canvas/Label"}}]},
+            {"name": "Effects", "components": [{"type": "Slider"},
+                {"type": "VolumeSlider", "music": false}]},
+            {"name": "Label", "components": [{"type": "Text"}]}]}]})");
+    engine->openScene("Settings");
+    frames(1);
+    auto slider = [&](const char* path) { return engine->find(path)->getComponent<Slider>(); };
+    EXPECT_EQ(slider("Canvas/Music")->value, 40);
+    EXPECT_EQ(slider("Canvas/Effects")->value, 100);
+    EXPECT_EQ(engine->find("Canvas/Label")->getComponent<Text>()->text, "40 %");
+    EXPECT_FLOAT_EQ(music()->heardVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(Audio::groupVolume(false), 1.0f);
+    slider("Canvas/Music")->onValueChanged = {
+        {engine->find("Canvas/Music"), "VolumeSlider.Changed", std::nullopt}};
+    slider("Canvas/Music")->dragTo(0.9f);
+    EXPECT_EQ(Store(data.path()).getInt("MusicVolume", -1), 90);
+    EXPECT_FLOAT_EQ(music()->heardVolume(), 0.9f);
+    EXPECT_EQ(engine->find("Canvas/Label")->getComponent<Text>()->text, "90 %");
+}
 
 TEST_F(MusicTest, StagePlayerIsSilentOutsideTheStages) {
     writeAsset("scenes/Boot.json", R"({"name": "Boot", "objects": [{"name": "Player",

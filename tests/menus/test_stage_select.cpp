@@ -107,7 +107,7 @@ TEST_F(StageSelect, ItemsShowTheStoredProgressAndRepaintWithinAStepOfTheModeSwit
     openScene("StageSelect", selectScene(twelveItems()));
     frames(1);
     // The index itself, not the index plus one.
-    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage0 - pick one");
+    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage 0 - pick one");
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(picture(k), k <= 5   ? "badge_cleared"
                               : k == 6 ? "badge_playable"
@@ -209,7 +209,7 @@ TEST_F(StageSelect, ATapSelectsAndADragOnlyScrolls) {
     }));
     frames(3);
     EXPECT_EQ(EnemyManager::enemyNumber, 7);
-    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage7 - pick one");
+    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage 7 - pick one");
     frames(15);
     EXPECT_EQ(EnemyManager::enemyNumber, 7);
     EXPECT_NEAR(engine->find("Main Camera")->transform.position().y, -1.3f + 60 / 88.8f, 1e-4);
@@ -301,7 +301,7 @@ TEST_F(StageSelect, StartButtonIsLockedOnEntryForALockedSelection) {
     openScene("StageSelect", selectScene(twelveItems()));
     frames(1);
     EXPECT_FALSE(engine->find("Canvas/Start")->getComponent<Button>()->interactable);
-    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage5 - pick one");
+    EXPECT_EQ(engine->find("Canvas/Caption")->getComponent<Text>()->text, "Stage 5 - pick one");
 }
 
 }  // namespace

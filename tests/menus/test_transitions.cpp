@@ -36,9 +36,10 @@ struct FlowCase {
     int prologue;
     std::string scene;  // loaded after the fade
     int stageAfter;
-    int gameStateAfter;  // from 2 before the press
+    GameState gameStateAfter;  // from cleared before the press
     bool afterNext;
     const char* logged;  // a line the press logs, or null
+    GameState gameStateBefore = GameState::Cleared;
 };
 
 void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.label; }
@@ -49,9 +50,10 @@ TEST_P(Flow, PressSetsTheStateAndFadesToItsScene) {
     const FlowCase& c = GetParam();
     for (const char* name : {"Stage", "prologue", "StageSelect"}) emptyScene(name);
     store->setInt("prologue", c.prologue);
+    store->setInt("ClearedStage", c.stage);  // stored as the clear view opened
     store->save();
     EnemyManager::enemyNumber = c.stage;
-    Timer::gameState = 2;
+    Timer::gameState = c.gameStateBefore;
     openScene("Menu", buttonScene(c.fields));
     frames(1);
     Time::setTimeScale(0);  // a stopped game: every scene button undoes it
@@ -76,22 +78,26 @@ TEST_P(Flow, PressSetsTheStateAndFadesToItsScene) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Flow,
     ::testing::Values(FlowCase{"NextFromSeven", R"("sceneName": "Stage", "isNextStage": true)", 7,
-                               3, "Stage", 8, 2, true, "info: 8"},
+                               3, "Stage", 8, GameState::Cleared, true, "info: 8"},
                       FlowCase{"NextAfterTheLastStageBeforeTheEnding",
                                R"("sceneName": "Stage", "isNextStage": true)", 24, 3, "prologue",
-                               24, 2, false, nullptr},
+                               24, GameState::Cleared, false, nullptr},
+                      // Watching the last stage earns no ending.
+                      FlowCase{"NextAfterTheLastStageViewed",
+                               R"("sceneName": "Stage", "isNextStage": true)", 24, 3, "StageSelect",
+                               24, GameState::ViewMode, false, nullptr, GameState::ViewMode},
                       FlowCase{"NextAfterTheLastStageOnceTheEndingIsSeen",
                                R"("sceneName": "Stage", "isNextStage": true)", 24, 4, "StageSelect",
-                               24, 2, false, nullptr},
+                               24, GameState::Cleared, false, nullptr},
                       FlowCase{"StartPlays", R"("sceneName": "Stage", "isStart": true)", 3, 3,
-                               "Stage", 3, 0, false, nullptr},
+                               "Stage", 3, GameState::Playing, false, nullptr},
                       FlowCase{"ViewModeWinsOverStart",
                                R"("sceneName": "Stage", "isStart": true, "isViewMode": true)", 3, 3,
-                               "Stage", 3, -1, false, nullptr},
+                               "Stage", 3, GameState::ViewMode, false, nullptr},
                       // prologue 0 before: the press stores 2.
                       FlowCase{"TutorialFinishStoresTwo",
                                R"("sceneName": "prologue", "isTutorial": true)", 0, 0, "prologue",
-                               0, 2, false, nullptr}));
+                               0, GameState::Cleared, false, nullptr}));
 
 TEST_F(Menus, FadeCountsFramesWhileStoppedAndLoadsOnlyTheFirstTarget) {
     emptyScene("Next");

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/stage_prefabs.h"
 #include "game_support.h"
 #include "patterns/coefficients.h"
 #include "patterns/formula_plot.h"
+#include "patterns/rose.h"
 #include "patterns/rose_curve.h"
+#include "patterns/sine.h"
 #include "platform/components/line_renderer.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/ui.h"
@@ -102,7 +105,7 @@ TEST_F(Formula, FollowsTheSelectionInTheStoredLanguage) {
     select(16);
     EXPECT_EQ(shown(), "ja16");
     EXPECT_TRUE(panel());
-    store->setInt("Lang", 2);  // anything but 1 is English
+    store->setInt("Lang", 0);
     select(24);
     EXPECT_EQ(shown(), "en24");
 }
@@ -128,48 +131,111 @@ TEST_F(Formula, TheFieldsShowTheValuesInForceAndSetThem) {
     c->ChangeKeisuB();
     EXPECT_EQ(ChangeableCoefficient::KeisuA, 10);
     EXPECT_EQ(ChangeableCoefficient::KeisuB, 5);
+    // The clamp shows at once; an emptied field waits for the end of the edit.
+    EXPECT_EQ(field("Canvas/Coefficients/A")->text, "10");
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "");
+    c->ShowKeisu();
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "5");
+    field("Canvas/Coefficients/B")->text = "0";
+    c->ChangeKeisuB();
+    EXPECT_EQ(ChangeableCoefficient::KeisuB, 1);
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "1");
     field("Canvas/Coefficients/B")->text = "3";
     c->ChangeKeisuB();
     EXPECT_EQ(ChangeableCoefficient::KeisuB, 3);
+    EXPECT_EQ(field("Canvas/Coefficients/B")->text, "3");
 }
 
 // --- the plot --------------------------------------------------------------------------------
 
-TEST(Plot, TheRoseOfTheCoefficientsClosesOnItself) {
+// The plot over the shipped stage templates, as the stage select loads them.
+class ShippedPlot : public testing::GameTest {
+protected:
+    ShippedPlot() {
+        engine.reset();
+        GlobalRegistry::instance().resetAll();
+        engine = std::make_unique<Engine>(Engine::Options{CURVEFIRE_ASSET_DIR, {500, 888}});
+        engine->setStore(store.get());
+    }
+    const GameObject* stage(int s) {
+        const std::string name = testing::stagePrefabName(s);
+        return name.empty() ? nullptr : engine->loader().prefab(name);
+    }
+};
+
+TEST_F(ShippedPlot, TheRoseOfTheCoefficientsClosesOnItself) {
+    const float size = stage(9)->getComponent<RoseMove>()->size;
     for (auto [a, b] : {std::pair{7, 3}, std::pair{2, 5}, std::pair{4, 6}, std::pair{10, 1}}) {
-        const std::vector<Vec2> p = CurvePlot::curveOf(9, a, b, 720);
+        const std::vector<Vec2> p = CurvePlot::curveOf(stage(9), a, b, 720);
         ASSERT_EQ(p.size(), 721u);
         EXPECT_NEAR(p.front().x, p.back().x, 1e-3) << a << "/" << b;
         EXPECT_NEAR(p.front().y, p.back().y, 1e-3) << a << "/" << b;
-        // Every point lies on r = sin(kθ) for its own angle.
+        // Every point lies on r = size · sin(kθ) for its own angle.
         const float k = static_cast<float>(a) / static_cast<float>(b);
         for (size_t i = 0; i < p.size(); i += 37) {
             const float theta = std::atan2(p[i].y, p[i].x) / kDegToRad;
             const float r = std::hypot(p[i].x, p[i].y);
             bool onRose = false;
             for (int turn = -12; turn <= 12 && !onRose; ++turn) {
-                const curve::RosePoint q = curve::rose(theta + 180.0f * turn, k, 1);
+                const curve::RosePoint q = curve::rose(theta + 180.0f * turn, k, size);
                 onRose = std::hypot(q.x, q.y) == 0 ? r < 1e-3
-                                                   : std::fabs(std::hypot(q.x, q.y) - r) < 2e-3;
+                                                   : std::fabs(std::hypot(q.x, q.y) - r) < 5e-3;
             }
             EXPECT_TRUE(onRose) << a << "/" << b << " point " << i;
         }
     }
 }
 
-// Every stage has its plot, within the segments the display has; past the last stage, none.
-TEST(Plot, EveryStageHasAPlotThatFitsItsSegments) {
-    for (int stage = 0; stage < 25; ++stage) {
-        const std::vector<Vec2> p = CurvePlot::curveOf(stage, 2, 5, 100);
-        EXPECT_GE(p.size(), 4u) << stage;
-        EXPECT_LE(p.size(), 101u) << stage;
+// Every stage has its plot, within the segments the display has; no template, no plot.
+TEST_F(ShippedPlot, EveryStageHasAPlotThatFitsItsSegments) {
+    for (int s = 0; s < 25; ++s) {
+        const std::vector<Vec2> p = CurvePlot::curveOf(stage(s), 2, 5, 100);
+        EXPECT_GE(p.size(), 4u) << s;
+        EXPECT_LE(p.size(), 101u) << s;
         size_t drawn = 0;
         for (const Vec2& q : p) drawn += !std::isnan(q.x) && std::isfinite(q.y);
-        EXPECT_GE(drawn, 4u) << stage;
+        EXPECT_GE(drawn, 4u) << s;
     }
-    EXPECT_TRUE(CurvePlot::curveOf(25, 2, 5, 100).empty());
-    EXPECT_EQ(CurvePlot::curveOf(1, 2, 5, 100).size(), 101u);
-    EXPECT_EQ(CurvePlot::curveOf(17, 2, 5, 100).size(), 101u);
+    EXPECT_TRUE(CurvePlot::curveOf(nullptr, 2, 5, 100).empty());
+    EXPECT_EQ(CurvePlot::curveOf(stage(1), 2, 5, 100).size(), 101u);
+}
+
+// The sines stand the way the bullets do: a sweep across the ship's height is wide, one down its
+// column and the falling curtains are tall.
+TEST_F(ShippedPlot, TheSinesStandTheWayTheBulletsDo) {
+    auto extent = [](const std::vector<Vec2>& p) {
+        Vec2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+        for (const Vec2& q : p) {
+            if (std::isnan(q.x)) continue;
+            low = glm::min(low, q);
+            high = glm::max(high, q);
+        }
+        return high - low;
+    };
+    for (int s : {0, 7, 21}) {
+        const Vec2 e = extent(CurvePlot::curveOf(stage(s), 2, 5, 200));
+        EXPECT_GT(e.y, e.x) << s;
+    }
+    for (int s : {12, 17}) {
+        const Vec2 e = extent(CurvePlot::curveOf(stage(s), 2, 5, 200));
+        EXPECT_GT(e.x, e.y) << s;
+    }
+}
+
+// The plot follows the template it is given: another tuning, another curve.
+TEST_F(ShippedPlot, ATemplatesTuningIsThePlotsConstant) {
+    GameObject* curtain = engine->loader().prefab(testing::stagePrefabName(0));
+    auto* move = curtain->getComponent<SinMove>();
+    const std::vector<Vec2> before = CurvePlot::curveOf(curtain, 2, 5, 50);
+    const float keisu = move->keisu;
+    move->keisu = keisu / 2;
+    const std::vector<Vec2> after = CurvePlot::curveOf(curtain, 2, 5, 50);
+    move->keisu = keisu;
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(after[i].x, before[i].x / 2, 1e-5) << i;
+        EXPECT_FLOAT_EQ(after[i].y, before[i].y) << i;
+    }
 }
 
 class PlotScene : public testing::GameTest {
@@ -184,9 +250,30 @@ protected:
 };
 
 TEST_F(PlotScene, RedrawsWhenTheStageOrTheCoefficientsChange) {
+    writeAsset("prefabs/dot.json", R"({"name": "dot", "components": [{"type": "BulletMove",
+        "speed": [1], "rotate": [0], "kasokudo": [0], "MaxSpeed": [0], "MinSpeed": [0],
+        "time": [100]}]})");
+    writeAsset("prefabs/rose.json", R"({"name": "rose", "components": [
+        {"type": "RoseMove", "keisu": 2, "size": 2}]})");
+    writeAsset("prefabs/own_rose.json", R"({"name": "own_rose", "components": [
+        {"type": "Enemy"}, {"type": "BulletPool"}, {"type": "RoseMove", "keisu": 0.4, "size": 2},
+        {"type": "ChangeableRose", "shotDelay": 0.1,
+         "bullet": [{"prefab": "dot"}, {"prefab": "dot"}]}]})");
+    writeAsset("prefabs/square.json", R"({"name": "square", "components": [
+        {"type": "Enemy"}, {"type": "BulletPool"},
+        {"type": "SquareDnmk", "bullet": {"prefab": "dot"}, "shotBlank": 1, "shotNum": 4}]})");
     EnemyManager::enemyNumber = 9;
+    std::string stages = "[";
+    for (int s = 0; s < 16; ++s) {
+        stages += s == 1    ? R"({"prefab": "rose"}, )"
+                  : s == 9  ? R"({"prefab": "own_rose"}, )"
+                  : s == 15 ? R"({"prefab": "square"}])"
+                            : "null, ";
+    }
     openScene("Plot", R"({"name": "Plot", "objects": [
-        {"name": "Plot", "components": [{"type": "CurvePlot", "segments": 40, "size": 1}]}]})");
+        {"name": "Plot", "components": [{"type": "CurvePlot", "segments": 40, "size": 1,
+                                         "stages": )" +
+                          stages + "}]}]}");
     frames(1);
     ASSERT_EQ(lines().size(), 40u);
     const Vec3 before = lines()[5]->positions[0];

@@ -71,7 +71,7 @@ TEST_F(Cover, PartialTargetTintsTheImagesAtOnceAndNeverShowsThePanel) {
 
 TEST_F(Cover, RewardResumesPlayClearsTheCoverAndSpendsTheContinue) {
     Timer::isHardMode = true;
-    Timer::gameState = 1;
+    Timer::gameState = GameState::Stopped;
     Time::setTimeScale(0);
     sprite->color = {1, 1, 1, 0.97f};
     back->a = 1;
@@ -84,7 +84,7 @@ TEST_F(Cover, RewardResumesPlayClearsTheCoverAndSpendsTheContinue) {
     EXPECT_FALSE(engine->find("Canvas/ClearView")->activeSelf());  // hidden behind the panel
 
     panel->getComponent<GameStateLimitter>()->Reward();
-    EXPECT_EQ(Timer::gameState, 0);
+    EXPECT_EQ(Timer::gameState, GameState::Playing);
     EXPECT_EQ(Time::timeScale(), 1);
     EXPECT_EQ(back->a, 0);
     EXPECT_EQ(sprite->color, (Color{0, 0, 0, 0.9f}));

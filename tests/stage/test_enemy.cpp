@@ -103,10 +103,10 @@ TEST_F(Stage, StopInAPauseThenResumeFiresAtOnce) {
     engine->instantiate(*enemyTemplate(true));
     frames(50);  // 1 s: in the first pause
     ASSERT_EQ(CountingDnmk::volleys, 1);
-    Timer::gameState = 1;
+    Timer::gameState = GameState::Stopped;
     frames(300);
     EXPECT_EQ(CountingDnmk::volleys, 1);
-    Timer::gameState = 0;
+    Timer::gameState = GameState::Playing;
     frames(1);  // the continue's frame
     EXPECT_EQ(CountingDnmk::volleys, 2);
     frames(99);
@@ -119,7 +119,7 @@ TEST_F(Stage, AfterTheEndARoutineInAPauseStopsAtItsNextTest) {
     engine->instantiate(*enemyTemplate(true));
     frames(50);
     Enemy::canEnemyMove = false;
-    Timer::gameState = 2;
+    Timer::gameState = GameState::Cleared;
     frames(200);
     // The pause ended, the volley after it was the routine's last.
     EXPECT_EQ(CountingDnmk::volleys, 2);
@@ -132,9 +132,9 @@ TEST_F(Stage, ResumingBeforeThePatternIsReadyFiresNothing) {
     CountingDnmk::holdReady = true;
     GameObject* foe = engine->instantiate(*enemyTemplate(true));
     frames(1);
-    Timer::gameState = 1;
+    Timer::gameState = GameState::Stopped;
     frames(1);
-    Timer::gameState = 0;
+    Timer::gameState = GameState::Playing;
     frames(2);
     EXPECT_EQ(CountingDnmk::volleys, 0);
     pattern::ready(*foe->getComponent<CountingDnmk>());

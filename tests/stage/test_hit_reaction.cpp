@@ -70,7 +70,7 @@ TEST_F(HitReaction, FifthSeparateHitEndsANormalGameAndHitsInsideTwoSecondsDoNotC
         ship->Hidan();
         EXPECT_EQ(emitter->hits(), hit);
         EXPECT_EQ(back->a, alphaV[hit % 5]) << hit;
-        EXPECT_EQ(Timer::gameState, hit == 5 ? 1 : 0);
+        EXPECT_EQ(Timer::gameState, hit == 5 ? GameState::Stopped : GameState::Playing);
         frames(60);  // past the two seconds
         EXPECT_FALSE(effect->activeSelf());
     }
@@ -78,7 +78,7 @@ TEST_F(HitReaction, FifthSeparateHitEndsANormalGameAndHitsInsideTwoSecondsDoNotC
     const float left = timer->GetTime();
     frames(2000);  // longer than the stage
     EXPECT_EQ(timer->GetTime(), left);
-    EXPECT_EQ(Timer::gameState, 1);
+    EXPECT_EQ(Timer::gameState, GameState::Stopped);
     EXPECT_TRUE(engine->find("Canvas/Panel")->activeSelf());
     EXPECT_FALSE(engine->find("Canvas/ClearView")->activeSelf());
     ship->Hidan();
@@ -89,7 +89,7 @@ TEST_F(HitReaction, HardModeStopsAtOnceAndTheContinueGivesTwoImmuneSeconds) {
     open(true);
     frames(100);
     ship->Hidan();
-    EXPECT_EQ(Timer::gameState, 1);
+    EXPECT_EQ(Timer::gameState, GameState::Stopped);
     EXPECT_EQ(Time::timeScale(), 0);
     EXPECT_EQ(back->a, 1);
     const float left = timer->GetTime();
@@ -104,7 +104,7 @@ TEST_F(HitReaction, HardModeStopsAtOnceAndTheContinueGivesTwoImmuneSeconds) {
     EXPECT_LT(timer->GetTime(), left);
     frames(90);  // 1.8 s: immune
     ship->Hidan();
-    EXPECT_EQ(Timer::gameState, 0);
+    EXPECT_EQ(Timer::gameState, GameState::Playing);
     EXPECT_EQ(back->a, 0);
     frames(12);  // the two seconds are over: the cover settles at the first darkening
     EXPECT_FALSE(effect->activeSelf());
@@ -112,7 +112,7 @@ TEST_F(HitReaction, HardModeStopsAtOnceAndTheContinueGivesTwoImmuneSeconds) {
     EXPECT_EQ(back->a, 0.25f);
 
     ship->Hidan();  // the second stop is for good
-    EXPECT_EQ(Timer::gameState, 1);
+    EXPECT_EQ(Timer::gameState, GameState::Stopped);
     EXPECT_EQ(Time::timeScale(), 0);
     frames(200);
     EXPECT_TRUE(panel->activeSelf());

@@ -74,10 +74,11 @@ TEST_F(Drag, ClampPinsTheCentreAndTheOffsetStaysMeasuredFromTouchDown) {
 TEST_F(Drag, HidanActivatesTheHitEffectOnlyInPlay) {
     frames(1);
     GameObject* effect = ship->child(0);
-    for (int state : {1, 2, -1, 0}) {
+    for (GameState state :
+         {GameState::Stopped, GameState::Cleared, GameState::ViewMode, GameState::Playing}) {
         Timer::gameState = state;
         ship->getComponent<Player>()->Hidan();
-        EXPECT_EQ(effect->activeSelf(), state == 0) << state;
+        EXPECT_EQ(effect->activeSelf(), state == GameState::Playing) << static_cast<int>(state);
     }
 }
 

@@ -46,7 +46,9 @@ protected:
 };
 
 struct LabelCase {
-    int stage, gameState, lang;
+    int stage;
+    GameState gameState;
+    int lang;
     bool hard;
     const char* text;
     bool hardFrame;
@@ -69,11 +71,12 @@ TEST_P(Labels, NameTheStageAndModeInTheStoredLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Labels,
-    ::testing::Values(LabelCase{7, 0, 0, true, "Stage 7 · Hard", true, 0},
-                      LabelCase{0, 0, 0, false, "Stage 0 · Normal", false, 5},
-                      LabelCase{24, 0, 1, false, "ステージ 24 · ノーマル", false, 5},
-                      LabelCase{12, 0, 1, true, "ステージ 12 · ハード", true, 0},
-                      LabelCase{3, -1, 0, false, "Stage 3 · View", false, 0}));
+    ::testing::Values(LabelCase{7, GameState::Playing, 0, true, "Stage 7 · Hard", true, 0},
+                      LabelCase{0, GameState::Playing, 0, false, "Stage 0 · Normal", false, 5},
+                      LabelCase{24, GameState::Playing, 1, false, "ステージ 24 · ノーマル", false,
+                                5},
+                      LabelCase{12, GameState::Playing, 1, true, "ステージ 12 · ハード", true, 0},
+                      LabelCase{3, GameState::ViewMode, 0, false, "Stage 3 · View", false, 0}));
 
 TEST_F(Hud, EachHitTakesAMarkAway) {
     open();

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "game_support.h"
+#include "platform/core/declare.h"
 #include "platform/ui/ui.h"
 #include "stage/enemy.h"
 #include "stage/timer.h"
@@ -36,22 +37,39 @@ protected:
 };
 
 TEST_F(Countdown, ShowsWholeSecondsRoundedUpThenClears) {
-    Timer::gameState = 2;  // a stage cleared before
+    Timer::gameState = GameState::Cleared;  // a stage cleared before
     open();
     frames(1);
-    EXPECT_EQ(Timer::gameState, 0);
+    EXPECT_EQ(Timer::gameState, GameState::Playing);
     EXPECT_EQ(text->text, "30");  // 29.98 left
     frames(1474, 0.02);           // 0.5 s left
     EXPECT_EQ(text->text, "1");
     EXPECT_NEAR(engine->find("Canvas/Bar")->transform.rect.sizeDelta.x, 0.5 / 30 * 650, 0.1);
     frames(26);
     EXPECT_EQ(text->text, "0");
-    EXPECT_EQ(Timer::gameState, 2);
+    EXPECT_EQ(Timer::gameState, GameState::Cleared);
     EXPECT_TRUE(clearView->activeSelf());
     EXPECT_FALSE(Enemy::canEnemyMove);
     EXPECT_FALSE(timer->enabled());
     EXPECT_EQ(store->getInt("ClearedStage", -1), 0);
     EXPECT_EQ(Store(data.path()).getInt("ClearedStage", -1), 0);  // written out at once
+}
+
+// Replays and dumps hold the state of play as its number: each state reads back as itself, and
+// a number that is no state is refused rather than played.
+TEST_F(Countdown, TheStateOfPlayIsStoredAsItsNumber) {
+    const GlobalRegistry::Global* g = GlobalRegistry::instance().find("gameState");
+    ASSERT_NE(g, nullptr);
+    for (int n : {-1, 0, 1, 2}) {
+        g->set(n);
+        EXPECT_EQ(static_cast<int>(Timer::gameState), n);
+        EXPECT_EQ(g->get(), Json(n));
+    }
+    EXPECT_EQ(Timer::gameState, GameState::Cleared);
+    for (const Json& bad : {Json(3), Json(-2), Json("1"), Json(1.5)}) {
+        EXPECT_THROW(g->set(bad), FieldError) << bad.dump();
+    }
+    EXPECT_EQ(Timer::gameState, GameState::Cleared);
 }
 
 TEST_F(Countdown, BarIsHalfWidthAtFifteenSeconds) {
@@ -62,12 +80,12 @@ TEST_F(Countdown, BarIsHalfWidthAtFifteenSeconds) {
 }
 
 TEST_F(Countdown, ViewModeShowsTheClearViewButStoresNothing) {
-    Timer::gameState = -1;
+    Timer::gameState = GameState::ViewMode;
     open();
     frames(1502);
     EXPECT_TRUE(clearView->activeSelf());
-    EXPECT_EQ(Timer::gameState, -1);
-    EXPECT_EQ(text->text, "1");
+    EXPECT_EQ(Timer::gameState, GameState::ViewMode);
+    EXPECT_EQ(text->text, "0");  // the time is up, a view's too
     EXPECT_FALSE(Enemy::canEnemyMove);
     EXPECT_FALSE(store->hasKey("ClearedStage"));
 }
@@ -75,11 +93,11 @@ TEST_F(Countdown, ViewModeShowsTheClearViewButStoresNothing) {
 TEST_F(Countdown, FrozenWhileStoppedOrAtTimeScaleZero) {
     open();
     frames(99);  // 28.02 s left
-    Timer::gameState = 1;
+    Timer::gameState = GameState::Stopped;
     frames(2000);
     EXPECT_EQ(text->text, "29");
     EXPECT_FALSE(clearView->activeSelf());
-    Timer::gameState = 0;
+    Timer::gameState = GameState::Playing;
     engine->setTimeScale(0);
     frames(100);
     EXPECT_NEAR(timer->GetTime(), 28.02, 1e-3);
@@ -110,7 +128,7 @@ TEST_F(Countdown, ClearedStageOnlyEverRises) {
         if (c.stored != -2) store->setInt("ClearedStage", c.stored);
         EnemyManager::enemyNumber = c.stage;
         Timer::isHardMode = c.hard;
-        Timer::gameState = 0;
+        Timer::gameState = GameState::Playing;
         open();
         frames(1502);
         EXPECT_EQ(store->getInt("ClearedStage", -1), c.expected)

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <coroutine>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/coroutine.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 #include "platform/core/routine.h"

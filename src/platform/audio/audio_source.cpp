@@ -171,11 +171,24 @@ AudioBackend& Audio::backend() {
 
 void Audio::setBackend(std::unique_ptr<AudioBackend> backend) { current() = std::move(backend); }
 
+namespace {
+float g_musicVolume = 1;
+float g_effectsVolume = 1;
+}  // namespace
+
+void Audio::setGroupVolumes(float music, float effects) {
+    g_musicVolume = std::clamp(music, 0.0f, 1.0f);
+    g_effectsVolume = std::clamp(effects, 0.0f, 1.0f);
+}
+
+float Audio::groupVolume(bool music) { return music ? g_musicVolume : g_effectsVolume; }
+
 void AudioSource::declare(Declare<AudioSource>& d) {
     d.field("clip", &AudioSource::clip)
         .field("volume", &AudioSource::volume)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("music", &AudioSource::music)
         .working("time", &AudioSource::position_)
         .working("isPlaying", &AudioSource::playing_)
         .method("play", &AudioSource::play)
@@ -200,7 +213,7 @@ void AudioSource::play() {
     length_ = b.clipLength(clip);
     // Play restarts a playing source; a stopped one starts where setTime put it (0 after stop).
     if (playing_ || (length_ > 0 && position_ >= length_)) position_ = 0;
-    voice_ = b.play(clip, volume, position_, loop);
+    voice_ = b.play(clip, given_ = heardVolume(), position_, loop);
     voiceLoops_ = loop && position_ <= 0.01f;
     playing_ = true;
 }
@@ -218,18 +231,21 @@ void AudioSource::setTime(float seconds) {
     if (playing_) {
         AudioBackend& b = Audio::backend();
         if (voice_ >= 0) b.stop(voice_);
-        voice_ = b.play(clip, volume, position_, loop);
+        voice_ = b.play(clip, given_ = heardVolume(), position_, loop);
         voiceLoops_ = loop && position_ <= 0.01f;
     }
 }
 
 void AudioSource::setVolume(float v) {
     volume = std::clamp(v, 0.0f, 1.0f);
-    if (voice_ >= 0) Audio::backend().setVolume(voice_, volume);
+    if (voice_ >= 0) Audio::backend().setVolume(voice_, given_ = heardVolume());
 }
 
 void AudioSource::update() {
     if (!playing_) return;
+    if (voice_ >= 0 && given_ != heardVolume()) {
+        Audio::backend().setVolume(voice_, given_ = heardVolume());
+    }
     // Sound runs in real time: it does not stop when the game's time scale is 0.
     position_ += engine().unscaledDeltaTime();
     if (length_ <= 0 || position_ < length_) return;
@@ -239,7 +255,7 @@ void AudioSource::update() {
             // A sound started part-way plays its tail once; the loop proper starts here.
             AudioBackend& b = Audio::backend();
             if (voice_ >= 0) b.stop(voice_);
-            voice_ = b.play(clip, volume, 0, true);
+            voice_ = b.play(clip, given_ = heardVolume(), 0, true);
             voiceLoops_ = true;
         }
         return;

@@ -55,6 +55,10 @@ public:
     static AudioBackend& backend();
     // For tests: use this back end until reset (nullptr gives the default silent one).
     static void setBackend(std::unique_ptr<AudioBackend> backend);
+    // The player's two volumes, 0 to 1: every source sounds at its own volume times its group's
+    // (music or effects); a change reaches the sources already playing within a frame.
+    static void setGroupVolumes(float music, float effects);
+    static float groupVolume(bool music);
 };
 
 class AudioSource : public Behaviour {
@@ -63,6 +67,7 @@ public:
     float volume = 1;
     bool loop = false;
     bool playOnAwake = false;
+    bool music = false;  // sounds at the music volume; otherwise at the effects volume
 
     static void declare(Declare<AudioSource>& d);
     void validate(Validator& v) const;
@@ -79,12 +84,15 @@ public:
     float time() const { return position_; }
     void setTime(float seconds);
     void setVolume(float v);
+    // What the device is given: the source's volume times its group's.
+    float heardVolume() const { return volume * Audio::groupVolume(music); }
 
 private:
     float position_ = 0;
     bool playing_ = false;
     int voice_ = -1;
     bool voiceLoops_ = false;  // the device loops the voice itself
+    float given_ = 0;          // the volume the voice was last given
     double length_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/audio/mml_score.h"
 #include "platform/base/files.h"
 #include "platform/audio/synth.h"
+#include "platform/base/threads.h"
 
 namespace cf {
 
@@ -127,11 +128,8 @@ int MusicLibrary::renderCount() const {
 }
 
 MusicLibrary::~MusicLibrary() {
-    stopping_.request_stop();
-    if (worker_.joinable()) {
-        worker_.request_stop();
-        worker_.join();
-    }
+    stopping_ = true;
+    if (worker_.joinable()) worker_.join();
 }
 
 std::string MusicLibrary::readText(const std::string& name) const {
@@ -181,6 +179,8 @@ double MusicLibrary::seconds(const std::string& name) {
 }
 
 void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool renderMusic) {
+    // Without a thread each clip is made when it is first asked for.
+    if constexpr (!kThreadsAvailable) return;
     std::vector<std::string> order = first;
     for (const std::string& name : names()) {
         if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
@@ -189,7 +189,7 @@ void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool rende
         std::lock_guard lock(mutex_);
         ahead_.insert(order.begin(), order.end());
     }
-    worker_ = std::jthread([this, order, renderMusic](std::stop_token stop) {
+    worker_ = std::thread([this, order, renderMusic] {
         yieldToTheGame();
         auto done = [this](const std::string& name) {
             {
@@ -211,7 +211,7 @@ void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool rende
         } finish{*this};
         std::vector<std::string> toRender;
         for (const std::string& name : order) {
-            if (stop.stop_requested()) return;
+            if (stopping_) return;
             if (renderMusic) {
                 toRender.push_back(name);
                 continue;
@@ -230,7 +230,7 @@ void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool rende
             toRender.push_back(name);
         }
         for (const std::string& name : toRender) {
-            if (stop.stop_requested()) return;
+            if (stopping_) return;
             try {
                 const double length = wavSeconds(wav(name));
                 if (!renderMusic) remember(name, length);
@@ -286,7 +286,7 @@ std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
 
     std::vector<uint8_t> bytes;
     try {
-        bytes = toWav(renderMml(text, 44100, stopping_.get_token()));
+        bytes = toWav(renderMml(text, 44100, &stopping_));
     } catch (const MmlError& e) {
         throw MmlError(e.line, e.column, e.message, source.filename().string());
     }

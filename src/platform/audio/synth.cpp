@@ -217,7 +217,7 @@ double Pcm::seconds() const {
     return sampleRate > 0 ? static_cast<double>(samples.size() / 2) / sampleRate : 0.0;
 }
 
-Pcm renderMml(std::string_view text, int sampleRate, std::stop_token stop) {
+Pcm renderMml(std::string_view text, int sampleRate, const std::atomic<bool>* stop) {
     if (sampleRate < 8000 || sampleRate > 192000) {
         throw std::invalid_argument("sample rate must be 8000–192000");
     }
@@ -244,7 +244,7 @@ Pcm renderMml(std::string_view text, int sampleRate, std::stop_token stop) {
         std::fill(right.begin(), right.end(), 0.0f);
         Noise noise{0x4a3bu ^ static_cast<uint32_t>(ch.index * 0x111u + 1u)};
         for (const NoteEvent& ev : ch.notes) {
-            if (stop.stop_requested()) throw RenderStopped();
+            if (stop && stop->load(std::memory_order_relaxed)) throw RenderStopped();
             renderNote(ev, sampleRate, noise, left, right);
         }
         if (ch.echo.on()) {

@@ -47,12 +47,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -81,7 +81,8 @@ struct RenderStopped : std::runtime_error {
 
 // Parses and renders an MML text. Throws MmlError with line/column for bad input. A long piece
 // takes a while: `stop` ends it between notes (RenderStopped), so that quitting need not wait.
-Pcm renderMml(std::string_view text, int sampleRate = 44100, std::stop_token stop = {});
+Pcm renderMml(std::string_view text, int sampleRate = 44100,
+              const std::atomic<bool>* stop = nullptr);
 
 // A RIFF WAV file in memory (16-bit stereo PCM).
 std::vector<uint8_t> toWav(const Pcm& pcm);
@@ -137,8 +138,9 @@ private:
     int renders_ = 0;
     // Stops renders in progress on any thread when the library goes (a clip half made is not
     // kept). Its own source, because the worker must not read worker_ while it is being set.
-    std::stop_source stopping_;
-    std::jthread worker_;
+    // (A flag and a plain thread: emscripten's C++ library has no std::jthread.)
+    std::atomic<bool> stopping_{false};
+    std::thread worker_;
 };
 
 }  // namespace cf

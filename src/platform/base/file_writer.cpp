@@ -5,8 +5,21 @@
 #include <utility>
 
 #include "platform/base/log.h"
+#include "platform/base/threads.h"
 
 namespace cf {
+
+namespace {
+
+void run(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        Log::error(std::string("files: a write failed: ") + e.what());
+    }
+}
+
+}  // namespace
 
 FileWriter& FileWriter::shared() {
     static FileWriter writer;
@@ -23,6 +36,11 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::post(std::function<void()> task) {
+    if constexpr (!kThreadsAvailable) {
+        // In order all the same: each task is done before the next is posted.
+        run(task);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -47,11 +65,7 @@ void FileWriter::serve() {
         std::function<void()> task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
-        try {
-            task();
-        } catch (const std::exception& e) {
-            Log::error(std::string("files: a write failed: ") + e.what());
-        }
+        run(task);
         lock.lock();
         ++finished_;
         done_.notify_all();

@@ -13,6 +13,8 @@
 #include <new>
 #include <system_error>
 
+#include "platform/base/persistence.h"
+
 namespace cf {
 namespace {
 
@@ -181,6 +183,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view content, std::st
     if (closed != 0) return fail(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
     syncDirectory(dir);
+    persistWrites();
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/base/threads.h"
+
 namespace cf {
 
 Workers::Workers(int threads) {
@@ -22,6 +24,7 @@ Workers::~Workers() {
 }
 
 int Workers::availableCores() {
+    if constexpr (!kThreadsAvailable) return 1;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);

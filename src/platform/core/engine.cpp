@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <list>
+#include <utility>
 
 #include "platform/base/log.h"
 #include "platform/core/scene_loader.h"
@@ -485,6 +486,26 @@ void Engine::runPendingStarts() {
     pendingStarts_.clear();
 }
 
+void Engine::runPendingStartsWithin(const GameObject& root) {
+    auto within = [&root](const GameObject* o) {
+        for (; o; o = o->parent_) {
+            if (o == &root) return true;
+        }
+        return false;
+    };
+    // Only the cover's own: the rest start when the game runs again, in the frame they would have.
+    // By index: a start may queue more.
+    for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+        if (!pendingStarts_[i] || !within(pendingStarts_[i]->object_)) continue;
+        Behaviour* own = std::exchange(pendingStarts_[i], nullptr);
+        own->startQueued_ = false;
+        if (own->started_ || !own->enabled_ || !own->object_->activeInHierarchy_) continue;
+        own->started_ = true;
+        own->start();
+        refreshRunnable(*own);
+    }
+}
+
 // --- destruction ---------------------------------------------------------------------------
 
 void Engine::flushDestroyed() {
@@ -561,8 +582,10 @@ void Engine::frame(double realDelta) {
     if (input_) {
         pointer_ = input_->poll(frameCount_, previous);
         if (std::optional<PauseReason> r = input_->pollPause(frameCount_)) pause_.request(*r);
+        controls_ = input_->pollControls(frameCount_);
     } else {
         pointer_.wentDown = pointer_.released = false;
+        controls_ = {};
     }
     // Decided after input, so that the tap that dismisses the cover lets this frame run.
     const bool covered = cover_ != nullptr;
@@ -577,6 +600,7 @@ void Engine::frame(double realDelta) {
     if (!covered) scheduler_.setClock(time_, frameCount_);
     runFrameStartHooks();
     if (covered) {
+        runPendingStartsWithin(*cover_);
         if (renderHook_) renderHook_();
         flushDestroyed();
         return;
@@ -598,9 +622,11 @@ void Engine::frame(double realDelta) {
 
     // 4. update
     runPendingStarts();
+    steeringClaimed_ = false;
     for (auto& s : stores_) {
         if (s) s->updateAll();
     }
+    steeringClaimedBefore_ = steeringClaimed_;
 
     // 5. routines
     scheduler_.runFrame();

@@ -156,6 +156,10 @@ public:
     void setInputSource(std::unique_ptr<InputSource> source) { input_ = std::move(source); }
     InputSource* inputSource() const { return input_.get(); }
     const PointerState& pointer() const { return pointer_; }
+    const ControlState& controls() const { return controls_; }
+    void claimSteering() { steeringClaimed_ = true; }
+    // Whether the steering keys were claimed in the last frame that ran its updates.
+    bool steeringClaimed() const { return steeringClaimedBefore_; }
     PauseService& pause() { return pause_; }
     Store* store() const { return store_; }
     void setStore(Store* store) { store_ = store; }
@@ -170,7 +174,8 @@ public:
     // While an object covers the screen (a full-screen advert), the game stands still as an app
     // does under one: from the next frame on, frames poll input, run the frame-start hooks and
     // draw, but game time, physics steps, updates and routines wait, and only the cover's own
-    // elements take taps. Null uncovers; the frame in which that happens runs in full.
+    // elements take taps (and the cover's own behaviours start). Null uncovers; the frame in
+    // which that happens runs in full.
     void setCover(GameObject* cover) { cover_ = cover; }
     GameObject* cover() const { return cover_; }
 
@@ -221,6 +226,8 @@ private:
     void queueStart(Behaviour& b);
     void refreshRunnable(Behaviour& b);
     void runPendingStarts();
+    // Under a cover, the starts of the cover's own behaviours (its texts choose their language).
+    void runPendingStartsWithin(const GameObject& root);
     void flushDestroyed();
     void destroyNow(GameObject* object);
     void freeObject(GameObject* object);
@@ -241,6 +248,8 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::unique_ptr<InputSource> input_;
     PointerState pointer_;
+    ControlState controls_;
+    bool steeringClaimed_ = false, steeringClaimedBefore_ = false;
     PauseService pause_{*this};
     Store* store_ = nullptr;
     std::function<void()> renderHook_;

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/base/files.h"
@@ -13,12 +14,60 @@
 namespace cf {
 
 ScriptedInput::ScriptedInput(std::vector<Event> events, float screenHeight,
-                             std::vector<PauseEvent> pauses)
-    : events_(std::move(events)), screenHeight_(screenHeight), pauses_(std::move(pauses)) {
+                             std::vector<PauseEvent> pauses, std::vector<KeyEvent> keys)
+    : events_(std::move(events)),
+      screenHeight_(screenHeight),
+      pauses_(std::move(pauses)),
+      keyEvents_(std::move(keys)) {
     auto byFrame = [](const auto& a, const auto& b) { return a.frame < b.frame; };
     std::stable_sort(events_.begin(), events_.end(), byFrame);
     std::stable_sort(pauses_.begin(), pauses_.end(), byFrame);
+    std::stable_sort(keyEvents_.begin(), keyEvents_.end(), byFrame);
 }
+
+namespace {
+
+// A key, stick or wheel line of an input script; throws with `where` on a malformed one.
+ScriptedInput::KeyEvent keyEventFrom(const nlohmann::json& j, uint64_t frame,
+                                     const std::string& where) {
+    using Kind = ScriptedInput::KeyEvent::Kind;
+    ScriptedInput::KeyEvent e{frame, Kind::Wheel};
+    if (j.contains("key")) {
+        std::optional<Key> key;
+        if (j["key"].is_string()) key = keyNamed(j["key"].get<std::string>());
+        if (!key) {
+            throw std::runtime_error(where +
+                                     "\"key\" must be one of left, right, up, down, shift, "
+                                     "space, enter, escape, r, tab, pageup, pagedown");
+        }
+        if (!j.contains("down") || !j["down"].is_boolean()) {
+            throw std::runtime_error(where + "\"down\" must be true or false");
+        }
+        e.kind = j["down"].get<bool>() ? Kind::Down : Kind::Up;
+        e.key = *key;
+        return e;
+    }
+    try {
+        if (j.contains("stick")) {
+            const nlohmann::json& v = j["stick"];
+            if (!v.is_array() || v.size() != 2) throw FieldError("two numbers");
+            e.kind = Kind::Stick;
+            e.value = {loadFloat(v[0], "a number"), loadFloat(v[1], "a number")};
+            if (std::abs(e.value.x) > 1 || std::abs(e.value.y) > 1) {
+                throw FieldError("numbers from -1 to 1");
+            }
+            return e;
+        }
+        e.value.x = loadFloat(j["wheel"], "a number");
+        if (std::abs(e.value.x) > 100) throw FieldError("a number from -100 to 100");
+    } catch (const FieldError& error) {
+        throw std::runtime_error(where + (j.contains("stick") ? "\"stick\": " : "\"wheel\": ") +
+                                 error.what());
+    }
+    return e;
+}
+
+}  // namespace
 
 std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                                                        float screenHeight) {
@@ -30,6 +79,7 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
     std::istringstream in(text);
     std::vector<Event> events;
     std::vector<PauseEvent> pauses;
+    std::vector<KeyEvent> keys;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -56,6 +106,10 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
             pauses.push_back({j["frame"].get<uint64_t>(), *reason});
             continue;
         }
+        if (j.contains("key") || j.contains("stick") || j.contains("wheel")) {
+            keys.push_back(keyEventFrom(j, j["frame"].get<uint64_t>(), where()));
+            continue;
+        }
         for (const char* key : {"x", "y", "down"}) {
             if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
         }
@@ -69,7 +123,8 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
             throw std::runtime_error(where() + "\"down\" must be true or false");
         events.push_back({j["frame"].get<uint64_t>(), position, j["down"].get<bool>()});
     }
-    return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses));
+    return std::make_unique<ScriptedInput>(std::move(events), screenHeight, std::move(pauses),
+                                           std::move(keys));
 }
 
 void ScriptedInput::add(const Event& event) {
@@ -77,6 +132,13 @@ void ScriptedInput::add(const Event& event) {
         throw std::logic_error("ScriptedInput::add: an event before the last one");
     }
     events_.push_back(event);
+}
+
+void ScriptedInput::add(const KeyEvent& event) {
+    if (!keyEvents_.empty() && event.frame < keyEvents_.back().frame) {
+        throw std::logic_error("ScriptedInput::add: a key event before the last one");
+    }
+    keyEvents_.push_back(event);
 }
 
 void ButtonFrames::press(Vec2 at) {
@@ -144,14 +206,40 @@ PointerState ScriptedInput::poll(uint64_t frame, const PointerState& previous) {
 }
 
 std::optional<PauseReason> ScriptedInput::pollPause(uint64_t frame) {
+    // The frame's keys are heard first: Escape asks for a pause as the window's does.
+    escapePause_ = false;
+    while (nextKey_ < keyEvents_.size() && keyEvents_[nextKey_].frame <= frame) {
+        const KeyEvent& e = keyEvents_[nextKey_++];
+        switch (e.kind) {
+            case KeyEvent::Kind::Down:
+                keys_.keyDown(e.key);
+                if (e.key == Key::Back) escapePause_ = true;
+                break;
+            case KeyEvent::Kind::Up:
+                keys_.keyUp(e.key);
+                break;
+            case KeyEvent::Kind::Stick:
+                keys_.setStick(e.value);
+                break;
+            case KeyEvent::Kind::Wheel:
+                keys_.scroll(e.value.x);
+                break;
+        }
+    }
     // Two requests scripted for one frame are heard on consecutive frames, as a player's would.
     if (nextPause_ < pauses_.size() && pauses_[nextPause_].frame <= frame) {
         return pauses_[nextPause_++].reason;
     }
+    if (escapePause_) return PauseReason::Key;
     return std::nullopt;
 }
 
+ControlState ScriptedInput::pollControls(uint64_t) { return keys_.next(); }
+
 const PointerState& Input::pointer() { return Engine::current().pointer(); }
+const ControlState& Input::controls() { return Engine::current().controls(); }
+void Input::claimSteering() { Engine::current().claimSteering(); }
+bool Input::steeringClaimed() { return Engine::current().steeringClaimed(); }
 bool Input::getMouseButtonDown(int) { return pointer().wentDown; }
 bool Input::getMouseButton(int) { return pointer().held; }
 bool Input::getMouseButtonUp(int) { return pointer().released; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/core/controls.h"
 #include "platform/core/pause.h"
 
 namespace cf {
@@ -61,12 +62,17 @@ public:
     virtual PointerState poll(uint64_t frame, const PointerState& previous) = 0;
     // Called after poll: a pause asked for since the last frame, if any.
     virtual std::optional<PauseReason> pollPause(uint64_t) { return std::nullopt; }
+    // Called after poll: the keys' and controllers' steering and presses for this frame.
+    virtual ControlState pollControls(uint64_t) { return {}; }
     virtual bool touchSupported() const { return false; }
 };
 
 // Timed pointer events from a file of JSON lines: {"frame": F, "x": X, "y": Y, "down": bool},
-// pixels of the screen with the origin at the top left (as files and SDL have it); and pause
-// requests, {"frame": F, "pause": "key" | "background"}.
+// pixels of the screen with the origin at the top left (as files and SDL have it); pause
+// requests, {"frame": F, "pause": "key" | "background"}; keys, {"frame": F, "key": NAME,
+// "down": bool} (names as keyNamed reads them; "escape" also asks for a pause, as the window's
+// does); a controller's stick, {"frame": F, "stick": [X, Y]} (-1 to 1, y up); and wheel turns,
+// {"frame": F, "wheel": N} (positive up).
 class ScriptedInput : public InputSource {
 public:
     struct Event {
@@ -78,8 +84,15 @@ public:
         uint64_t frame;
         PauseReason reason;
     };
+    struct KeyEvent {
+        enum class Kind { Down, Up, Stick, Wheel };
+        uint64_t frame;
+        Kind kind;
+        Key key = Key::Confirm;  // Down and Up
+        Vec2 value{0, 0};        // Stick: the tilt; Wheel: x the notches
+    };
     ScriptedInput(std::vector<Event> events, float screenHeight,
-                  std::vector<PauseEvent> pauses = {});
+                  std::vector<PauseEvent> pauses = {}, std::vector<KeyEvent> keys = {});
     // A script of several hours of taps fits many times over.
     static constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20U;
     // Throws std::runtime_error naming the file (and the line) at fault.
@@ -89,8 +102,10 @@ public:
     // One more event while it runs (a test that taps once the game reaches the state it needs);
     // its frame is never before those given.
     void add(const Event& event);
+    void add(const KeyEvent& event);
     PointerState poll(uint64_t frame, const PointerState& previous) override;
     std::optional<PauseReason> pollPause(uint64_t frame) override;
+    ControlState pollControls(uint64_t frame) override;
 
 private:
     std::vector<Event> events_;
@@ -100,6 +115,10 @@ private:
     float screenHeight_;
     std::vector<PauseEvent> pauses_;
     size_t nextPause_ = 0;
+    std::vector<KeyEvent> keyEvents_;
+    size_t nextKey_ = 0;
+    KeyControls keys_;
+    bool escapePause_ = false;  // the Escape key was pressed this frame
 };
 
 class Input {
@@ -112,6 +131,11 @@ public:
     static int touchCount();
     static Vec2 firstTouchPosition();
     static const PointerState& pointer();
+    static const ControlState& controls();
+    // Said by whatever the steering keys move this frame (the ship in play), so that from the
+    // next frame on they do not also move the menu focus.
+    static void claimSteering();
+    static bool steeringClaimed();
 };
 
 }  // namespace cf

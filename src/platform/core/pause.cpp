@@ -28,17 +28,46 @@ void PauseService::request(PauseReason reason) {
     l(reason);
 }
 
-void PauseService::pause() {
+void PauseService::pause(GameObject* panel) {
     if (paused_) return;
     kept_ = engine_.timeScale();
     engine_.setTimeScale(0);
     paused_ = true;
+    pointerAtPause_ = engine_.pointer().position;
+    if (panel && !engine_.cover()) {
+        panel_ = panel;
+        engine_.setCover(panel);
+    }
+}
+
+void PauseService::uncover() {
+    if (panel_ && engine_.cover() == panel_) engine_.setCover(nullptr);
+    panel_ = nullptr;
 }
 
 void PauseService::resume() {
-    if (!paused_) return;
+    if (!paused_ || leaving_) return;
     paused_ = false;
+    uncover();
     engine_.setTimeScale(kept_);
+    resumedAt_ = engine_.frameCount();
+}
+
+bool PauseService::resumedThisFrame() const {
+    return resumedAt_ != 0 && resumedAt_ == engine_.frameCount();
+}
+
+bool PauseService::leave() {
+    if (!paused_) return false;
+    uncover();
+    leaving_ = true;
+    return true;
+}
+
+void PauseService::forget() {
+    if (leaving_) engine_.setTimeScale(1);
+    paused_ = leaving_ = false;
+    panel_ = nullptr;
 }
 
 }  // namespace cf

@@ -10,11 +10,11 @@
 //
 // Parameters of a routine function are kept by the coroutine frame: pass them by value.
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/core/coroutine.h"
 #include "platform/core/routine_frames.h"
 
 namespace cf {

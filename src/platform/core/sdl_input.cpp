@@ -62,17 +62,43 @@ void SdlPointerInput::handle(const SDL_Event& e) {
             if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && !pause_) {
                 pause_ = PauseReason::Key;
             }
+            key(e.key);
+            break;
+        case SDL_KEYUP:
+            key(e.key);
+            break;
+        case SDL_MOUSEWHEEL:
+            keys_.scroll(e.wheel.preciseY *
+                         (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!controller_) openController(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (controller_ && e.cdevice.which == controllerId_) {
+                SDL_GameControllerClose(controller_);
+                controller_ = nullptr;
+                controllerId_ = -1;
+                // The player's hands left with it, as when the window goes away.
+                goneToBackground();
+                for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i) {
+                    if (SDL_IsGameController(i)) openController(i);
+                }
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (e.cbutton.which == controllerId_) controllerButton(e.cbutton);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.which == controllerId_) controllerAxis();
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_HIDDEN:
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    // Going to the background outranks a key press in the same frame.
-                    pause_ = PauseReason::Background;
-                    // A button held as the window left is let go.
-                    button_.letGo();
-                    fingerActive_ = false;
+                    goneToBackground();
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
@@ -89,6 +115,125 @@ void SdlPointerInput::handle(const SDL_Event& e) {
             break;
     }
 }
+
+void SdlPointerInput::goneToBackground() {
+    // Going to the background outranks a key press in the same frame.
+    pause_ = PauseReason::Background;
+    // A button or key held as the window left is let go.
+    button_.letGo();
+    fingerActive_ = false;
+    keys_.letGo();
+}
+
+void SdlPointerInput::key(const SDL_KeyboardEvent& e) {
+    if (e.repeat) return;
+    std::optional<Key> k;
+    switch (e.keysym.sym) {
+        case SDLK_LEFT:
+        case SDLK_a:
+            k = Key::Left;
+            break;
+        case SDLK_RIGHT:
+        case SDLK_d:
+            k = Key::Right;
+            break;
+        case SDLK_UP:
+        case SDLK_w:
+            k = Key::Up;
+            break;
+        case SDLK_DOWN:
+        case SDLK_s:
+            k = Key::Down;
+            break;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            k = Key::Shift;
+            break;
+        case SDLK_SPACE:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            k = Key::Confirm;
+            break;
+        case SDLK_ESCAPE:
+            k = Key::Back;
+            break;
+        case SDLK_r:
+            k = Key::Retry;
+            break;
+        case SDLK_TAB:
+            k = Key::Tab;
+            break;
+        case SDLK_PAGEUP:
+            k = Key::PageUp;
+            break;
+        case SDLK_PAGEDOWN:
+            k = Key::PageDown;
+            break;
+        default:
+            break;
+    }
+    // Alt+Enter is the window's (fullscreen), not a confirm.
+    if (!k || (k == Key::Confirm && (e.keysym.mod & KMOD_ALT))) return;
+    if (e.type == SDL_KEYDOWN) {
+        keys_.keyDown(*k);
+    } else {
+        keys_.keyUp(*k);
+    }
+}
+
+void SdlPointerInput::openController(int deviceIndex) {
+    controller_ = SDL_GameControllerOpen(deviceIndex);
+    if (controller_) {
+        controllerId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_));
+    }
+}
+
+void SdlPointerInput::controllerButton(const SDL_ControllerButtonEvent& e) {
+    const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+    std::optional<Key> k;
+    switch (e.button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            k = Key::Confirm;
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+            k = Key::Back;
+            break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            k = Key::Shift;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            k = Key::Left;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            k = Key::Right;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            k = Key::Up;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            k = Key::Down;
+            break;
+        case SDL_CONTROLLER_BUTTON_START:
+            if (down && !pause_) pause_ = PauseReason::Key;
+            break;
+        default:
+            break;
+    }
+    if (!k) return;
+    if (down) {
+        keys_.keyDown(*k);
+    } else {
+        keys_.keyUp(*k);
+    }
+}
+
+void SdlPointerInput::controllerAxis() {
+    keys_.setStick(stickTilt(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX),
+                             SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY)));
+}
+
+ControlState SdlPointerInput::pollControls(uint64_t) { return keys_.next(); }
 
 std::optional<PauseReason> SdlPointerInput::pollPause(uint64_t) {
     return std::exchange(pause_, std::nullopt);

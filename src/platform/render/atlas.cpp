@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/threads.h"
 #include "platform/core/json_text.h"
 
 namespace cf {
@@ -292,7 +293,8 @@ SurfacePtr rasterise(const fs::path& file, const std::string& svgText, int w, in
 // Each picture is independent and nanosvg keeps no global state, so spread them over the cores;
 // the first failure (in manifest order) is the one reported.
 void rasteriseAll(std::vector<Raster>& rasters) {
-    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned cores =
+        kThreadsAvailable ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1;
     const std::size_t workers = std::min<std::size_t>(cores, rasters.size());
     std::vector<std::exception_ptr> errors(rasters.size());
     std::atomic<std::size_t> next{0};

@@ -460,136 +460,167 @@ void SceneRenderer::collectSprites(Engine& engine, Collect& collect) {
     stats_.fallbackSprites += total.fallback;
 }
 
+// How the camera's world lands in its rectangle of the screen.
+struct SceneRenderer::WorldView {
+    float pxPerUnit;  // screen pixels a world unit
+    float k;          // screen pixels an atlas pixel
+    bool native;      // the atlas is drawn at its own size
+    Vec3 eye;
+    float cx, cy;  // the rectangle's centre
+    float atlasW, atlasH;
+    float left, right, top, bottom;
+    bool composing;  // plain pictures go to the compositor
+
+    SDL_FPoint toScreen(const Vec3& p) const {
+        return SDL_FPoint{cx + (p.x - eye.x) * pxPerUnit, cy - (p.y - eye.y) * pxPerUnit};
+    }
+};
+
+namespace {
+
+// The picture a sprite shows, its frame chosen by its heading, and the angle it is turned by
+// when it has no frames.
+struct SpriteHeading {
+    const AtlasSprite* pic;
+    float angle = 0;
+    bool turned = false;
+};
+
+SpriteHeading headingOf(const AtlasSprite* pic, const SpriteRenderer& s, const Transform& t) {
+    SpriteHeading h{pic};
+    if (pic->frames > 1) {
+        h.pic -= pic->frame;
+        if (!s.ignoreRotation) h.pic += headingFrame(t.rotation(), pic->frames);
+    } else if (!s.ignoreRotation) {
+        // An unturned rotation has no heading to find (its angle is 0).
+        const Quat q = t.rotation();
+        if (q.x != 0 || q.y != 0 || q.z != 0) {
+            h.angle = headingDegrees(q);
+            float a = std::fmod(std::abs(h.angle), 360.0f);
+            h.turned = a > 0.05f && a < 359.95f;
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
 void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect) {
     const float pxPerUnit = rect.h / (2 * camera.orthographicSize);
     const float k = pxPerUnit / (kPixelsPerUnit * atlasScale_);
-    const bool native = std::abs(k - 1) < 0.01f;
-    const Vec3 eye = camera.transform().position();
-    const float cx = rect.x + rect.w * 0.5f, cy = rect.y + rect.h * 0.5f;
-    const float W = static_cast<float>(atlas_.surface()->w);
-    const float H = static_cast<float>(atlas_.surface()->h);
-    auto toScreen = [&](const Vec3& p) {
-        return SDL_FPoint{cx + (p.x - eye.x) * pxPerUnit, cy - (p.y - eye.y) * pxPerUnit};
-    };
-    const float left = static_cast<float>(rect.x), right = static_cast<float>(rect.x + rect.w);
-    const float top = static_cast<float>(rect.y), bottom = static_cast<float>(rect.y + rect.h);
-    const bool composing = compositor_.ready();
-
-    // Each sprite's picture into `out`: a plain copy for the compositor, or a quad.
+    const WorldView view{pxPerUnit,
+                         k,
+                         std::abs(k - 1) < 0.01f,
+                         camera.transform().position(),
+                         rect.x + rect.w * 0.5f,
+                         rect.y + rect.h * 0.5f,
+                         static_cast<float>(atlas_.surface()->w),
+                         static_cast<float>(atlas_.surface()->h),
+                         static_cast<float>(rect.x),
+                         static_cast<float>(rect.x + rect.w),
+                         static_cast<float>(rect.y),
+                         static_cast<float>(rect.y + rect.h),
+                         compositor_.ready()};
     auto collect = [&](SpriteRenderer& s, DrawBatch& out, SpriteCounts& n) {
-        if (s.sprite.empty() || s.color.a <= 0 || !s.isActiveAndEnabled()) return;
-        const Transform& t = s.transform();
-        const AtlasSprite* pic = atlas_.find(s.sprite.name, s.atlasHint);
-        if (!pic) return;
-        float angle = 0;
-        bool turned = false;
-        if (pic->frames > 1) {
-            pic -= pic->frame;
-            if (!s.ignoreRotation) pic += headingFrame(t.rotation(), pic->frames);
-        } else if (!s.ignoreRotation) {
-            // An unturned rotation has no heading to find (its angle is 0).
-            const Quat q = t.rotation();
-            if (q.x != 0 || q.y != 0 || q.z != 0) {
-                angle = headingDegrees(q);
-                float a = std::fmod(std::abs(angle), 360.0f);
-                turned = a > 0.05f && a < 359.95f;
-            }
-        }
-        const SDL_Rect& vis = pic->trim;
-        if (vis.w <= 0 || vis.h <= 0) return;  // nothing to see
-        Vec3 scale = t.lossyScale();
-        bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
-        const bool unscaled = native && std::abs(scale.x) == 1 && std::abs(scale.y) == 1;
-        const float kx = unscaled ? 1 : k * std::abs(scale.x);
-        const float ky = unscaled ? 1 : k * std::abs(scale.y);
-        float w = pic->rect.w * kx, h = pic->rect.h * ky;
-        SDL_FPoint at = toScreen(t.position());
-        float px = flipX ? 1 - pic->pivot.x : pic->pivot.x;
-        float py = flipY ? 1 - pic->pivot.y : pic->pivot.y;
-        // Only the visible part of the picture is drawn; its place in the picture's frame,
-        // mirrored by a flip.
-        const int offX = flipX ? pic->rect.w - (vis.x - pic->rect.x) - vis.w : vis.x - pic->rect.x;
-        const int offY = flipY ? pic->rect.h - (vis.y - pic->rect.y) - vis.h : vis.y - pic->rect.y;
-        const float vw = vis.w * kx, vh = vis.h * ky;
-        const SDL_Color color = s.color == Color{} ? SDL_Color{255, 255, 255, 255} : toSdl(s.color);
-        const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
-        DrawBatch::Quad q;
-        if (!turned) {
-            float x0 = at.x - px * w, y0 = at.y - py * h;
-            // Whole pixels at native size keep the pictures crisp and the copy unscaled.
-            if (unscaled) {
-                x0 = roundHalfAway(x0);
-                y0 = roundHalfAway(y0);
-            }
-            x0 += offX * kx;
-            y0 += offY * ky;
-            if (x0 > right || y0 > bottom || x0 + vw < left || y0 + vh < top) return;
-            ++n.sprites;
-            if (unscaled && plain && !flipX && !flipY && composing) {
-                const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());
-                out.addBlit(s.sortingOrder, {static_cast<int>(x0), static_cast<int>(y0), index});
-                ++n.composed;
-                return;
-            }
-            q.corner[0] = {x0, y0};
-            q.corner[1] = {x0 + vw, y0};
-            q.corner[2] = {x0 + vw, y0 + vh};
-            q.corner[3] = {x0, y0 + vh};
-        } else {
-            float r = std::max(w, h);
-            if (at.x - r > right || at.y - r > bottom || at.x + r < left || at.y + r < top) return;
-            ++n.sprites;
-            float c = std::cos(angle * kDegToRad), sn = std::sin(angle * kDegToRad);
-            const float l = -px * w + offX * kx, tp = -py * h + offY * ky;
-            const SDL_FPoint local[4] = {{l, tp}, {l + vw, tp}, {l + vw, tp + vh}, {l, tp + vh}};
-            for (int i = 0; i < 4; ++i) {
-                // Counter-clockwise in the world is clockwise on a screen whose y goes down.
-                q.corner[i] = {at.x + local[i].x * c + local[i].y * sn,
-                               at.y - local[i].x * sn + local[i].y * c};
-            }
-        }
-        ++n.fallback;
-        float u0 = vis.x / W, u1 = (vis.x + vis.w) / W;
-        float v0 = vis.y / H, v1 = (vis.y + vis.h) / H;
-        if (flipX) std::swap(u0, u1);
-        if (flipY) std::swap(v0, v1);
-        q.uv[0] = {u0, v0};
-        q.uv[1] = {u1, v0};
-        q.uv[2] = {u1, v1};
-        q.uv[3] = {u0, v1};
-        q.color = color;
-        if (!turned) {
-            out.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, q);
-            return;
-        }
-        addInPieces(q, {left, top, right - left, bottom - top}, [&](const DrawBatch::Quad& piece) {
-            out.addQuad(s.sortingOrder, atlasTexture_, SDL_BLENDMODE_BLEND, piece);
-        });
+        collectSprite(view, s, out, n);
     };
     collectSprites(engine, collect);
+    collectRibbons(engine, view);
+}
 
-    std::vector<SDL_Vertex>& strip = scratch_.strip;
-    auto addRibbon = [&](const std::vector<SDL_FPoint>& pts, const std::vector<float>& widths,
-                         const std::vector<SDL_Color>& colors, int order) {
-        size_t n = pts.size();
-        if (n < 2) return;
-        strip.clear();
-        for (size_t i = 0; i < n; ++i) {
-            SDL_FPoint a = pts[i > 0 ? i - 1 : i], b = pts[i + 1 < n ? i + 1 : i];
-            float dx = b.x - a.x, dy = b.y - a.y;
-            float len = std::sqrt(dx * dx + dy * dy);
-            if (len < 1e-4f) {
-                dx = 1;
-                dy = 0;
-                len = 1;
-            }
-            float nx = -dy / len * widths[i] * 0.5f, ny = dx / len * widths[i] * 0.5f;
-            strip.push_back({{pts[i].x + nx, pts[i].y + ny}, colors[i], whiteUv_});
-            strip.push_back({{pts[i].x - nx, pts[i].y - ny}, colors[i], whiteUv_});
+// A sprite's picture into `out`: a plain copy for the compositor, or a quad.
+void SceneRenderer::collectSprite(const WorldView& v, SpriteRenderer& s, DrawBatch& out,
+                                  SpriteCounts& n) const {
+    if (s.sprite.empty() || s.color.a <= 0 || !s.isActiveAndEnabled()) return;
+    const Transform& t = s.transform();
+    const AtlasSprite* found = atlas_.find(s.sprite.name, s.atlasHint);
+    if (!found) return;
+    const SpriteHeading heading = headingOf(found, s, t);
+    const AtlasSprite* pic = heading.pic;
+    const SDL_Rect& vis = pic->trim;
+    if (vis.w <= 0 || vis.h <= 0) return;  // nothing to see
+    Vec3 scale = t.lossyScale();
+    bool flipX = s.flipX != (scale.x < 0), flipY = s.flipY != (scale.y < 0);
+    const bool unscaled = v.native && std::abs(scale.x) == 1 && std::abs(scale.y) == 1;
+    const float kx = unscaled ? 1 : v.k * std::abs(scale.x);
+    const float ky = unscaled ? 1 : v.k * std::abs(scale.y);
+    float w = pic->rect.w * kx, h = pic->rect.h * ky;
+    SDL_FPoint at = v.toScreen(t.position());
+    float px = flipX ? 1 - pic->pivot.x : pic->pivot.x;
+    float py = flipY ? 1 - pic->pivot.y : pic->pivot.y;
+    // Only the visible part of the picture is drawn; its place in the picture's frame,
+    // mirrored by a flip.
+    const int offX = flipX ? pic->rect.w - (vis.x - pic->rect.x) - vis.w : vis.x - pic->rect.x;
+    const int offY = flipY ? pic->rect.h - (vis.y - pic->rect.y) - vis.h : vis.y - pic->rect.y;
+    const float vw = vis.w * kx, vh = vis.h * ky;
+    const SDL_Color color = s.color == Color{} ? SDL_Color{255, 255, 255, 255} : toSdl(s.color);
+    const bool plain = color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255;
+    DrawBatch::Quad q;
+    if (!heading.turned) {
+        float x0 = at.x - px * w, y0 = at.y - py * h;
+        // Whole pixels at native size keep the pictures crisp and the copy unscaled.
+        if (unscaled) {
+            x0 = roundHalfAway(x0);
+            y0 = roundHalfAway(y0);
         }
-        batch_.addStrip(order, atlasTexture_, SDL_BLENDMODE_BLEND, strip);
-    };
+        x0 += offX * kx;
+        y0 += offY * ky;
+        if (x0 > v.right || y0 > v.bottom || x0 + vw < v.left || y0 + vh < v.top) return;
+        ++n.sprites;
+        if (unscaled && plain && !flipX && !flipY && v.composing) {
+            const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());
+            out.addBlit(s.sortingOrder, {static_cast<int>(x0), static_cast<int>(y0), index});
+            ++n.composed;
+            return;
+        }
+        q.corner[0] = {x0, y0};
+        q.corner[1] = {x0 + vw, y0};
+        q.corner[2] = {x0 + vw, y0 + vh};
+        q.corner[3] = {x0, y0 + vh};
+    } else {
+        float r = std::max(w, h);
+        if (at.x - r > v.right || at.y - r > v.bottom || at.x + r < v.left || at.y + r < v.top)
+            return;
+        ++n.sprites;
+        float c = std::cos(heading.angle * kDegToRad), sn = std::sin(heading.angle * kDegToRad);
+        const float l = -px * w + offX * kx, tp = -py * h + offY * ky;
+        const SDL_FPoint local[4] = {{l, tp}, {l + vw, tp}, {l + vw, tp + vh}, {l, tp + vh}};
+        for (int i = 0; i < 4; ++i) {
+            // Counter-clockwise in the world is clockwise on a screen whose y goes down.
+            q.corner[i] = {at.x + local[i].x * c + local[i].y * sn,
+                           at.y - local[i].x * sn + local[i].y * c};
+        }
+    }
+    ++n.fallback;
+    addSpriteQuad(v, q, *pic, flipX, flipY, color, s.sortingOrder, heading.turned, out);
+}
 
+// The quad's picture and colour, and the quad into `out`: a turned one in pieces.
+void SceneRenderer::addSpriteQuad(const WorldView& v, DrawBatch::Quad& q, const AtlasSprite& pic,
+                                  bool flipX, bool flipY, SDL_Color color, int order, bool turned,
+                                  DrawBatch& out) const {
+    const SDL_Rect& vis = pic.trim;
+    float u0 = vis.x / v.atlasW, u1 = (vis.x + vis.w) / v.atlasW;
+    float v0 = vis.y / v.atlasH, v1 = (vis.y + vis.h) / v.atlasH;
+    if (flipX) std::swap(u0, u1);
+    if (flipY) std::swap(v0, v1);
+    q.uv[0] = {u0, v0};
+    q.uv[1] = {u1, v0};
+    q.uv[2] = {u1, v1};
+    q.uv[3] = {u0, v1};
+    q.color = color;
+    if (!turned) {
+        out.addQuad(order, atlasTexture_, SDL_BLENDMODE_BLEND, q);
+        return;
+    }
+    addInPieces(q, {v.left, v.top, v.right - v.left, v.bottom - v.top},
+                [&](const DrawBatch::Quad& piece) {
+                    out.addQuad(order, atlasTexture_, SDL_BLENDMODE_BLEND, piece);
+                });
+}
+
+// The trails and lines, each a strip along its points.
+void SceneRenderer::collectRibbons(Engine& engine, const WorldView& v) {
     std::vector<SDL_FPoint>& pts = scratch_.points;
     std::vector<float>& widths = scratch_.widths;
     std::vector<SDL_Color>& colors = scratch_.colors;
@@ -601,21 +632,46 @@ void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect&
         double now = engine.time();
         auto add = [&](const Vec3& p, double at) {
             float age = static_cast<float>(std::clamp((now - at) / tr.time, 0.0, 1.0));
-            pts.push_back(toScreen(p));
-            widths.push_back((tr.startWidth + (tr.endWidth - tr.startWidth) * age) * pxPerUnit);
+            pts.push_back(v.toScreen(p));
+            widths.push_back((tr.startWidth + (tr.endWidth - tr.startWidth) * age) * v.pxPerUnit);
             colors.push_back(toSdl(lerp(tr.startColor, tr.endColor, age)));
         };
         for (const TrailRenderer::Point& p : tr.points()) add(p.position, p.at);
         add(tr.transform().position(), now);
-        addRibbon(pts, widths, colors, tr.sortingOrder);
+        addRibbon(tr.sortingOrder);
     });
     engine.forEach<LineRenderer>([&](LineRenderer& l) {
         if (!l.isActiveAndEnabled() || l.positions.size() < 2) return;
-        pts = {toScreen(l.worldPoint(0)), toScreen(l.worldPoint(1))};
-        widths = {l.startWidth * pxPerUnit, l.endWidth * pxPerUnit};
+        pts = {v.toScreen(l.worldPoint(0)), v.toScreen(l.worldPoint(1))};
+        widths = {l.startWidth * v.pxPerUnit, l.endWidth * v.pxPerUnit};
         colors = {toSdl(l.startColor), toSdl(l.endColor)};
-        addRibbon(pts, widths, colors, l.sortingOrder);
+        addRibbon(l.sortingOrder);
     });
+}
+
+// The strip along the points, widths and colours in scratch_.
+void SceneRenderer::addRibbon(int order) {
+    const std::vector<SDL_FPoint>& pts = scratch_.points;
+    const std::vector<float>& widths = scratch_.widths;
+    const std::vector<SDL_Color>& colors = scratch_.colors;
+    std::vector<SDL_Vertex>& strip = scratch_.strip;
+    size_t n = pts.size();
+    if (n < 2) return;
+    strip.clear();
+    for (size_t i = 0; i < n; ++i) {
+        SDL_FPoint a = pts[i > 0 ? i - 1 : i], b = pts[i + 1 < n ? i + 1 : i];
+        float dx = b.x - a.x, dy = b.y - a.y;
+        float len = std::sqrt(dx * dx + dy * dy);
+        if (len < 1e-4f) {
+            dx = 1;
+            dy = 0;
+            len = 1;
+        }
+        float nx = -dy / len * widths[i] * 0.5f, ny = dx / len * widths[i] * 0.5f;
+        strip.push_back({{pts[i].x + nx, pts[i].y + ny}, colors[i], whiteUv_});
+        strip.push_back({{pts[i].x - nx, pts[i].y - ny}, colors[i], whiteUv_});
+    }
+    batch_.addStrip(order, atlasTexture_, SDL_BLENDMODE_BLEND, strip);
 }
 
 }  // namespace cf

@@ -8,12 +8,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/memory_resource.h"
 #include "platform/render/atlas.h"
 #include "platform/render/draw_batch.h"
 #include "platform/render/soft_raster.h"
@@ -134,9 +134,16 @@ private:
     void drawFilteredInMemory(Engine& engine, Camera& camera, const ImageFilter& filter,
                               SDL_Surface* target, PixelRect output, const SDL_Rect& rect);
     void collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect);
+    struct WorldView;
     struct SpriteCounts {
         int sprites = 0, composed = 0, fallback = 0;
     };
+    void collectSprite(const WorldView& v, SpriteRenderer& s, DrawBatch& out,
+                       SpriteCounts& n) const;
+    void addSpriteQuad(const WorldView& v, DrawBatch::Quad& q, const AtlasSprite& pic, bool flipX,
+                       bool flipY, SDL_Color color, int order, bool turned, DrawBatch& out) const;
+    void collectRibbons(Engine& engine, const WorldView& v);
+    void addRibbon(int order);
     // Calls collect(sprite, batch, counts) for every sprite renderer, in their order, into
     // batch_ (spread over the threads when there are many) and counts them in stats_.
     template <class Collect>
@@ -148,6 +155,9 @@ private:
     void addPicture(const AtlasSprite& sprite, float x, float y, float w, float h, SDL_Color c,
                     float degrees = 0);
     void addFlat(float x, float y, float w, float h, SDL_Color c);
+    // The keys' focus: a frame around an element's rectangle (output pixels).
+    void addFocusRing(float x, float y, float w, float h, float scale);
+    void drawWorldFocus(Engine& engine, PixelRect output);
     void addText(std::string_view text, int pixelSize, SDL_Color color, TextAlign align, float x,
                  float y, float w, float h, bool wrap, float lineSpacing, float* caretX = nullptr,
                  float* caretY = nullptr, float* caretH = nullptr);

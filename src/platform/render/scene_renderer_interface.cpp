@@ -15,6 +15,8 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/line_break_text.h"
+#include "platform/components/click_target.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/pointer_router.h"
 #include "platform/ui/ui_layout.h"
 
@@ -128,6 +130,13 @@ void makeKey(std::string& key, int pixelSize, std::string_view text, float width
     key.append(text);
 }
 
+// A number (a countdown's next one) is drawn digit by digit, each digit's texture made once, so
+// that a new number asks FreeType and HarfBuzz for nothing.
+bool isNumber(std::string_view line) {
+    return !line.empty() &&
+           std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 const SceneRenderer::TextTexture* SceneRenderer::textTexture(std::string_view text, int pixelSize) {
@@ -164,7 +173,16 @@ const std::vector<LaidLine>* SceneRenderer::wrappedLines(std::string_view text, 
     const bool word = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0;
     });
-    if (word && fonts_->measure(text, pixelSize) <= width + 1e-3f) return nullptr;
+    if (word) {
+        float wide = 0;
+        if (isNumber(text)) {
+            for (size_t k = 0; k < text.size(); ++k)
+                wide += fonts_->measure(text.substr(k, 1), pixelSize);
+        } else {
+            wide = fonts_->measure(text, pixelSize);
+        }
+        if (wide <= width + 1e-3f) return nullptr;
+    }
     makeKey(textKey_, pixelSize, text, width);
     auto it = wrapped_.find(textKey_);
     if (it == wrapped_.end()) {
@@ -228,25 +246,43 @@ void SceneRenderer::addLines(int pixelSize, SDL_Color color, TextAlign align, fl
     float block = skip * static_cast<float>(lines.size());
     int row = static_cast<int>(align) / 3, col = static_cast<int>(align) % 3;
     float yTop = row == 0 ? y : row == 1 ? y + (h - block) / 2 : y + h - block;
+    auto quad = [&](const TextTexture& t, float lx, float ly) {
+        const auto tw = static_cast<float>(t.w);
+        DrawBatch::Quad q;
+        q.corner[0] = {lx, ly};
+        q.corner[1] = {lx + tw, ly};
+        q.corner[2] = {lx + tw, ly + t.h};
+        q.corner[3] = {lx, ly + t.h};
+        q.uv[0] = {0, 0};
+        q.uv[1] = {1, 0};
+        q.uv[2] = {1, 1};
+        q.uv[3] = {0, 1};
+        q.color = color;
+        batch_.addQuad(0, t.texture, SDL_BLENDMODE_BLEND, q);
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
-        const TextTexture* t = textTexture(lines[i], pixelSize);
+        const std::string_view line = lines[i];
+        const bool number = isNumber(line);
+        const TextTexture* t = number ? nullptr : textTexture(line, pixelSize);
         float tw = t ? static_cast<float>(t->w) : 0;
+        if (number) {
+            for (size_t k = 0; k < line.size(); ++k) {
+                if (const TextTexture* d = textTexture(line.substr(k, 1), pixelSize)) tw += d->w;
+            }
+        }
         float lx = col == 0 ? x : col == 1 ? x + (w - tw) / 2 : x + w - tw;
         float ly = yTop + skip * static_cast<float>(i);
         lx = std::round(lx);
         ly = std::round(ly);
-        if (t) {
-            DrawBatch::Quad q;
-            q.corner[0] = {lx, ly};
-            q.corner[1] = {lx + tw, ly};
-            q.corner[2] = {lx + tw, ly + t->h};
-            q.corner[3] = {lx, ly + t->h};
-            q.uv[0] = {0, 0};
-            q.uv[1] = {1, 0};
-            q.uv[2] = {1, 1};
-            q.uv[3] = {0, 1};
-            q.color = color;
-            batch_.addQuad(0, t->texture, SDL_BLENDMODE_BLEND, q);
+        if (t) quad(*t, lx, ly);
+        if (number) {
+            float dx = lx;
+            for (size_t k = 0; k < line.size(); ++k) {
+                if (const TextTexture* d = textTexture(line.substr(k, 1), pixelSize)) {
+                    quad(*d, dx, ly);
+                    dx += static_cast<float>(d->w);
+                }
+            }
         }
         if (caretX && i + 1 == lines.size()) {
             *caretX = lx + tw;
@@ -262,12 +298,24 @@ void SceneRenderer::prepareTexts(Engine& engine, PixelRect output) {
     auto prepare = [&](const std::string& text, int pixelSize, float w, bool wrap) {
         if (text.empty() || pixelSize < 1) return;
         layLines(text, pixelSize, w, wrap);
-        for (std::string_view line : lineViews_) {
-            if (line.empty()) continue;
-            textTexture(line, pixelSize);
-            makeKey(textKey_, pixelSize, line);
+        auto keep = [&](std::string_view piece) {
+            textTexture(piece, pixelSize);
+            makeKey(textKey_, pixelSize, piece);
             auto it = texts_.find(textKey_);
             if (it != texts_.end()) it->second.prepared = true;
+        };
+        for (std::string_view line : lineViews_) {
+            if (line.empty()) continue;
+            if (!isNumber(line)) {
+                keep(line);
+                continue;
+            }
+            // Every digit, drawn and measured, so that the numbers that follow find theirs made.
+            static constexpr std::string_view kDigits = "0123456789";
+            for (size_t k = 0; k < kDigits.size(); ++k) {
+                keep(kDigits.substr(k, 1));
+                fonts_->measure(kDigits.substr(k, 1), pixelSize);
+            }
         }
     };
     struct Placed {
@@ -338,6 +386,7 @@ void SceneRenderer::drawCanvases(Engine& engine, PixelRect output, SDL_Surface* 
             p->renderer.drawUiObject(o, scaler, reference, p->now);
         },
         &canvases_);
+    drawWorldFocus(engine, output);
     if (memory) {
         soft_.begin(
             {static_cast<uint32_t*>(memory->pixels), memory->pitch / 4, memory->w, memory->h},
@@ -364,7 +413,8 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
 
     if (image && image->isActiveAndEnabled()) {
         Color c = image->color;
-        if (Button* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) {
+        Button* b = o.getComponent<Button>();
+        if (b && b->isActiveAndEnabled()) {
             c = mul(c, b->tint(PointerRouter::pressedElement() == b));
         }
         const AtlasSprite* pic = image->sprite.empty() ? nullptr : atlas_.find(image->sprite.name);
@@ -373,7 +423,9 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
         } else if (image->sprite.empty()) {
             addFlat(x, y, w, h, toSdl(c));
         }
+        if (b && KeyFocus::focused() == b) addFocusRing(x, y, w, h, s);
     }
+    if (field && KeyFocus::focused() == field) addFocusRing(x, y, w, h, s);
     if (text && text->isActiveAndEnabled() && !text->text.empty()) {
         int px = std::max(1, static_cast<int>(std::lround(text->fontSize * s)));
         addText(text->text, px, toSdl(text->color), text->alignment, x, y, w, h, text->wrap, 1);
@@ -403,6 +455,34 @@ void SceneRenderer::drawUiObject(GameObject& o, const CanvasScaler& scaler, Vec2
             addFlat(cx + 1, cy + ch * 0.12f, caretW, ch * 0.76f, toSdl(field->color));
         }
     }
+}
+
+void SceneRenderer::addFocusRing(float x, float y, float w, float h, float scale) {
+    // A bright frame just outside the element, thick enough to see on a phone.
+    const float t = std::max(2.0f, std::round(5 * scale));
+    const SDL_Color c{255, 214, 64, 255};
+    addFlat(x - t, y - t, w + 2 * t, t, c);
+    addFlat(x - t, y + h, w + 2 * t, t, c);
+    addFlat(x - t, y, t, h, c);
+    addFlat(x + w, y, t, h, c);
+}
+
+void SceneRenderer::drawWorldFocus(Engine& engine, PixelRect output) {
+    const Behaviour* focused = KeyFocus::focused();
+    if (!focused) return;
+    // Compared, never followed, until it is found alive among the tap areas.
+    const ClickTarget* target = nullptr;
+    engine.forEach<ClickTarget>([&](ClickTarget& t) {
+        if (&t == focused && t.isActiveAndEnabled()) target = &t;
+    });
+    Vec2 centre, half;
+    if (!target || !KeyFocus::screenBounds(engine, *target, centre, half)) return;
+    const Vec2 screen = engine.screenSize();
+    const float sx = static_cast<float>(output.w) / screen.x;
+    const float sy = static_cast<float>(output.h) / screen.y;
+    addFocusRing(static_cast<float>(output.x) + (centre.x - half.x) * sx,
+                 static_cast<float>(output.y) + (screen.y - centre.y - half.y) * sy,
+                 2 * half.x * sx, 2 * half.y * sy, sx);
 }
 
 }  // namespace cf

@@ -175,9 +175,22 @@ int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 // Sub-pixel steps per pixel of the triangle rasteriser's coordinates.
 constexpr int kSub = 16;
 
+// Rounded half away from zero, as std::lround does, but inline: lround is an out-of-line call
+// into the maths library, and the rasteriser rounds every vertex and every colour level. For
+// |v| below 2^24 (all that reaches here is clamped below it) the fraction v − trunc(v) is exact.
+// Not a number is 0.
+int64_t roundHalfAway(float v) {
+    if (v != v) return 0;
+    const auto whole = static_cast<int64_t>(v);  // towards zero
+    const float fraction = v - static_cast<float>(whole);
+    if (fraction >= 0.5f) return whole + 1;
+    if (fraction <= -0.5f) return whole - 1;
+    return whole;
+}
+
 int64_t toFixed(float v) {
     // Far beyond any screen, but inside the range whose products fit 64 bits.
-    return std::lround(std::clamp(v, -1.0e6f, 1.0e6f) * kSub);
+    return roundHalfAway(std::clamp(v, -1.0e6f, 1.0e6f) * kSub);
 }
 
 int texel(float t, int size) {
@@ -399,7 +412,9 @@ void SoftRaster::triangle(const TexturePixels& tex, SDL_BlendMode blend, const S
     const Plane cg = plane(a.color.g, b->color.g, c->color.g);
     const Plane cb = plane(a.color.b, b->color.b, c->color.b);
     const Plane ca = plane(a.color.a, b->color.a, c->color.a);
-    auto level = [](float f) { return static_cast<Uint8>(std::clamp(std::lround(f), 0L, 255L)); };
+    auto level = [](float f) {
+        return static_cast<Uint8>(roundHalfAway(std::clamp(f, 0.0f, 255.0f)));
+    };
 
     uint32_t* row = row_.data();
     for (int y = rowBegin; y <= rowEnd; ++y) {

@@ -13,10 +13,10 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/memory_resource.h"
 #include "platform/render/draw_batch.h"
 
 namespace cf {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Font lookup through fontconfig and a cache of opened sizes and rendered lines over SDL_ttf.
+// Font lookup (through fontconfig on desktop, font_lookup.cpp; the face the build packs in the
+// browser, font_lookup_web.cpp) and a cache of opened sizes and rendered lines over SDL_ttf.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -9,12 +10,12 @@
 #include <filesystem>
 #include <list>
 #include <map>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/memory_resource.h"
 #include "platform/ui/text_layout.h"
 
 namespace cf {

@@ -6,6 +6,7 @@
 #include "platform/components/click_target.h"
 #include "platform/core/engine.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/ui.h"
 
 namespace cf {
@@ -70,6 +71,9 @@ Behaviour* PointerRouter::hit(Vec2 screen) const {
         Behaviour* element = nullptr;
         if (auto* b = o.getComponent<Button>(); b && b->isActiveAndEnabled()) element = b;
         if (auto* f = o.getComponent<InputField>(); f && f->isActiveAndEnabled()) element = f;
+        if (auto* s = o.getComponent<Slider>(); s && s->isActiveAndEnabled() && s->interactable) {
+            element = s;
+        }
         if (!element) return;
         if (rectOf(o, reference).contains(screenToCanvas(screen, screenSize, reference))) {
             top = element;  // later in drawing order is on top
@@ -85,13 +89,37 @@ Behaviour* PointerRouter::hit(Vec2 screen) const {
     return top;
 }
 
+float PointerRouter::sliderShare(const Slider& slider, Vec2 screen) const {
+    Vec2 reference{720, 1280};
+    for (const GameObject* p = &slider.gameObject(); p; p = p->parent()) {
+        if (const Canvas* c = p->getComponent<Canvas>()) reference = c->referenceResolution;
+    }
+    const UiRect r = rectOf(slider.gameObject(), reference);
+    const Vec2 at = screenToCanvas(screen, engine_.screenSize(), reference);
+    return r.size.x > 0 ? (at.x - r.min.x) / r.size.x : 0;
+}
+
+ControlState PointerRouter::pollControls(uint64_t frame) {
+    ControlState c = inner_ ? inner_->pollControls(frame) : ControlState{};
+    focus_.step(c, wentDown_);
+    return c;
+}
+
 PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
     PointerState s = inner_ ? inner_->poll(frame, previous) : previous;
     if (!inner_) s.wentDown = s.released = false;
+    wentDown_ = s.wentDown;
     if (s.wentDown) {
         tracker_.down(s.position);
-        candidate_ = hit(s.position);
+        Behaviour* under = hit(s.position);
+        candidate_ = under;
         if (InputField* f = InputField::focused(); f && f != candidate_) f->endEdit();
+        if (auto* slider = dynamic_cast<Slider*>(under)) slider->beginDrag();
+    }
+    // A slider follows the finger from the press on, wherever it goes, until it is lifted.
+    if (Slider* slider = Slider::dragged(); slider && (s.held || s.released)) {
+        slider->dragTo(sliderShare(*slider, s.position));
+        if (s.released) Slider::endDrag();
     }
     if (s.held || s.released) tracker_.move(s.position);
     if (s.released) {
@@ -107,7 +135,9 @@ PointerState PointerRouter::poll(uint64_t frame, const PointerState& previous) {
             else if (auto* t = dynamic_cast<ClickTarget*>(under)) t->press();
         }
     }
-    g_pressed = s.held && !tracker_.dragging() ? candidate_ : nullptr;
+    // A dragged slider stays pressed: the touch is its own, not the scene's.
+    const bool pressing = s.held && (!tracker_.dragging() || Slider::dragged());
+    g_pressed = pressing ? candidate_ : nullptr;
     return s;
 }
 

@@ -364,9 +364,8 @@ TEST_F(MusicCache, LengthsMadeAheadForASilentRunMatchAndRenderNoMusic) {
 }
 
 TEST_F(MusicCache, ALibraryGoingMidRenderStopsAndKeepsNoHalfMadeClip) {
-    std::stop_source stop;
-    stop.request_stop();
-    EXPECT_THROW(renderMml("A t150 @1 l8 cdeg", 44100, stop.get_token()), RenderStopped);
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(renderMml("A t150 @1 l8 cdeg", 44100, &stop), RenderStopped);
 
     // A piece long enough that the library is usually gone while the worker is on it; whenever
     // the stop comes, what is left in the cache is whole.

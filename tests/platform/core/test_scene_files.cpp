@@ -160,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                   withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/)" +
                                 std::string(300, 'x') + R"("}})"),
                   {kTurret + "Gun.bullet: broken reference: no template \"shots/xxx"}},
+        // Names stay inside prefabs/: this one would read the scene itself as a template.
+        ErrorCase{"TemplateNameLeavingItsFolder",
+                  withComponent(R"({"type": "Gun", "bullet": {"prefab": "../scenes/Bad"}})"),
+                  {kTurret + "Gun.bullet", "bad template name \"../scenes/Bad\""}},
         ErrorCase{"MissingTemplate",
                   withComponent(R"({"type": "Gun", "bullet": {"prefab": "shots/none"}})"),
                   {kTurret + "Gun.bullet", "shots/none"}},

@@ -140,6 +140,9 @@ TEST(BreakLines, RunsWithoutOpportunitiesBreakBetweenCharacters) {
         // The greedy cut would start a line with ")" or end one with "(": cut one earlier.
         {"abcdefgh)ijk", 80, {"abcdefg", "h)ijk"}},
         {"abcdefg(hijk", 80, {"abcdefg", "(hijk"}},
+        // Nor with small kana ("っ", "ャ").
+        {"abcdefgっhijk", 70, {"abcdef", "gっhijk"}},
+        {"abcdefgャhijk", 70, {"abcdef", "gャhijk"}},
         // A run cut by characters starts on a fresh line even if its first chunk would fit.
         {"a cde((((fg", 60, {"a", "cde", "((((fg"}},
         {"see https://example.com/averyveryverylongpathname now",

@@ -11,6 +11,7 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/line_break_text.h"
 #include "platform/ui/pointer_router.h"
+#include "platform/ui/slider.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/ui/ui.h"
 
@@ -173,6 +174,35 @@ TEST_F(UiComponents, InputFieldKeepsDigitsOnlyWithinTheLimitAndReportsTheNumber)
     EXPECT_EQ(f->text, "ゃあ") << "the limit counts characters, not bytes";
     f->backspace();
     EXPECT_EQ(f->text, "ゃ");
+}
+
+// A press puts the value under the finger; it follows the finger beyond the edges (kept in
+// range) until the finger lifts; each change is heard once, with the value.
+TEST_F(UiComponents, SliderFollowsTheFingerFromThePressUntilItLifts) {
+    GameObject* o = engine->createObject("Slider", canvas);
+    o->transform.hasRect = true;
+    o->transform.rect = {{0, 0}, {0, 0}, {0.5f, 0.5f}, {360, 640}, {400, 60}};
+    GameObject* fill = engine->createObject("Fill", o);
+    fill->transform.hasRect = true;
+    fill->transform.rect = {{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0}};
+    auto* slider = o->addComponent<Slider>();
+    slider->fill = fill;
+    slider->value = 50;
+    slider->onValueChanged.push_back({counter, "Counter.hitWith", std::nullopt});
+    button("Beside", {360, 400});
+    script({{2, screenOf({260, 640}), true},   // a quarter across
+            {3, screenOf({259, 640}), true},   // still a quarter: no second report
+            {4, screenOf({900, 900}), true},   // far past the right edge, off the slider
+            {5, screenOf({460, 300}), false},  // lifted three quarters across
+            {7, screenOf({360, 900}), true},   // a later press elsewhere does not move it
+            {8, screenOf({360, 400}), false}});
+    frames(3);
+    EXPECT_EQ(slider->value, 25);
+    EXPECT_FLOAT_EQ(fill->transform.rect.anchorMax.x, 0.25f);
+    frames(6);
+    EXPECT_EQ(slider->value, 75);
+    EXPECT_EQ(Counter::calls, (std::vector<int>{25, 100, 75}));
+    EXPECT_EQ(Slider::dragged(), nullptr);
 }
 
 TEST_F(UiComponents, TrailSettingTimeToZeroWipesItsPoints) {
