@@ -55,12 +55,28 @@ void setSeconds(RunOptions& o, const std::string& text) {
     o.seconds = s;
 }
 
+// Ten thousand frames a second: a shorter frame time only divides the fixed step (0.02 s)
+// into more frames that do nothing, and far shorter ones make even one second's frame count
+// overflow.
+constexpr double kMinDt = 1e-4;
+// Beyond this the frame count would not fit its counter once rounded; no run is this long.
+constexpr double kMaxFrames = 1e15;
+
 void setDt(RunOptions& o, const std::string& text) {
     const double dt = parseNumber<double>("--dt", text);
-    if (!(dt > 0) || dt > 1 || !std::isfinite(dt)) {
-        throw UsageError("--dt must be above 0 and at most 1");
+    if (!(dt >= kMinDt) || dt > 1 || !std::isfinite(dt)) {
+        throw UsageError("--dt must be from 0.0001 to 1");
     }
     o.dt = dt;
+}
+
+// A frame count that a run can reach: 10^15 at most.
+uint64_t frameNumber(const char* flag, const std::string& text) {
+    const auto n = parseNumber<uint64_t>(flag, text);
+    if (static_cast<double>(n) > kMaxFrames) {
+        throw UsageError(std::string(flag) + ": more than 10^15 frames is too long a run");
+    }
+    return n;
 }
 
 void addSet(RunOptions& o, const std::string& kv) {
@@ -123,7 +139,7 @@ const Flag kFlags[] = {
     {"--view", "", "view mode before the scene opens",
      [](RunOptions& o, const std::string&) { o.view = true; }},
     {"--frames", "N", "how many frames to run (headless)",
-     [](RunOptions& o, const std::string& v) { o.frames = parseNumber<uint64_t>("--frames", v); }},
+     [](RunOptions& o, const std::string& v) { o.frames = frameNumber("--frames", v); }},
     {"--seconds", "S", "how long to run, in place of --frames (headless)", setSeconds},
     {"--dt", "S", "the frame time (headless; default 1/60)", setDt},
     {"--seed", "N", "random seed",
@@ -152,7 +168,7 @@ const Flag kFlags[] = {
      }},
     {"--at-frame", "N", "the frame --screenshot saves, in place of the last",
      [](RunOptions& o, const std::string& v) {
-         o.atFrame = parseNumber<uint64_t>("--at-frame", v);
+         o.atFrame = frameNumber("--at-frame", v);
          if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
      }},
     {"--draw-every-frame", "",
@@ -175,9 +191,7 @@ const Flag kFlags[] = {
      "frames)",
      setRenderer},
     {"--close-after", "N", "the window closes after N frames shown (start-up timing)",
-     [](RunOptions& o, const std::string& v) {
-         o.closeAfter = parseNumber<uint64_t>("--close-after", v);
-     }},
+     [](RunOptions& o, const std::string& v) { o.closeAfter = frameNumber("--close-after", v); }},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -190,8 +204,7 @@ const Flag* findFlag(std::string_view name) {
 // The rules between flags, once every flag has been read.
 void checkTogether(RunOptions& o) {
     if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
-    // Beyond this the frame count would not even fit its counter.
-    if (o.seconds && *o.seconds / o.dt > 1e15) {
+    if (o.seconds && *o.seconds / o.dt > kMaxFrames) {
         throw UsageError("--seconds: more than 10^15 frames at --dt " + std::to_string(o.dt) +
                          " is too long a run");
     }
