@@ -130,6 +130,7 @@ private:
                 d.number = [member](const Behaviour& b) {
                     return static_cast<double>(static_cast<const T&>(b).*member);
                 };
+                d.integer = std::is_same_v<V, int>;
             }
             d.copy = [member](Behaviour& dst, const Behaviour& src, const CopyContext& ctx) {
                 FieldTraits<V>::copy(static_cast<T&>(dst).*member,

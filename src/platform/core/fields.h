@@ -328,6 +328,7 @@ struct FieldDesc {
     bool loadable = true;  // false: a working field, dumped but never read from data or copied
     // Loadable int and float fields: the value as a double, and the range it may take.
     std::function<double(const Behaviour&)> number;
+    bool integer = false;  // an int field: only whole numbers load
     Bounds bounds = kAnyNumber;
     std::function<void(Behaviour&, const Json&, LoadContext&)> load;
     std::function<Json(const Behaviour&)> save;
