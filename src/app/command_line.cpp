@@ -18,7 +18,7 @@ N parseNumber(const std::string& flag, const std::string& text) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc() || ptr != end || text.empty()) {
-        throw UsageError(flag + ": \"" + text + "\" is not a valid number");
+        throw UsageError(flag + ": " + quote(text) + " is not a valid number");
     }
     return value;
 }
@@ -27,7 +27,7 @@ N parseNumber(const std::string& flag, const std::string& text) {
 std::filesystem::path inputFile(const std::string& flag, const std::string& text) {
     std::error_code ec;
     if (std::filesystem::is_directory(text, ec)) {
-        throw UsageError(flag + ": \"" + text + "\" is a folder, not a file");
+        throw UsageError(flag + ": " + quote(text) + " is a folder, not a file");
     }
     return text;
 }
@@ -35,7 +35,7 @@ std::filesystem::path inputFile(const std::string& flag, const std::string& text
 void setScene(RunOptions& o, const std::string& name) {
     if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
         name.find("..") != std::string::npos) {
-        throw UsageError("--scene: \"" + name + "\" is not a scene name");
+        throw UsageError("--scene: " + quote(name) + " is not a scene name");
     }
     o.scene = name;
 }
@@ -82,7 +82,7 @@ uint64_t frameNumber(const char* flag, const std::string& text) {
 void addSet(RunOptions& o, const std::string& kv) {
     const size_t eq = kv.find('=');
     if (eq == std::string::npos || eq == 0) {
-        throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
+        throw UsageError("--set: " + quote(kv) + " is not KEY=VALUE");
     }
     const std::string key = kv.substr(0, eq);
     if (!isValidUtf8(key)) throw UsageError("--set: the key is not UTF-8");
@@ -110,7 +110,7 @@ void setReplay(RunOptions& o, const std::string& file, bool verify) {
 
 void setRenderer(RunOptions& o, const std::string& name) {
     if (name != "auto" && name != "accelerated" && name != "software") {
-        throw UsageError("--renderer: \"" + name + "\" is none of auto, accelerated, software");
+        throw UsageError("--renderer: " + quote(name) + " is none of auto, accelerated, software");
     }
     o.renderer = name;
 }
@@ -278,7 +278,7 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         const Flag* flag = findFlag(name);
-        if (!flag) throw UsageError("unknown flag \"" + name + "\"");
+        if (!flag) throw UsageError("unknown flag " + quote(name));
         if (flag->value.empty()) {
             flag->set(o, {});
             continue;

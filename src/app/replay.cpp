@@ -106,7 +106,7 @@ public:
             r = std::from_chars(w.data(), w.data() + w.size(), value, base);
         }
         if (r.ec != std::errc() || r.ptr != w.data() + w.size() || w.empty()) {
-            fail("\"" + w + "\" is not a valid number");
+            fail(quote(w) + " is not a valid number");
         }
         return value;
     }
@@ -506,13 +506,13 @@ void prepareReplay(Engine& engine, const Replay& replay) {
     Random::seedAll(replay.seed);
     for (const auto& [name, value] : replay.globals) {
         const GlobalRegistry::Global* g = GlobalRegistry::instance().find(name);
-        if (!g) throw ReplayError("this build has no variable \"" + name + "\" the replay sets");
+        if (!g) throw ReplayError("this build has no variable " + quote(name) + " the replay sets");
         Json j = Json::parse(value, nullptr, false);
-        if (j.is_discarded()) throw ReplayError("the value of \"" + name + "\" is damaged");
+        if (j.is_discarded()) throw ReplayError("the value of " + quote(name) + " is damaged");
         try {
             g->set(j);
         } catch (const FieldError& e) {
-            throw ReplayError("the value of \"" + name + "\": " + e.what());
+            throw ReplayError("the value of " + quote(name) + ": " + e.what());
         }
     }
     if (replay.scene == "SampleScene" || replay.scene == "ViewModeStage") {

@@ -228,8 +228,8 @@ bool BulletPool::atCeiling(int arrayNumber) {
     if (!kind.full) {
         kind.full = true;
         Log::warning("bullet pool: kind " + std::to_string(arrayNumber) + " of " +
-                     cf::quoted(std::string_view(gameObject().name)) + " holds " +
-                     std::to_string(kMaxCopies) + " copies, its ceiling; it makes no more");
+                     quote(gameObject().name) + " holds " + std::to_string(kMaxCopies) +
+                     " copies, its ceiling; it makes no more");
     }
     return true;
 }

@@ -51,9 +51,8 @@ GameObject* EffectPool::GetObject(const Vec3& posi) {
     if (poolEffectList.size() >= kMaxCopies) {
         if (!full_) {
             full_ = true;
-            Log::warning("effect pool: " + cf::quoted(std::string_view(gameObject().name)) +
-                         " holds " + std::to_string(kMaxCopies) +
-                         " copies, its ceiling; it makes no more");
+            Log::warning("effect pool: " + quote(gameObject().name) + " holds " +
+                         std::to_string(kMaxCopies) + " copies, its ceiling; it makes no more");
         }
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include "platform/base/random.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/engine.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -113,10 +114,10 @@ void ExponentialDnmkParent::validate(Validator& v) const {
         return;
     }
     if (!bullet->getComponent<ExponentialBullet>()) {
-        v.error("bullet", "\"" + bullet->name + "\" has no ExponentialBullet");
+        v.error("bullet", quote(bullet->name) + " has no ExponentialBullet");
     }
     if (!bullet->getComponent<Enemy>()) {
-        v.error("bullet", "\"" + bullet->name + "\" has no Enemy to run its division");
+        v.error("bullet", quote(bullet->name) + " has no Enemy to run its division");
     }
 }
 
@@ -156,7 +157,7 @@ void RoadEmitter::validate(Validator& v) const {
     if (!road) {
         v.error("road", "needs a road template");
     } else if (!road->getComponent<RoadCreater>()) {
-        v.error("road", "\"" + road->name + "\" has no RoadCreater");
+        v.error("road", quote(road->name) + " has no RoadCreater");
     }
     if (!getComponent<BulletPool>()) v.error("BP", "needs a BulletPool on the same object");
 }

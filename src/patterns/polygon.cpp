@@ -7,6 +7,7 @@
 #include "bullets/laser.h"
 #include "patterns/polygon_curve.h"
 #include "platform/base/random.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -95,7 +96,7 @@ void seisankakukeiDnmk::validate(Validator& v) const {
     if (!laser) {
         v.error("laser", "needs a laser template");
     } else if (!laser->getComponent<LaserMove>()) {
-        v.error("laser", "\"" + laser->name + "\" has no LaserMove");
+        v.error("laser", quote(laser->name) + " has no LaserMove");
     }
     pattern::needDelay(v, "shotDelay", shotDelay);
     pattern::needDelay(v, "shotBlank", shotBlank);

@@ -10,6 +10,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -131,9 +132,9 @@ void SinAim::validate(Validator& v) const {
     if (!bullet) return;
     const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
     if (!wave) {
-        v.error("bullet", "\"" + bullet->name + "\" has no SinAimBullet to bend the row");
+        v.error("bullet", quote(bullet->name) + " has no SinAimBullet to bend the row");
     } else if (wave->isVertical != isVertical) {
-        v.error("bullet", "\"" + bullet->name + "\" has SinAimBullet.isVertical " +
+        v.error("bullet", quote(bullet->name) + " has SinAimBullet.isVertical " +
                               (wave->isVertical ? "true" : "false") +
                               ", which must match this sweep's isVertical");
     }

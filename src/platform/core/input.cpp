@@ -10,6 +10,7 @@
 #include "platform/base/files.h"
 #include "platform/core/fields.h"
 #include "platform/core/json_text.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -111,7 +112,7 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
             continue;
         }
         for (const char* key : {"x", "y", "down"}) {
-            if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
+            if (!j.contains(key)) throw std::runtime_error(where() + "missing " + quote(key));
         }
         Vec2 position;
         try {

@@ -124,13 +124,15 @@ TEST(Quoted, DataCannotDriveOrFloodTheTerminal) {
         {"Stage 1", 120, "\"Stage 1\""},
         {"\x1b[2Jgone", 120, "\"\\x1b[2Jgone\""},
         {"a\"b\\c\nd", 120, "\"a\\\"b\\\\c\\x0ad\""},
-        {"\xc2\x9b" "31m", 120, "\"\\u009b31m\""},  // a C1 control, as UTF-8
+        {"\xc2\x9b"
+         "31m",
+         120, "\"\\u009b31m\""},  // a C1 control, as UTF-8
         {"\xff\xfe", 120, "\"\\xff\\xfe\""},
         {"ステージ", 120, "\"ステージ\""},
-        {std::string(5000, 'x'), 8, "\"xxxxxxxx\"\u2026 (5000 bytes)"},
-        {"ステージ", 7, "\"ステ\"\u2026 (12 bytes)"},  // cut between characters, not inside one
+        {std::string(5000, 'x'), 8, "\"xxxxxxxx\u2026\""},
+        {"ステージ", 7, "\"ステ\u2026\""},  // cut between characters, not inside one
     };
-    for (const auto& c : cases) EXPECT_EQ(quoted(c.text, c.limit), c.shown) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(quote(c.text, c.limit), c.shown) << c.text;
 }
 
 }  // namespace
