@@ -75,8 +75,8 @@ TEST_F(DataFolder, EveryReplayCommandLeavesThePlayersStoreByteForByte) {
     } cases[] = {
         {"--verify-replay " + replay.string() + " --data-dir " + folder.string(), ""},
         {"--headless --replay " + replay.string() + " --data-dir " + folder.string(), ""},
-        {"--headless --replay " + replay.string() + " --data-dir " + folder.string() +
-             " --dump " + (dir_ / "d.json").string(),
+        {"--headless --replay " + replay.string() + " --data-dir " + folder.string() + " --dump " +
+             (dir_ / "d.json").string(),
          ""},
         {"--verify-replay " + replay.string(), xdg},
         {"--headless --replay " + replay.string(), xdg},
@@ -111,8 +111,7 @@ TEST_F(DataFolder, ASecondGameOnTheFolderIsRefusedAndAKilledOneHoldsNothing) {
     const std::string d = " --data-dir " + folder.string();
     cf::testing::RunResult r = bare("--headless --frames 1 --set ClearedStage=3" + d);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("Curvefire is already running with this data folder"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("Curvefire is already running with this data folder"), std::string::npos)
         << r.err;
     EXPECT_EQ(fileText(folder / "store.txt").find("ClearedStage"), std::string::npos)
         << "the refused game saved";
@@ -142,8 +141,7 @@ TEST_F(DataFolder, OutputsAreWholeOrTheRunFailsNamingTheFile) {
     for (const Case& c : cases) {
         // Into a folder that is not there.
         const fs::path missing = dir_ / "no" / "such" / "out";
-        cf::testing::RunResult r =
-            run(tutorial + c.flag + " " + missing.string() + c.extra);
+        cf::testing::RunResult r = run(tutorial + c.flag + " " + missing.string() + c.extra);
         EXPECT_EQ(r.code, 1) << c.flag << "\n" << r.err;
         EXPECT_NE(r.err.find(missing.string()), std::string::npos) << c.flag << ": " << r.err;
 
@@ -154,8 +152,7 @@ TEST_F(DataFolder, OutputsAreWholeOrTheRunFailsNamingTheFile) {
                                     std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
                                     CURVEFIRE_BINARY + " --headless --data-dir " +
                                     (dir_ / "data").string() + " " + tutorial + c.flag + " " +
-                                    file.string() + c.extra + "\" 2>" +
-                                    (dir_ / "err.txt").string();
+                                    file.string() + c.extra + "\" 2>" + (dir_ / "err.txt").string();
         const int status = std::system(limited.c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.flag << "\n" << fileText(dir_ / "err.txt");
         EXPECT_NE(fileText(dir_ / "err.txt").find(file.string()), std::string::npos) << c.flag;

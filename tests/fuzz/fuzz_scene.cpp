@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     const fuzz::fs::path sceneFile =
         asScene ? w.base / "input.json" : w.assets / "scenes/SampleScene.json";
     if (asScene) fuzz::writeAll(w.base / "input.json", input);
-    fuzz::writeAll(w.assets / fuzz::kStageTemplate, asScene ? std::string_view(w.shippedStage) : input);
+    fuzz::writeAll(w.assets / fuzz::kStageTemplate,
+                   asScene ? std::string_view(w.shippedStage) : input);
     fuzz::play(w, sceneFile);
     return 0;
 }

@@ -30,7 +30,8 @@ struct Slot {
 void collect(Json& j, std::vector<Slot>& slots) {
     if (j.is_object()) {
         if (j.contains("type") && j["type"].is_string()) {
-            if (const cf::TypeInfo* t = cf::TypeRegistry::instance().find(j["type"].get<std::string>())) {
+            if (const cf::TypeInfo* t =
+                    cf::TypeRegistry::instance().find(j["type"].get<std::string>())) {
                 for (const cf::FieldDesc& f : t->fields) {
                     if (f.number) slots.push_back({&j, &f});
                 }
@@ -44,9 +45,22 @@ void collect(Json& j, std::vector<Slot>& slots) {
 
 double valueFor(const cf::Bounds& b, uint8_t kind, const uint8_t* raw) {
     const double span = b.max - b.min;
-    const double edges[] = {b.min, b.max, b.min - 1, b.max + 1, b.min - span * 1e-6,
-                            b.max + span * 1e-6, std::nextafter(b.max, HUGE_VAL), 0, -1, 1,
-                            1e-4, 1e6, INT_MAX, -double{INT_MAX} - 1, 1e30, FLT_MAX};
+    const double edges[] = {b.min,
+                            b.max,
+                            b.min - 1,
+                            b.max + 1,
+                            b.min - span * 1e-6,
+                            b.max + span * 1e-6,
+                            std::nextafter(b.max, HUGE_VAL),
+                            0,
+                            -1,
+                            1,
+                            1e-4,
+                            1e6,
+                            INT_MAX,
+                            -double{INT_MAX} - 1,
+                            1e30,
+                            FLT_MAX};
     constexpr size_t kEdges = sizeof edges / sizeof edges[0];
     if (kind < kEdges) return edges[kind];
     double any = 0;
@@ -61,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     static const std::vector<std::string> stages = [] {
         std::vector<std::string> texts;
         std::vector<fuzz::fs::path> files;
-        for (const auto& e : fuzz::fs::directory_iterator(fuzz::fs::path(CURVEFIRE_ASSET_DIR) /
-                                                          "prefabs/stages")) {
+        for (const auto& e :
+             fuzz::fs::directory_iterator(fuzz::fs::path(CURVEFIRE_ASSET_DIR) / "prefabs/stages")) {
             if (e.path().extension() == ".json") files.push_back(e.path());
         }
         std::sort(files.begin(), files.end());

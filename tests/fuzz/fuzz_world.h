@@ -96,7 +96,6 @@ struct World {
     }
 };
 
-
 // Opens `sceneFile` with every check and plays two seconds, drawn now and then. A refused file
 // (DataError, FieldError) is a right answer; anything else escapes.
 inline void play(World& w, const fs::path& sceneFile) {
