@@ -17,7 +17,6 @@ void checkBounds(const std::vector<FieldDesc>& fields, const Behaviour& b, Valid
         if (value >= f.bounds.min && value <= f.bounds.max) continue;
         v.error(f.name, "must lie in " + boundText(f.bounds.min) + " to " +
                             boundText(f.bounds.max) + ", not " + boundText(value));
-        return;
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace cf {
 
-// Each numeric field of `b` against its Bounds: a problem naming the first one outside them.
+// Each numeric field of `b` against its Bounds: a problem naming each one outside them.
 void checkBounds(const std::vector<FieldDesc>& fields, const Behaviour& b, Validator& v);
 // "1e+06" and "0.0001" as a reader writes them.
 std::string boundText(double value);
