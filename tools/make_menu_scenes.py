@@ -68,9 +68,14 @@ def formula_texts(language):
             for stage, parts in enumerate(per_stage(read_table("formulas", language)))]
 
 
+# The left column starts under the stage select's way back to the title.
+COLUMN_TOP = 112
+
+
 def top_left(y, h, w=280):
     """A box of the left column under the top edge, clear of the path's middle."""
-    return {"anchor": [0.5, 1], "position": [-350 + w / 2, -y - h / 2], "size": [w, h]}
+    return {"anchor": [0.5, 1], "position": [-350 + w / 2, -COLUMN_TOP - y - h / 2],
+            "size": [w, h]}
 
 
 # The left column's boxes: framed, so that the path's items are seen to go under them.
@@ -251,6 +256,8 @@ STEP = 0.9
 FIRST_Y = -3.9
 # The stage select's panels that the path runs under; its items fade there.
 OVER_PATH = ("FormulaArea", "HintBox", "Coefficients")
+# What slides out of the path's way while it is dragged: the panels and their captions.
+FOLDING = OVER_PATH + ("CoefficientCaption",)
 AMPLITUDE = 1.5
 
 
@@ -268,7 +275,7 @@ def stage_item(k):
              "onClick": [{"object": path, "call": "StageChange.Select"}]},
             {"type": "UnderPanels", "panels": [{"object": f"Canvas/{p}"} for p in OVER_PATH]},
         ],
-        "children": [{"name": "Number", "position": [0, -0.2],
+        "children": [{"name": "Number", "position": [0, 0.04],
                       "components": [{"type": "StageNumber", "spacing": 0.2}],
                       "children": [{"name": "Tens", "components": [dict(digit)]},
                                    {"name": "Ones", "components": [dict(digit)]}]}],
@@ -285,6 +292,10 @@ def stage_select():
                         flags=["isViewMode"], before=[leave], x=240, size=(220, 100))
     for b in (start, view):
         b["rect"]["anchor"] = [0.5, 0]
+    # Back to the title (its language, settings and saved data), by tap or by Escape.
+    title = scene_button("Canvas/TitleButton", "Title", 0, "StartMenu", "タイトルへ",
+                         before=[leave], size=(230, 96), font=34, extra=[{"type": "BackKey"}])
+    title["rect"] = {"anchor": [0.5, 1], "position": [-350 + 115, -10 - 48], "size": [230, 96]}
     switch = button("HardSwitch", "Normal mode", 0, size=(250, 96), font=34,
                     on_click=[{"object": "Canvas/HardSwitch", "call": "SwitchButtonSC.OnClick"}],
                     extra=[{"type": "SwitchButtonSC"}])
@@ -296,9 +307,13 @@ def stage_select():
     ok = button("OkButton", "OK", -250, size=(300, 110), on_click=[
         {"object": guide, "call": "stageSelectTutorials.Onclick"},
         {"object": guide, "call": "ActiveSwitch.Hide"}])
+    fold = {"type": "PanelFold",
+            "panels": [{"object": f"Canvas/{p}"} for p in FOLDING],
+            "plot": {"object": "Main Camera/CurvePlot"}, "view": {"object": "Main Camera"}}
     return {"name": "StageSelect", "objects": [
         dict(camera(-1.3, [{"type": "CameraMove"}] + screen_effect()),
              children=[star_field(), curve_plot()]),
+        {"name": "PanelFold", "components": [fold]},
         # The interval advert's place in the flow: here, never over live play.
         {"name": "IntervalAd", "components": [{"type": "IntervalVideoAd"}]},
         # Ends the selection signal two frames after a tap; it makes no enemy here.
@@ -323,7 +338,7 @@ def stage_select():
              "components": [{"type": "Text", "text": "", "fontSize": 26,
                              "color": [1, 0.86, 0.45, 1]},
                             {"type": "StageRecordText"}]},
-            start, view, switch, banner(),
+            start, view, switch, title, banner(),
             # Right, under the curve plot and clear of the path.
             mute_button("Canvas/Sound", {"anchor": [1, 1], "position": [-70, -420],
                                          "size": [110, 96]}),

@@ -139,6 +139,10 @@ def pause_panel(scene, tutorial):
                             "color": [0, 0, 0, 0.7]}],
             "children": [
                 text("Caption", "Paused", "ポーズ", centred(0, 260, 640, 140), 80),
+                # The keys, for a player at a keyboard or with a controller.
+                text("Keys", "Arrows or WASD: move · Shift: slowly\nEsc: resume · R: retry",
+                     "矢印キー・WASD で移動、Shift でゆっくり\nEsc で再開・R でリトライ",
+                     centred(0, -365, 660, 90), 28, color=[0.62, 0.72, 0.92, 1]),
             ] + buttons}
 
 
@@ -171,7 +175,11 @@ def hud(tutorial):
             {"name": "HardFrame", "active": False,
              "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
              "components": [{"type": "Image", "sprite": {"sprite": "frame_hard"}}]},
-            # Under the countdown's bar: the label on the left, the marks on the right.
+            # Under the countdown's bar: the label on the left, the marks on the right, on a dark
+            # band so that bright bullets passing beneath never wash them out.
+            {"name": "Band", "rect": centred(0, -200, 720, 50, anchor=(0.5, 1)),
+             "components": [{"type": "Image", "sprite": {"sprite": "panel"},
+                             "color": [0.01, 0.015, 0.05, 0.72]}]},
             {"name": "Label", "rect": centred(200, -200, 340, 40, anchor=(0, 1)),
              "components": [{"type": "Text", "text": "", "fontSize": 28,
                              "color": [0.85, 0.9, 1, 0.95], "alignment": "middleLeft"}]},
@@ -220,10 +228,13 @@ def stage_scene(name, enemies, tutorial=False):
             {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
              "components": [{"type": "Camera", "orthographicSize": 5}] + screen_effect(),
              "children": [star_field()]},
+            # The ship is drawn above every bullet (they are drawn at 15 to 30), so that its
+            # body never vanishes in a dense stage.
             {"name": "Ship", "tag": "Player", "position": [0, -3],
              "components": [
-                 {"type": "SpriteRenderer", "sprite": {"sprite": "ship"}, "sortingOrder": 10},
+                 {"type": "SpriteRenderer", "sprite": {"sprite": "ship"}, "sortingOrder": 50},
                  {"type": "Player"},
+                 {"type": "HitFeedback", "flash": {"object": "Canvas/HitFlash"}},
              ],
              # Child 0 is the hit effect. It is active while the stage loads so that the hit
              # reaction can make its particles; the reaction then switches it off until a hit.
@@ -265,6 +276,10 @@ def stage_scene(name, enemies, tutorial=False):
                      {"type": "Image", "color": [1, 1, 1, 0.8]},
                      {"type": "TimerBar", "timerObj": {"object": "Canvas/Countdown"}},
                  ]},
+                # The screen's flash at a hit, over the field and under the stage's own display.
+                {"name": "HitFlash",
+                 "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+                 "components": [{"type": "Image", "color": [1, 0.92, 0.95, 0]}]},
             ] + ([tutorial_captions()] if tutorial else []) + [
                 hud(tutorial),
                 clear_view(name, tutorial),

@@ -190,6 +190,20 @@ const Flag kFlags[] = {
      "the window's drawing path (default auto: the cheaper of the two, timed on the first "
      "frames)",
      setRenderer},
+    {"--window-size", "WxH",
+     "the window's size in pixels, ignoring the remembered one and the display's (tests)",
+     [](RunOptions& o, const std::string& v) {
+         const size_t x = v.find('x');
+         if (x == std::string::npos) {
+             throw UsageError("--window-size: \"" + v + "\" is not WIDTHxHEIGHT");
+         }
+         const int w = parseNumber<int>("--window-size", v.substr(0, x));
+         const int h = parseNumber<int>("--window-size", v.substr(x + 1));
+         if (w < 64 || h < 64 || w > 16384 || h > 16384) {
+             throw UsageError("--window-size: each side runs from 64 to 16384 pixels");
+         }
+         o.windowSize = {{w, h}};
+     }},
     {"--close-after", "N", "the window closes after N frames shown (start-up timing)",
      [](RunOptions& o, const std::string& v) { o.closeAfter = frameNumber("--close-after", v); }},
 };

@@ -44,6 +44,7 @@ struct RunOptions {
     bool version = false;
     std::string renderer = "auto";       // the window's drawing path: auto, accelerated, software
     std::optional<uint64_t> closeAfter;  // the window closes after this many presented frames
+    std::optional<std::pair<int, int>> windowSize;  // width, height: a fixed window (tests)
 
     // Frames to run: --frames, or --seconds at --dt, or one second.
     uint64_t frameCount() const;

@@ -37,6 +37,7 @@
 #include "platform/core/type_registry.h"
 #include "stage/cover.h"
 #include "stage/enemy.h"
+#include "stage/hit_feedback.h"
 #include "stage/hit_reaction.h"
 #include "stage/pause_panel.h"
 #include "stage/player.h"
@@ -110,6 +111,7 @@ void registerAllTypes() {
     r.add<EffectMove>("EffectMove");
     r.add<TailContro>("TailContro");
     r.add<EffectEmitter>("EffectEmitter");
+    r.add<HitFeedback>("HitFeedback");
     // What the stage shows of itself, and its pause.
     r.add<StageHud>("StageHud");
     r.add<StageRecord>("StageRecord");
@@ -135,6 +137,8 @@ void registerAllTypes() {
     r.add<StageChange>("StageChange");
     r.add<StageNumber>("StageNumber");
     r.add<StageMarker>("StageMarker");
+    // Before the badges measure what covers them, the panels are where this frame has them.
+    r.add<PanelFold>("PanelFold");
     r.add<UnderPanels>("UnderPanels");
     r.add<CameraMove>("CameraMove");
     r.add<StageSelectText>("StageSelectText");

@@ -23,6 +23,7 @@
 #include "platform/render/atlas_cache.h"
 #include "stage/game_state.h"
 #include "platform/base/utf8.h"
+#include "stage/progress.h"
 
 namespace cf {
 
@@ -134,6 +135,9 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
         throw UsageError("--set: the store in " + s->dataDir.string() +
                          " could not be saved (the log says why)");
     }
+    // Before any text is shown, whichever scene opens first: every text then reads the stored
+    // choice (asking the system each time would also take the heap in the frame a panel opens).
+    progress::decideLanguage(*s->store);
     Random::seedAll(options.seed);
 
     if (options.stage) setGlobal("enemyNumber", *options.stage, "--stage");

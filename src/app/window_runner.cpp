@@ -24,11 +24,13 @@
 #include "app/replay.h"
 #include "app/run_stats.h"
 #include "app/startup.h"
+#include "app/window_placement.h"
 #include "app/window_renderer.h"
 #include "app/window_stats.h"
 #include "platform/base/file_writer.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/window_mode.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
@@ -41,8 +43,6 @@
 namespace cf {
 
 namespace {
-
-constexpr int kWidth = 500, kHeight = 888;
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -89,6 +89,14 @@ bool isQuitKey(const SDL_Event& e) {
            (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
 }
 
+// F11, or Alt+Enter as many games have it.
+bool isFullscreenKey(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+    const SDL_Keycode k = e.key.keysym.sym;
+    return k == SDLK_F11 ||
+           ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0);
+}
+
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
@@ -110,18 +118,57 @@ bool invisibleDriverChosen() {
 // A window that may get SDL's accelerated renderer is made for OpenGL from the start: SDL would
 // otherwise make it again when that renderer is first opened, under a new id, and whoever holds
 // the old one (a window manager, a test's xdotool) loses it.
-void openWindow(Window& w, bool mayAccelerate) {
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+void openWindow(Window& w, bool mayAccelerate, const WindowPlacement& at) {
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (at.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     auto open = [&](Uint32 extra) {
-        return SDL_CreateWindow("Curvefire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                kHeight, flags | extra);
+        return SDL_CreateWindow("Curvefire", at.content.x, at.content.y, at.content.w, at.content.h,
+                                flags | extra);
     };
     if (mayAccelerate) w.window = open(SDL_WINDOW_OPENGL);
     if (!w.window) w.window = open(0);
     if (!w.window) {
         throw std::runtime_error(std::string("the window cannot be opened: ") + SDL_GetError());
     }
-    SDL_SetWindowMinimumSize(w.window, kWidth / 4, kHeight / 4);
+    SDL_SetWindowMinimumSize(w.window, kSmallestW, kSmallestH);
+}
+
+// What a window manager's frame usually takes before the window is there to ask (a title bar
+// and thin borders); the real frame is checked once the window is shown.
+constexpr Frame kFrameGuess{40, 4, 4, 4};
+
+Area usableBounds(int display) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return {};
+    return {r.x, r.y, r.w, r.h};
+}
+
+// The remembered place while it still fits a display, else the largest window that fits the
+// first display, else (no usable bounds) the picture's own size wherever the system puts it.
+WindowPlacement choosePlacement(const RunOptions& options, const std::filesystem::path& file) {
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    WindowPlacement p;
+    if (options.windowSize) {
+        p.content = {centred, centred, options.windowSize->first, options.windowSize->second};
+        return p;
+    }
+    std::optional<WindowPlacement> kept = readPlacement(file);
+    if (kept) {
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            if (stillFits(*kept, usableBounds(d), kFrameGuess)) return *kept;
+        }
+        Log::info("window: the remembered place is off every display; fitted to the display");
+        p.fullscreen = kept->fullscreen;  // the choice of fullscreen still holds
+    }
+    const Area usable = usableBounds(0);
+    if (usable.w == 0) {
+        Log::warning("window: the display reports no usable area; opening at " +
+                     std::to_string(kPictureW) + " x " + std::to_string(kPictureH));
+        p.content = {centred, centred, kPictureW, kPictureH};
+        return p;
+    }
+    p.content = fitWindow(usable, kFrameGuess);
+    return p;
 }
 
 // The first path: the one asked for, else software, to be timed against the accelerated one.
@@ -267,7 +314,7 @@ private:
 // Everything a window run holds, in the order it is made (and so unmade in reverse): the store
 // and engine first, the window and its renderer, the input that feeds the engine, the scene's
 // drawing, then the clocks and statistics of the loop.
-class WindowRun::Parts {
+class WindowRun::Parts final : public WindowMode {
 public:
     Parts(const RunOptions& options, WindowDrive drive)
         : options_(options), run_(options), driveFrames_(drive.frames) {
@@ -281,7 +328,11 @@ public:
         memory_.emplace(atlasCache_.empty() ? atlasCache_ : atlasCache_ / "drawing-path.json",
                         DrawingPathMemory::machineKey());
         const std::string wanted = wantedPath();
-        openWindow(window_, wanted != "software");
+        placementFile_ = session_->dataDir / "window.json";
+        rememberPlacement_ = !replay_ && !options_.windowSize;
+        placement_ = choosePlacement(options_, placementFile_);
+        openWindow(window_, wanted != "software", placement_);
+        provideWindowMode(this);
         renderer_.emplace(window_.window);
         openRenderer(*renderer_, wanted);
         logRenderer(*renderer_);
@@ -326,7 +377,27 @@ public:
         return true;
     }
 
+    ~Parts() override { provideWindowMode(nullptr); }
+
+    // F11, Alt+Enter and the settings: the desktop's own size, the picture letterboxed in it.
+    bool setFullscreen(bool on) override {
+        if (on == fullscreen()) return true;
+        if (SDL_SetWindowFullscreen(window_.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Log::warning(std::string("window: fullscreen could not be changed (") + SDL_GetError() +
+                         ")");
+            return false;
+        }
+        placement_.fullscreen = on;
+        layout();
+        return true;
+    }
+    bool fullscreen() const override {
+        return (SDL_GetWindowFlags(window_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
     int finish() {
+        if (rememberPlacement_) writePlacement(placementFile_, placement_);
         engine().setRenderHook(nullptr);
         engine().setSceneEnteringHook(nullptr);
         engine().removeSceneLoadedListener(prepareTexts_);
@@ -428,6 +499,7 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || isQuitKey(e)) running = false;
+            if (isFullscreenKey(e)) setFullscreen(!fullscreen());
             if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
             // Escape ends an edit before it pauses.
             if (!typeInto(e)) pointer_->handle(e);
@@ -441,6 +513,10 @@ private:
                 layout();
                 resizedAt_ = engine().realtimeSinceStartup();
                 trial_.interrupted();
+                notePlacement();
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                notePlacement();
                 break;
             case SDL_WINDOWEVENT_HIDDEN:
             case SDL_WINDOWEVENT_MINIMIZED:
@@ -453,10 +529,41 @@ private:
             case SDL_WINDOWEVENT_EXPOSED:
                 if (away_) pacer_.restart();  // no catching up on the time away
                 away_ = false;
+                keepOnScreen();
                 break;
             default:
                 break;
         }
+    }
+
+    // The windowed place as the player leaves it (fullscreen keeps the place it came from).
+    void notePlacement() {
+        if (fullscreen()) return;
+        Area& a = placement_.content;
+        SDL_GetWindowPosition(window_.window, &a.x, &a.y);
+        SDL_GetWindowSize(window_.window, &a.w, &a.h);
+    }
+
+    // Once shown, the window manager's real frame is known: a window that with it would stand
+    // past the usable area (a title bar above the screen's top) is fitted again.
+    void keepOnScreen() {
+        if (framed_ || fullscreen() || options_.windowSize) return;
+        framed_ = true;
+        Frame f;
+        if (SDL_GetWindowBordersSize(window_.window, &f.top, &f.left, &f.bottom, &f.right) != 0) {
+            return;  // no frame to measure (no window manager)
+        }
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_.window));
+        const Area usable = usableBounds(display);
+        notePlacement();
+        placement_.frame = f;
+        if (usable.w == 0 || stillFits(placement_, usable, f)) return;
+        placement_.content = fitWindow(usable, f);
+        SDL_SetWindowSize(window_.window, placement_.content.w, placement_.content.h);
+        SDL_SetWindowPosition(window_.window, placement_.content.x, placement_.content.y);
+        Log::info("window: fitted to the display with its frame, " +
+                  std::to_string(placement_.content.w) + " x " +
+                  std::to_string(placement_.content.h));
     }
 
     // What waits for a quiet moment: the pictures re-rasterised for a new size once the resize
@@ -563,6 +670,10 @@ private:
     std::filesystem::path artDir_, atlasCache_;
     std::optional<DrawingPathMemory> memory_;
     Window window_;
+    std::filesystem::path placementFile_;
+    WindowPlacement placement_;  // the windowed place, kept while fullscreen
+    bool rememberPlacement_ = false;
+    bool framed_ = false;  // the frame has been measured once the window was shown
     std::optional<WindowRenderer> renderer_;
     DrawingPathTrial trial_;
     bool trying_ = false;

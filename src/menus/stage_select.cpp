@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "menus/stored.h"
 #include "platform/base/placeholders.h"
@@ -14,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/core/refs.h"
+#include "platform/core/time.h"
 #include "platform/core/type_registry.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_layout.h"
@@ -274,7 +276,9 @@ void CameraMove::CameraControl() {
     }
     // A press carried over from the scene before has no start to follow from.
     if (p.held && dragging) {
-        const float y = std::clamp(cameraPos.y + (mousePos.y - viewport.y) * yRange, -2.0f, 13.3f);
+        const float y =
+            std::clamp(cameraPos.y + (mousePos.y - viewport.y) * yRange, kLowestY, kHighestY);
+        if (y != transform().position().y) easeTarget.reset();  // the finger takes over
         transform().setPosition({0, y, -10});
     }
     if (p.released) {
@@ -284,9 +288,110 @@ void CameraMove::CameraControl() {
     }
     // The wheel and Page Up/Down move the view along the path, up with the wheel turned up.
     if (const float scroll = Input::controls().scroll; scroll != 0 && !dragging) {
-        const float y = std::clamp(transform().position().y + scroll * kScrollStep, -2.0f, 13.3f);
+        easeTarget.reset();
+        const float y =
+            std::clamp(transform().position().y + scroll * kScrollStep, kLowestY, kHighestY);
         transform().setPosition({0, y, -10});
     }
+    if (easeTarget) {
+        // A fifth of the way each frame: about a quarter of a second to settle.
+        const float y = transform().position().y;
+        const float next =
+            std::abs(*easeTarget - y) < 0.01f ? *easeTarget : y + (*easeTarget - y) * 0.2f;
+        transform().setPosition({0, next, -10});
+        if (next == *easeTarget) easeTarget.reset();
+    }
+}
+
+// --- PanelFold -------------------------------------------------------------------------------
+
+namespace {
+// How far the panels slide out (canvas units to the left; world units to the right for the
+// plot), and in how long.
+constexpr float kFoldCanvas = 800, kFoldWorld = 3.5f, kFoldSeconds = 0.18f;
+// Where a picked badge is brought to when the panels would cover it: low on the screen.
+constexpr float kClearViewportY = 0.3f;
+}  // namespace
+
+void PanelFold::declare(Declare<PanelFold>& d) {
+    d.field("panels", &PanelFold::panels)
+        .field("plot", &PanelFold::plot)
+        .field("view", &PanelFold::view)
+        .working("fold", &PanelFold::fold)
+        .working("folding", &PanelFold::folding);
+}
+
+void PanelFold::validate(Validator& v) const {
+    for (const GameObject* p : panels) {
+        if (!p) v.error("panels", "names an object that does not exist");
+    }
+    if (!view) v.error("view", "needs the camera that scrolls the path");
+}
+
+void PanelFold::start() {
+    camera = view ? view->getComponent<CameraMove>() : nullptr;
+    restAt.clear();
+    for (const GameObject* p : panels)
+        restAt.push_back(p ? p->transform.rect.anchoredPosition : Vec2{0, 0});
+    if (plot) plotRest = plot->transform.localPosition();
+    lastViewY = view ? view->transform.position().y : 0;
+}
+
+void PanelFold::place() {
+    // Smoothstep: out and back without a jolt.
+    const float e = fold * fold * (3 - 2 * fold);
+    for (size_t i = 0; i < panels.size() && i < restAt.size(); ++i) {
+        if (panels[i])
+            panels[i]->transform.rect.anchoredPosition = restAt[i] + Vec2{-kFoldCanvas * e, 0};
+    }
+    if (plot) plot->transform.setLocalPosition(plotRest + Vec3{kFoldWorld * e, 0, 0});
+}
+
+void PanelFold::keepSelectedClear() {
+    if (!camera) return;
+    const ClickTarget* badge = nullptr;
+    engine().forEach<StageChange>([&](StageChange& s) {
+        if (s.stageNum == EnemyManager::enemyNumber) badge = s.getComponent<ClickTarget>();
+    });
+    if (!badge) return;
+    // Measured with the panels where they come back to.
+    const float now = std::exchange(fold, 0.0f);
+    place();
+    const float covered = UnderPanels::coveredShare(*badge, panels);
+    fold = now;
+    place();
+    if (covered <= 0) return;
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    const float viewY = view->transform.position().y;
+    const float badgeViewport = cam->worldToViewportPoint(badge->transform().position()).y;
+    const float span =
+        cam->viewportToWorldPoint({0, 1, 0}).y - cam->viewportToWorldPoint({0, 0, 0}).y;
+    camera->easeTo(viewY + (badgeViewport - kClearViewportY) * span);
+}
+
+void PanelFold::lateUpdate() {
+    if (!view) return;
+    const float y = view->transform.position().y;
+    const bool moved = std::abs(y - lastViewY) > 1e-4f && !(camera && camera->easing());
+    lastViewY = y;
+    if (!checkedAtStart) {
+        // Back from a stage: its badge is shown clear of the panels too.
+        checkedAtStart = true;
+        keepSelectedClear();
+    }
+    if (EnemyManager::EnumChanged) {
+        folding = false;
+        if (!std::exchange(selecting, true)) keepSelectedClear();
+    } else {
+        selecting = false;
+        if (moved) folding = true;
+    }
+    const float step = Time::unscaledDeltaTime() / kFoldSeconds;
+    const float next = std::clamp(fold + (folding ? step : -step), 0.0f, 1.0f);
+    if (next == fold) return;
+    fold = next;
+    place();
 }
 
 void CameraMove::OnSceneChange() { lastPosiY = transform().position().y; }

@@ -3,6 +3,8 @@
 // cleared, playable or locked from the stored progress and the mode; the camera the player drags;
 // the caption of the selected stage; one-time explanation overlays; the hard-mode switch.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,12 @@ public:
 
     // World units a wheel notch moves the view (a page is several notches).
     static constexpr float kScrollStep = 0.6f;
+    // How far the view goes: from the first badge at the bottom to the last one low enough to
+    // stand clear of the panels at the top.
+    static constexpr float kLowestY = -2.0f, kHighestY = 18.0f;
+    // Eases the view to height y over the next frames (a stage picked under a panel).
+    void easeTo(float y) { easeTarget = std::clamp(y, kLowestY, kHighestY); }
+    bool easing() const { return easeTarget.has_value(); }
 
 private:
     void CameraControl();
@@ -125,6 +133,39 @@ private:
     Camera* cam = nullptr;
     float yRange = 0;
     bool dragging = false;  // the press began in this scene
+    std::optional<float> easeTarget;
+};
+
+// The panels over the path (formula, hint, coefficients, the curve's plot) slide out of the way
+// while the path is dragged or scrolled, so that every badge can be seen and tapped; they come
+// back when a stage is picked, and a picked badge that they would cover is brought down clear
+// of them.
+class PanelFold : public Behaviour {
+public:
+    std::vector<GameObject*> panels;  // canvas objects, slid out to the left
+    GameObject* plot = nullptr;       // a world object carried by the camera, slid out right
+    GameObject* view = nullptr;       // the camera that scrolls the path (CameraMove)
+
+    static void declare(Declare<PanelFold>& d);
+    void validate(Validator& v) const;
+    void start() override;
+    void lateUpdate();
+
+    // 0 in place, 1 folded away.
+    float folded() const { return fold; }
+
+private:
+    void place();
+    void keepSelectedClear();
+
+    float fold = 0;
+    bool folding = false;
+    float lastViewY = 0;
+    bool selecting = false;
+    bool checkedAtStart = false;
+    std::vector<Vec2> restAt;
+    Vec3 plotRest{0, 0, 0};
+    CameraMove* camera = nullptr;
 };
 
 // "{stage}" in the caption stands for the stage index.

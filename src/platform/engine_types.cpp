@@ -13,6 +13,7 @@
 #include "platform/components/trail_renderer.h"
 #include "platform/core/type_registry.h"
 #include "platform/services/ad_panel.h"
+#include "platform/ui/back_key.h"
 #include "platform/ui/ui.h"
 
 namespace cf {
@@ -30,6 +31,7 @@ void registerEngineTypes() {
     r.add<Image>("Image");
     r.add<Text>("Text");
     r.add<Button>("Button");
+    r.add<BackKey>("BackKey");
     r.add<InputField>("InputField");
     r.add<Slider>("Slider");
     r.add<LineBreakText>("LineBreakText");

@@ -54,7 +54,7 @@ wait_for() {
   fail "no \"$1\" in the log"
 }
 
-"$bin" --scene-file "$fixtures/drag_and_click.json" --data-dir "$work/data" \
+"$bin" --window-size 500x888 --scene-file "$fixtures/drag_and_click.json" --data-dir "$work/data" \
   --dump "$work/dump.json" 2>"$work/stderr" &
 pid=$!
 wid=$(timeout 30 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
@@ -112,7 +112,7 @@ shot() {
   awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the $1 screenshot is blank"
   echo "e2e: $1 screenshot ok"
 }
-LC_ALL=en_US.UTF-8 LANGUAGE= "$bin" --data-dir "$work/game" 2>"$work/stderr" &
+LC_ALL=en_US.UTF-8 LANGUAGE= "$bin" --window-size 500x888 --data-dir "$work/game" 2>"$work/stderr" &
 pid=$!
 wid=$(timeout 30 xdotool search --sync --name '^Curvefire$' | head -1) || fail "no window"
 wait_for "e2e: scene StartMenu" >/dev/null

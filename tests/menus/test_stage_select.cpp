@@ -240,18 +240,18 @@ TEST_F(StageSelect, CameraFollowsTheFingerWithinItsRangeAndIsRestoredOnTheNextVi
     script({{f, {100, 600}, true},
             {f + 1, {100, 378}, true},    // a quarter of the screen up: the camera goes down 2.5
             {f + 2, {100, -3000}, true},  // far up: no lower than -2
-            {f + 3, {100, 4000}, true},   // far down: no higher than 13.3
+            {f + 3, {100, 4000}, true},   // far down: no higher than the last badge's view
             {f + 4, {100, 4000}, false}});
     frames(2);
     EXPECT_NEAR(camera->transform.position().y, 5.0f, 1e-4);
     frames(1);
     EXPECT_FLOAT_EQ(camera->transform.position().y, -2);
     frames(2);
-    EXPECT_FLOAT_EQ(camera->transform.position().y, 13.3f);
+    EXPECT_FLOAT_EQ(camera->transform.position().y, CameraMove::kHighestY);
     camera->getComponent<CameraMove>()->OnSceneChange();
     openScene("StageSelect", selectScene(twelveItems()));
     frames(1);
-    EXPECT_FLOAT_EQ(engine->find("Main Camera")->transform.position().y, 13.3f);
+    EXPECT_FLOAT_EQ(engine->find("Main Camera")->transform.position().y, CameraMove::kHighestY);
 }
 
 TEST_F(StageSelect, OverlayStaysUntilItsButtonAndIsGoneOnLaterVisits) {

@@ -16,28 +16,11 @@
 namespace cf {
 namespace {
 
-// The stopped-game panel under Canvas comes from fixtures/continue_panel.json.
-constexpr const char* kStage = R"({"name": "Stage", "objects": [
-    {"name": "Ship", "tag": "Player", "position": [0, -3], "components": [{"type": "Player"}],
-     "children": [{"name": "HitEffect", "components": [
-        {"type": "EffectEmitter", "shotCount": 6, "alphaV": [0.97, 0.25, 0.4, 0.52, 0.64],
-         "effectObj": {"prefab": {"name": "spark", "components": [{"type": "EffectMove"}]}}},
-        {"type": "EffectPool"}]}]},
-    {"name": "Cover", "tag": "Back", "components": [
-        {"type": "SpriteRenderer", "sprite": {"sprite": "cover"}, "color": [1, 1, 1, 0]},
-        {"type": "Back", "a": 0, "text": {"object": "Canvas/Panel"}, "syncUI": [],
-         "timerBackObj": {"object": "Canvas/Countdown"}}]},
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-        {"name": "Countdown", "components": [
-            {"type": "Image"}, {"type": "Text"},
-            {"type": "Timer", "clearView": {"object": "Canvas/ClearView"}}]},
-        {"name": "ClearView", "active": false}]}]})";
-
 class HitReaction : public testing::GameTest {
 protected:
     void open(bool hard) {
         Timer::isHardMode = hard;
-        openScene("Stage", testing::withContinuePanel(kStage));
+        openScene("Stage", testing::hitStage());
         frames(2);  // the emitter prepares itself and switches the effect off
         effect = engine->find("Ship/HitEffect");
         emitter = effect->getComponent<EffectEmitter>();

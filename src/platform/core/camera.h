@@ -19,6 +19,9 @@ public:
     // Part of the screen the camera draws into: x, y (bottom-left), width, height, as fractions.
     std::array<float, 4> viewportRect{0, 0, 1, 1};
     int depth = 0;  // cameras draw in increasing depth
+    // Added to the camera's position when drawing only (a screen shake): the conversions below
+    // ignore it, so the pointer and what it moves never shake with the picture.
+    Vec2 drawOffset{0, 0};
 
     static void declare(Declare<Camera>& d);
     void validate(Validator& v) const;

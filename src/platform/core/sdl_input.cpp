@@ -196,6 +196,8 @@ void SdlPointerInput::controllerButton(const SDL_ControllerButtonEvent& e) {
             k = Key::Confirm;
             break;
         case SDL_CONTROLLER_BUTTON_B:
+            // As Escape: back on a menu, the pause in a stage.
+            if (down && !pause_) pause_ = PauseReason::Key;
             k = Key::Back;
             break;
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:

@@ -508,19 +508,20 @@ SpriteHeading headingOf(const AtlasSprite* pic, const SpriteRenderer& s, const T
 void SceneRenderer::collectWorld(Engine& engine, Camera& camera, const SDL_Rect& rect) {
     const float pxPerUnit = rect.h / (2 * camera.orthographicSize);
     const float k = pxPerUnit / (kPixelsPerUnit * atlasScale_);
-    const WorldView view{pxPerUnit,
-                         k,
-                         std::abs(k - 1) < 0.01f,
-                         camera.transform().position(),
-                         rect.x + rect.w * 0.5f,
-                         rect.y + rect.h * 0.5f,
-                         static_cast<float>(atlas_.surface()->w),
-                         static_cast<float>(atlas_.surface()->h),
-                         static_cast<float>(rect.x),
-                         static_cast<float>(rect.x + rect.w),
-                         static_cast<float>(rect.y),
-                         static_cast<float>(rect.y + rect.h),
-                         compositor_.ready()};
+    const WorldView view{
+        pxPerUnit,
+        k,
+        std::abs(k - 1) < 0.01f,
+        camera.transform().position() + Vec3{camera.drawOffset.x, camera.drawOffset.y, 0},
+        rect.x + rect.w * 0.5f,
+        rect.y + rect.h * 0.5f,
+        static_cast<float>(atlas_.surface()->w),
+        static_cast<float>(atlas_.surface()->h),
+        static_cast<float>(rect.x),
+        static_cast<float>(rect.x + rect.w),
+        static_cast<float>(rect.y),
+        static_cast<float>(rect.y + rect.h),
+        compositor_.ready()};
     auto collect = [&](SpriteRenderer& s, DrawBatch& out, SpriteCounts& n) {
         collectSprite(view, s, out, n);
     };

@@ -387,12 +387,16 @@ void SceneRenderer::drawCanvases(Engine& engine, PixelRect output, SDL_Surface* 
         },
         &canvases_);
     drawWorldFocus(engine, output);
+    // Inside the picture only: what a canvas parks beside the screen (a panel waiting to slide
+    // in) must not show in the bars of a wide window.
+    const SDL_Rect picture{output.x, output.y, output.w, output.h};
     if (memory) {
         soft_.begin(
             {static_cast<uint32_t*>(memory->pixels), memory->pitch / 4, memory->w, memory->h},
-            {0, 0, memory->w, memory->h});
+            picture);
         batch_.flush(soft_);
     } else {
+        SDL_RenderSetClipRect(renderer_, &picture);
         batch_.flush(sink_);
     }
 }
