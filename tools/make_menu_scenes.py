@@ -78,6 +78,9 @@ def top_left(y, h, w=280):
             "size": [w, h]}
 
 
+# The formula's box reaches towards the curve plot, so that a formula breaks only between terms
+# (where its text writes \n), never inside one.
+FORMULA_WIDTH = 372
 # The left column's boxes: framed, so that the path's items are seen to go under them.
 PANEL_LOOK = {"type": "Image", "sprite": {"sprite": "panel"}, "color": PANEL}
 
@@ -97,14 +100,14 @@ def formula_area():
     def input_box(name, x, call):
         # Each key shows the value in force (the clamp to 1-10 visible); the end of the edit
         # fills an emptied field back in.
-        return {"name": name, "rect": centred(x, -12, 100, 84),
+        return {"name": name, "rect": centred(x, -4, 100, 84),
                 "components": [{"type": "Image", "sprite": {"sprite": "button"}},
                                dict(field, onValueChanged=[{"object": coefficients,
                                                             "call": call}],
                                     onEndEdit=[{"object": coefficients,
                                                 "call": "ChangeableCoefficient.ShowKeisu"}])]}
     return [
-        {"name": "FormulaArea", "rect": top_left(10, 240),
+        {"name": "FormulaArea", "rect": top_left(10, 240, FORMULA_WIDTH),
          "components": [PANEL_LOOK],
          "children": [
              {"name": "Formula", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
@@ -142,9 +145,9 @@ def formula_area():
          "children": [
              input_box("InputA", -50, "ChangeableCoefficient.ChangeKeisuA"),
              input_box("InputB", 90, "ChangeableCoefficient.ChangeKeisuB"),
-             text("LabelA", "A", None, centred(-120, -12, 36, 60), 40),
-             text("LabelB", "B", None, centred(20, -12, 36, 60), 40),
-             text("Range", "A, B: 1 to 10", "A, B: 1〜10", centred(0, -64, 260, 32), 24,
+             text("LabelA", "A", None, centred(-120, -4, 36, 60), 40),
+             text("LabelB", "B", None, centred(20, -4, 36, 60), 40),
+             text("Range", "A, B: 1 to 10", "A, B: 1〜10", centred(0, -58, 260, 36), 28,
                   color=[0.62, 0.72, 0.92, 1])]},
         # Over the panel's top, and shown alone on the stages that use A and B.
         {"name": "CoefficientCaption", "rect": top_left(445, 50),
@@ -206,7 +209,7 @@ def start_menu():
                  centred(0, 180, 680, 70), 40, color=[0.3, 0.42, 0.9, 1]),
             # Black on the white picture; it brightens as the picture darkens. Alone in the
             # middle, clear of the two rows of buttons under it.
-            text("TouchToStart", "Touch to start", "タッチしてスタート",
+            text("TouchToStart", "Tap to start", "タップしてスタート",
                  centred(0, 30, 680, 90), 52, color=[0, 0, 0, 1],
                  extra=[{"type": "SleepText", "speed": 1}]),
             language_buttons(),

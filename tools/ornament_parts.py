@@ -165,7 +165,7 @@ def volume_row(name, english, japanese, y, music, path):
 
 def setting_switch(name, key, y, english, japanese, path, fullscreen=False):
     """A button that turns a stored setting on and off, its label saying which."""
-    b = button(name, english[1], y, size=(560, 96), font=36,
+    b = button(name, english[1], y, size=(560, 90), font=36,
                on_click=[{"object": f"{path}/{name}", "call": "SettingSwitch.OnClick"}],
                extra=[{"type": "SettingSwitch", "key": key, "fullscreen": fullscreen,
                        "label": {"object": f"{path}/{name}/Label"},
@@ -188,10 +188,10 @@ def credits_page(popup):
                            {"type": "Button", "onClick": [], "pressedColor": [1, 1, 1, 1]},
                            {"type": "ActiveSwitch"}],
             "children": [
-                text("Heading", "Credits", "クレジット", centred(0, 480, 560, 80), 56),
-                text("Body", CREDITS_EN, CREDITS_JA, centred(0, 200, 560, 420), 32,
+                text("Heading", "Credits", "クレジット", centred(0, 440, 560, 80), 56),
+                text("Body", CREDITS_EN, CREDITS_JA, centred(0, 180, 560, 420), 32,
                      align="upperLeft"),
-                button("BackButton", "Back", -440, "戻る", size=(300, 100), font=40,
+                button("BackButton", "Back", -440, "戻る", size=(300, 96), font=40,
                        on_click=[{"object": page, "call": "ActiveSwitch.Hide"}])]}
 
 
@@ -202,36 +202,37 @@ def settings_popup():
     popup = "Canvas/Settings"
     confirm = "Canvas/ConfirmDelete"
     link = [] if not LINK_URL else [
-        button("LinkButton", "Open the website", -390, "ウェブサイトを開く", size=(560, 96),
+        button("LinkButton", "Open the website", -375, "ウェブサイトを開く", size=(560, 90),
                font=36, on_click=[{"object": popup + "/LinkButton",
                                    "call": "URLOpener.OnClickOpenLink"}],
                extra=[{"type": "URLOpener", "URL": LINK_URL,
                        "status": {"object": popup + "/LinkStatus"}}]),
-        text("LinkStatus", "", None, centred(0, -462, 560, 40), 28, color=SOFT)]
+        text("LinkStatus", "", None, centred(0, -432, 560, 36), 28, color=SOFT)]
+    # 1040 high: centred, it ends above the banner's strip (110 at the bottom of 1280).
     return {
-        "name": "Settings", "rect": centred(1000, 0, 660, 1180),
+        "name": "Settings", "rect": centred(1000, 0, 660, 1040),
         "components": [{"type": "Image", "color": DIM},
                        {"type": "Button", "onClick": [], "pressedColor": [1, 1, 1, 1]},
                        {"type": "LanguageChanger"},
                        # Nine frames, ending 0.04 % short of the centre.
                        {"type": "OutsideOfPopup", "speed": 0.1}],
         "children": [
-            text("Heading", "Settings", "設定", centred(0, 520, 560, 80), 56),
-        ] + volume_row("Music", "Music", "音楽", 430, True, popup)
-          + volume_row("Effects", "Sound effects", "効果音", 300, False, popup)
-          + language_pair(popup, 140, size=(270, 96), font=36, gap=145) + [
-            setting_switch("ReducedEffects", "ReducedEffects", 30,
+            text("Heading", "Settings", "設定", centred(0, 465, 560, 70), 56),
+        ] + volume_row("Music", "Music", "音楽", 395, True, popup)
+          + volume_row("Effects", "Sound effects", "効果音", 280, False, popup)
+          + language_pair(popup, 125, size=(270, 90), font=36, gap=145) + [
+            setting_switch("ReducedEffects", "ReducedEffects", 25,
                            ("Reduced effects: on", "Reduced effects: off"),
                            ("演出をひかえめに: オン", "演出をひかえめに: オフ"), popup),
-            setting_switch("Fullscreen", "Fullscreen", -80,
+            setting_switch("Fullscreen", "", -75,
                            ("Fullscreen: on", "Fullscreen: off"),
                            ("フルスクリーン: オン", "フルスクリーン: オフ"), popup, fullscreen=True),
-            button("CreditsButton", "Credits", -190, "クレジット", size=(560, 96), font=36,
+            button("CreditsButton", "Credits", -175, "クレジット", size=(560, 90), font=36,
                    on_click=[{"object": popup + "/Credits", "call": "ActiveSwitch.Show"}]),
-            button("DeleteButton", "Delete saved data", -300, "データを消す", size=(560, 96),
+            button("DeleteButton", "Delete saved data", -275, "データを消す", size=(560, 90),
                    font=36, on_click=[{"object": confirm, "call": "ActiveSwitch.Show"}]),
         ] + link + [
-            button("CloseButton", "Close", -520, "閉じる", size=(300, 96), font=40,
+            button("CloseButton", "Close", -478, "閉じる", size=(300, 80), font=40,
                    on_click=[{"object": popup, "call": "OutsideOfPopup.OnClick"}]),
             credits_page(popup),
         ]}
@@ -252,10 +253,9 @@ def confirm_delete():
                  centred(0, 300, 640, 90), 48),
             text("Detail",
                  "Erased: cleared stages, records, the story's progress and the settings "
-                 "(sound, volumes, language, effects, fullscreen).\n"
+                 "(sound, volumes, language, effects).\n"
                  "Kept: the hints you have unlocked, the replays of your runs and the log.",
-                 "消えるもの: クリアしたステージ、記録、物語の進み、設定（音、音量、言語、演出、"
-                 "フルスクリーン）。\n"
+                 "消えるもの: クリアしたステージ、記録、物語の進み、設定（音、音量、言語、演出）。\n"
                  "残るもの: 開いたヒント、プレイのリプレイ、ログ。",
                  centred(0, 90, 620, 300), 32, color=LIGHT, align="upperLeft"),
             button("YesButton", "Delete", -140, "消す", x=-160, size=(280, 104), font=40,

@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -175,50 +178,105 @@ BENCHMARK(BM_PoolRequest)->Arg(1000)->Arg(32768)->Unit(benchmark::kNanosecond);
 
 // Every active copy asks for one more, generation after generation, from 1 to 65,536, from a
 // pool filled beforehand with copies of the template.
-void doubling(benchmark::State& state, GameObject* (World::*makeTemplate)()) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = std::make_unique<World>();
-        w->pool->CreatePool(((*w).*makeTemplate)(), 0, 65536);
-        state.ResumeTiming();
-        w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
-        for (int active = 1; active < 65536; active *= 2) {
-            for (int i = 0; i < active; ++i) w->pool->GetObject(0, {}, Quat(1, 0, 0, 0));
-        }
-        state.PauseTiming();
-        w->freeTemplates();
-        w.reset();
-        state.ResumeTiming();
+void doubleFromOne(World& w) {
+    w.pool->GetObject(0, {}, Quat(1, 0, 0, 0));
+    for (int active = 1; active < 65536; active *= 2) {
+        for (int i = 0; i < active; ++i) w.pool->GetObject(0, {}, Quat(1, 0, 0, 0));
     }
 }
-// Copies with no behaviours: the pool and the activation alone.
-void BM_PoolDoubling(benchmark::State& state) { doubling(state, &World::plainTemplate); }
-BENCHMARK(BM_PoolDoubling)->Unit(benchmark::kMillisecond)->Iterations(5);
-// Bullets as the stages make them: each activation also starts the bullet's motion routine.
-void BM_PoolDoublingBullets(benchmark::State& state) { doubling(state, &World::bulletTemplate); }
-BENCHMARK(BM_PoolDoublingBullets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The memory floor under the doubling: only writing one or two cache lines of each of the
 // 65,536 copies, in creation order, from the same pool state (handing out a copy reads its
 // hierarchy and writes its flags and its pose, all in the first line of its slot).
-void BM_TouchEveryCopy(benchmark::State& state) {
-    const auto lines = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = std::make_unique<World>();
-        w->pool->CreatePool(w->plainTemplate(), 0, 65536);
-        state.ResumeTiming();
-        for (GameObject* o : w->pool->poolBulletList[0]) {
-            auto* bytes = reinterpret_cast<volatile unsigned char*>(o);
-            for (size_t line = 0; line < lines; ++line) bytes[line * 64] = bytes[line * 64];
-        }
-        state.PauseTiming();
-        w->freeTemplates();
-        w.reset();
-        state.ResumeTiming();
+void touchEveryCopy(World& w, size_t lines) {
+    for (GameObject* o : w.pool->poolBulletList[0]) {
+        auto* bytes = reinterpret_cast<volatile unsigned char*>(o);
+        for (size_t line = 0; line < lines; ++line) bytes[line * 64] = bytes[line * 64];
     }
 }
-BENCHMARK(BM_TouchEveryCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Writes twice the last-level cache's worth of other memory, so that timed work finds none of
+// its own in the caches, whatever ran before it.
+void evictCaches() {
+    static std::vector<unsigned char> other(64u << 20);
+    auto* bytes = reinterpret_cast<volatile unsigned char*>(other.data());
+    for (size_t i = 0; i < other.size(); i += 64)
+        bytes[i] = static_cast<unsigned char>(bytes[i] + 1);
+}
+
+// Seconds that `work` takes on a fresh world whose pool holds 65,536 copies of the template,
+// none of them in the caches; making and freeing the world are not timed.
+template <class Work>
+double onFreshPool(GameObject* (World::*makeTemplate)(), Work work) {
+    auto w = std::make_unique<World>();
+    w->pool->CreatePool(((*w).*makeTemplate)(), 0, 65536);
+    evictCaches();
+    const auto start = std::chrono::steady_clock::now();
+    work(*w);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    w->freeTemplates();
+    return spent.count();
+}
+
+// Fresh pools timed in one iteration: one round lasts well under a millisecond, too short on its
+// own to time steadily on a shared machine.
+constexpr int kRounds = 16;
+
+// Each iteration's time is the mean of its rounds.
+template <class Work>
+void timedRounds(benchmark::State& state, GameObject* (World::*makeTemplate)(), Work work) {
+    for (auto _ : state) {
+        double spent = 0;
+        for (int r = 0; r < kRounds; ++r) spent += onFreshPool(makeTemplate, work);
+        state.SetIterationTime(spent / kRounds);
+    }
+}
+
+// Copies with no behaviours: the pool and the activation alone.
+void BM_PoolDoubling(benchmark::State& state) {
+    timedRounds(state, &World::plainTemplate, doubleFromOne);
+}
+BENCHMARK(BM_PoolDoubling)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// Bullets as the stages make them: each activation also starts the bullet's motion routine.
+void BM_PoolDoublingBullets(benchmark::State& state) {
+    timedRounds(state, &World::bulletTemplate, doubleFromOne);
+}
+BENCHMARK(BM_PoolDoublingBullets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TouchEveryCopy(benchmark::State& state) {
+    const auto lines = static_cast<size_t>(state.range(0));
+    timedRounds(state, &World::plainTemplate, [lines](World& w) { touchEveryCopy(w, lines); });
+}
+BENCHMARK(BM_TouchEveryCopy)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The doubling over its one-line floor, round against round on fresh pools, so that what the
+// machine is doing meanwhile weighs on both alike: the median of the rounds' ratios.
+void BM_PoolDoublingOverOneLineFloor(benchmark::State& state) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double spent = 0;
+        for (int r = 0; r < kRounds; ++r) {
+            const double floor =
+                onFreshPool(&World::plainTemplate, [](World& w) { touchEveryCopy(w, 1); });
+            const double doubling = onFreshPool(&World::plainTemplate, doubleFromOne);
+            ratios.push_back(doubling / floor);
+            spent += doubling;
+        }
+        state.SetIterationTime(spent / kRounds);
+    }
+    auto mid = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), mid, ratios.end());
+    state.counters["ratio"] = *mid;
+}
+BENCHMARK(BM_PoolDoublingOverOneLineFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // A pool growing one copy at a time, as a stage's does mid-frame: copies of a bullet named and
 // pictured as the stages' are (names longer than a string keeps in place, two phases), with

@@ -9,6 +9,7 @@
 // motion implies.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -30,6 +31,14 @@ struct Threat {
 struct PilotSkill {
     float speed = 5.0f;      // world units per second at most: the screen's width in a second
     int reactionFrames = 9;  // it acts on what it saw this many frames ago
+
+    // The default pilot with what --bot-speed and --bot-reaction asked for.
+    static PilotSkill asked(std::optional<float> speed, std::optional<int> reactionFrames) {
+        PilotSkill s;
+        if (speed) s.speed = *speed;
+        if (reactionFrames) s.reactionFrames = *reactionFrames;
+        return s;
+    }
 };
 
 class Autopilot final : public InputSource {

@@ -215,6 +215,13 @@ const Flag* findFlag(std::string_view name) {
     return nullptr;
 }
 
+// These only make sense without a window.
+void impliedHeadless(RunOptions& o) {
+    if (o.frames || o.seconds || o.trace || o.input || o.screenshot || o.drawEveryFrame) {
+        o.headless = true;
+    }
+}
+
 // The rules between flags, once every flag has been read.
 void checkTogether(RunOptions& o) {
     if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
@@ -230,10 +237,7 @@ void checkTogether(RunOptions& o) {
         throw UsageError("--at-frame " + std::to_string(*o.atFrame) + " is after the last frame (" +
                          std::to_string(o.frameCount()) + ")");
     }
-    // These only make sense without a window.
-    if (o.frames || o.seconds || o.trace || o.input || o.screenshot || o.drawEveryFrame) {
-        o.headless = true;
-    }
+    impliedHeadless(o);
     if (o.bot && o.input) throw UsageError("--bot and --input both steer: give one");
     if ((o.botSpeed || o.botReaction) && !o.bot) {
         throw UsageError("--bot-speed and --bot-reaction tune --bot: give it too");

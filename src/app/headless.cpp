@@ -185,10 +185,8 @@ int runHeadless(const RunOptions& options) {
         if (options.input) {
             input = ScriptedInput::fromFile(options.input->string(), engine.screenSize().y);
         } else if (options.bot) {
-            PilotSkill skill;
-            if (options.botSpeed) skill.speed = *options.botSpeed;
-            if (options.botReaction) skill.reactionFrames = *options.botReaction;
-            auto pilot = std::make_unique<Autopilot>(engine, skill);
+            auto pilot = std::make_unique<Autopilot>(
+                engine, PilotSkill::asked(options.botSpeed, options.botReaction));
             bot = pilot.get();
             input = std::move(pilot);
         }

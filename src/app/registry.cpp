@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "ads/advert_words.h"
 #include "ads/banner.h"
 #include "ads/rewarded.h"
 #include "bullets/bullet_move.h"
@@ -50,7 +51,8 @@ namespace cf {
 void registerAllTypes() {
     registerEngineTypes();
     TypeRegistry& r = TypeRegistry::instance();
-    // The ship publishes its position before the patterns fire and the bullets test against it.
+    // The orders that matter are stated in tests/app/test_frame_order.cpp. The ship publishes
+    // its position in its update, before the lasers test against it in theirs.
     r.add<Player>("Player");
     r.add<BulletPool>("BulletPool");
     r.add<BulletMove>("BulletMove");
@@ -61,14 +63,15 @@ void registerAllTypes() {
     r.add<LimitStart>("LimitStart");
     r.add<TutorialDnmk>("TutorialDnmk");
     r.add<TutorialWait>("TutorialWait");
-    // Modifiers act after the bullet's own step in each physics step.
+    // Modifiers act on the bullet's own step of each physics step, so they come after it.
     r.add<AimingBullet>("AimingBullet");
     r.add<AsteroidBullet>("AsteroidBullet");
+    // No shipped stage uses DownRef (RandomDownRef's fixed turn): a stage's data may, untouched.
     r.add<DownRef>("DownRef");
     r.add<RandomDownRef>("RandomDownRef");
     r.add<TriggerSpeed>("TriggerSpeed");
     r.add<SinAimBullet>("SinAimBullet");
-    // Lasers test the ship every frame, after it has published its position.
+    // Lasers test the ship every frame, after it has published its position; then the patterns.
     r.add<LaserMove>("LaserMove");
     r.add<RoseMove>("RoseMove");
     r.add<Rose1>("Rose1");
@@ -78,7 +81,8 @@ void registerAllTypes() {
     r.add<SinWall>("SinWall");
     r.add<SinAim>("SinAim");
     r.add<SinCrossDnmk>("SinCrossDnmk");
-    // The movers step before the patterns that read where they stand.
+    // The movers step in the physics steps; the patterns that read where they stand fire in
+    // routines, which run after every update.
     r.add<TrochoidMove>("TrochoidMove");
     r.add<Trochoid3Dnmk>("Trochoid3Dnmk");
     r.add<TrochoidBorder>("TrochoidBorder");
@@ -109,6 +113,8 @@ void registerAllTypes() {
     r.add<GameStateLimitter>("GameStateLimitter");
     r.add<EffectPool>("EffectPool");
     r.add<EffectMove>("EffectMove");
+    // For a pooled particle with a trail, which no shipped one has: without it the trail streaks
+    // from where the particle was parked.
     r.add<TailContro>("TailContro");
     r.add<EffectEmitter>("EffectEmitter");
     r.add<HitFeedback>("HitFeedback");
@@ -119,6 +125,8 @@ void registerAllTypes() {
     r.add<RewardAdsSC>("RewardAdsSC");
     r.add<IntervalVideoAd>("IntervalVideoAd");
     r.add<BannerAdController>("BannerAdController");
+    r.add<AdvertWords>("AdvertWords");
+    // In no scene: it declares the developer switch, which the dumps and replays list.
     r.add<DevelopperMode>("DevelopperMode");
     // The menus: scene changes, the title, the stage select and the story.
     r.add<SceneMoveEffect>("SceneMoveEffect");
@@ -149,6 +157,7 @@ void registerAllTypes() {
     r.add<ScenarioDisplayer>("ScenarioDisplayer");
     // Music, the sound button and the smaller menu controls.
     r.add<StageSelectAudio>("StageSelectAudio");
+    // In no scene: stage tracks alone, for a scene loaded once that has no stage select's audio.
     r.add<AudioRandom>("AudioRandom");
     r.add<MuteButton>("MuteButton");
     r.add<VolumeSlider>("VolumeSlider");

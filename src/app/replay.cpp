@@ -138,6 +138,109 @@ std::string checkLine(const StateCheck& c) {
            ' ' + (c.countdown ? exact(*c.countdown) : "-");
 }
 
+// The session's clock, as the replay starts it.
+EngineClock readClock(Lines& in) {
+    in.need("clock");
+    in.expectWord("clock", 6);
+    const EngineClock clock = {in.number<uint64_t>(1), in.number<uint64_t>(2), in.number<double>(3),
+                               in.number<double>(4), in.number<double>(5)};
+    // The fixed steps catch up with the clock's time in the first frame: a clock that is not a
+    // session's would run that loop for hours.
+    for (const double t : {clock.time, clock.unscaledTime, clock.realtime}) {
+        if (!(t >= 0 && t <= Replay::kMaxClockSeconds)) {
+            in.fail("clock times run from 0 to " + exact(Replay::kMaxClockSeconds) + " seconds");
+        }
+    }
+    const double stepTime = static_cast<double>(clock.fixedSteps) * Time::kFixedStep;
+    if (clock.frame > Replay::kMaxClockFrames ||
+        std::abs(stepTime - clock.time) > 2 * Time::kFixedStep) {
+        in.fail("the clock's frame count or fixed steps do not fit its time");
+    }
+    return clock;
+}
+
+// The "global" and "store" lines into r, up to the "frames" line; returns its count.
+size_t readGlobalsAndStore(Lines& in, Replay& r) {
+    for (;;) {
+        in.need("frames");
+        const auto& w = in.words();
+        if (!w.empty() && w[0] == "global" && w.size() >= 3) {
+            const size_t at = in.line().find(' ', in.line().find(' ') + 1);
+            r.globals.emplace_back(w[1], in.line().substr(at + 1));
+        } else if (!w.empty() && w[0] == "store" && w.size() >= 3) {
+            // The value is the last word; a key may hold spaces.
+            const std::string& l = in.line();
+            const size_t from = l.find(' ') + 1;
+            const size_t to = l.rfind(' ');
+            std::string key = l.substr(from, to - from);
+            // The store refuses such keys, so a replay must not bring one in.
+            if (!isValidUtf8(key)) in.fail("a stored key is not UTF-8");
+            r.store.emplace_back(std::move(key), in.number<int>(w.size() - 1));
+        } else {
+            in.expectWord("frames", 2);
+            const size_t frameCount = in.number<size_t>(1);
+            if (frameCount > Replay::kMaxFrames) {
+                in.fail("more than " + std::to_string(Replay::kMaxFrames) + " frames");
+            }
+            return frameCount;
+        }
+    }
+}
+
+// Frame i + 1 of the input.
+ReplayFrame readFrame(Lines& in, size_t i) {
+    in.need("a frame of input");
+    const size_t values = in.words().size();
+    if (values != 5 && values != 9) {
+        in.fail("a frame of input has five values, or nine with keys");
+    }
+    if (in.number<size_t>(0) != i + 1) in.fail("expected frame " + std::to_string(i + 1));
+    ReplayFrame f;
+    f.dt = in.number<double>(1);
+    if (!(f.dt >= 0 && f.dt <= 1)) in.fail("a time step must lie in 0 to 1");
+    const int flags = in.number<int>(2);
+    if (flags < 0 || flags > 63 || (flags & kPauseKey && flags & kPauseBackground)) {
+        in.fail("input flags run from 0 to 63, with one pause at most");
+    }
+    if (flags & kPauseKey) f.pause = PauseReason::Key;
+    if (flags & kPauseBackground) f.pause = PauseReason::Background;
+    f.pointer.held = flags & 1;
+    f.pointer.wentDown = flags & 2;
+    f.pointer.released = flags & 4;
+    f.pointer.isTouch = flags & 8;
+    f.pointer.position = {in.number<float>(3), in.number<float>(4)};
+    if (values == 9) {
+        f.controls.steer = {in.number<float>(5), in.number<float>(6)};
+        if (!(std::abs(f.controls.steer.x) <= 1 && std::abs(f.controls.steer.y) <= 1)) {
+            in.fail("a steering direction lies in -1 to 1");
+        }
+        const int keys = in.number<int>(7);
+        if (keys < 0 || keys > (kControlPrecise | 31)) in.fail("key flags run from 0 to 63");
+        f.controls.precise = keys & kControlPrecise;
+        f.controls.pressed = static_cast<uint8_t>(keys & 31);
+        f.controls.scroll = in.number<float>(8);
+        if (!(std::abs(f.controls.scroll) <= 100)) in.fail("a scroll lies in -100 to 100");
+    }
+    return f;
+}
+
+// A check after frame `after`, within the frameCount recorded.
+StateCheck readCheck(Lines& in, uint64_t after, size_t frameCount) {
+    in.need("a check");
+    if (in.words().size() != 7) in.fail("a check has seven values");
+    StateCheck c;
+    c.frame = in.number<uint64_t>(0);
+    if (c.frame == 0 || c.frame > frameCount || c.frame <= after) {
+        in.fail("check frames must rise within the recorded frames");
+    }
+    c.ship = {in.number<float>(1), in.number<float>(2)};
+    c.bullets = in.number<uint32_t>(3);
+    c.bulletHash = in.number<uint64_t>(4, 16);
+    c.gameState = in.number<int>(5);
+    if (in.words()[6] != "-") c.countdown = in.number<float>(6);
+    return c;
+}
+
 }  // namespace
 
 std::string StateCheck::differences(const StateCheck& r) const {
@@ -296,106 +399,24 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
     r.seed = in.number<uint64_t>(1);
     r.scene = rest("scene");
     if (r.scene.empty()) in.fail("no scene");
-    in.need("clock");
-    in.expectWord("clock", 6);
-    r.clock = {in.number<uint64_t>(1), in.number<uint64_t>(2), in.number<double>(3),
-               in.number<double>(4), in.number<double>(5)};
-    // The fixed steps catch up with the clock's time in the first frame: a clock that is not a
-    // session's would run that loop for hours.
-    for (const double t : {r.clock.time, r.clock.unscaledTime, r.clock.realtime}) {
-        if (!(t >= 0 && t <= kMaxClockSeconds)) {
-            in.fail("clock times run from 0 to " + exact(kMaxClockSeconds) + " seconds");
-        }
-    }
-    const double stepTime = static_cast<double>(r.clock.fixedSteps) * Time::kFixedStep;
-    if (r.clock.frame > kMaxClockFrames ||
-        std::abs(stepTime - r.clock.time) > 2 * Time::kFixedStep) {
-        in.fail("the clock's frame count or fixed steps do not fit its time");
-    }
+    r.clock = readClock(in);
     in.need("touch");
     in.expectWord("touch", 2);
     r.touch = in.number<int>(1) != 0;
-    size_t frameCount = 0;
-    for (;;) {
-        in.need("frames");
-        const auto& w = in.words();
-        if (!w.empty() && w[0] == "global" && w.size() >= 3) {
-            const size_t at = in.line().find(' ', in.line().find(' ') + 1);
-            r.globals.emplace_back(w[1], in.line().substr(at + 1));
-        } else if (!w.empty() && w[0] == "store" && w.size() >= 3) {
-            // The value is the last word; a key may hold spaces.
-            const std::string& l = in.line();
-            const size_t from = l.find(' ') + 1;
-            const size_t to = l.rfind(' ');
-            std::string key = l.substr(from, to - from);
-            // The store refuses such keys, so a replay must not bring one in.
-            if (!isValidUtf8(key)) in.fail("a stored key is not UTF-8");
-            r.store.emplace_back(std::move(key), in.number<int>(w.size() - 1));
-        } else {
-            in.expectWord("frames", 2);
-            frameCount = in.number<size_t>(1);
-            if (frameCount > kMaxFrames) {
-                in.fail("more than " + std::to_string(kMaxFrames) + " frames");
-            }
-            break;
-        }
-    }
+    const size_t frameCount = readGlobalsAndStore(in, r);
     in.need("input");
     in.expectWord("input", 1);
     // The count is only a claim until the lines are there: a frame takes at least ten bytes.
     r.frames.reserve(std::min(frameCount, text.size() / 10));
     for (size_t i = 0; i < frameCount; ++i) {
-        in.need("a frame of input");
-        const size_t values = in.words().size();
-        if (values != 5 && values != 9) {
-            in.fail("a frame of input has five values, or nine with keys");
-        }
-        if (in.number<size_t>(0) != i + 1) in.fail("expected frame " + std::to_string(i + 1));
-        ReplayFrame f;
-        f.dt = in.number<double>(1);
-        if (!(f.dt >= 0 && f.dt <= 1)) in.fail("a time step must lie in 0 to 1");
-        const int flags = in.number<int>(2);
-        if (flags < 0 || flags > 63 || (flags & kPauseKey && flags & kPauseBackground)) {
-            in.fail("input flags run from 0 to 63, with one pause at most");
-        }
-        if (flags & kPauseKey) f.pause = PauseReason::Key;
-        if (flags & kPauseBackground) f.pause = PauseReason::Background;
-        f.pointer.held = flags & 1;
-        f.pointer.wentDown = flags & 2;
-        f.pointer.released = flags & 4;
-        f.pointer.isTouch = flags & 8;
-        f.pointer.position = {in.number<float>(3), in.number<float>(4)};
-        if (values == 9) {
-            f.controls.steer = {in.number<float>(5), in.number<float>(6)};
-            if (!(std::abs(f.controls.steer.x) <= 1 && std::abs(f.controls.steer.y) <= 1)) {
-                in.fail("a steering direction lies in -1 to 1");
-            }
-            const int keys = in.number<int>(7);
-            if (keys < 0 || keys > (kControlPrecise | 31)) in.fail("key flags run from 0 to 63");
-            f.controls.precise = keys & kControlPrecise;
-            f.controls.pressed = static_cast<uint8_t>(keys & 31);
-            f.controls.scroll = in.number<float>(8);
-            if (!(std::abs(f.controls.scroll) <= 100)) in.fail("a scroll lies in -100 to 100");
-        }
-        r.frames.push_back(f);
+        r.frames.push_back(readFrame(in, i));
     }
     in.need("checks");
     in.expectWord("checks", 2);
     const size_t checkCount = in.number<size_t>(1);
     for (size_t i = 0; i < checkCount; ++i) {
-        in.need("a check");
-        if (in.words().size() != 7) in.fail("a check has seven values");
-        StateCheck c;
-        c.frame = in.number<uint64_t>(0);
-        if (c.frame == 0 || c.frame > frameCount || (i > 0 && c.frame <= r.checks.back().frame)) {
-            in.fail("check frames must rise within the recorded frames");
-        }
-        c.ship = {in.number<float>(1), in.number<float>(2)};
-        c.bullets = in.number<uint32_t>(3);
-        c.bulletHash = in.number<uint64_t>(4, 16);
-        c.gameState = in.number<int>(5);
-        if (in.words()[6] != "-") c.countdown = in.number<float>(6);
-        r.checks.push_back(c);
+        const uint64_t after = i > 0 ? r.checks.back().frame : 0;
+        r.checks.push_back(readCheck(in, after, frameCount));
     }
     in.need("end");
     in.expectWord("end", 1);

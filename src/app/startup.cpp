@@ -20,7 +20,6 @@
 #include "platform/audio/synth.h"
 #include "platform/core/type_registry.h"
 #include "platform/render/atlas.h"
-#include "platform/render/atlas_cache.h"
 #include "stage/game_state.h"
 #include "platform/base/utf8.h"
 #include "stage/progress.h"
@@ -120,11 +119,16 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
                   " is neither read nor written");
     }
     // What a killed run was writing; the store sweeps its own folder.
+    const std::filesystem::path cache = userCacheFolder();
+    const std::filesystem::path musicCache = cache.empty() ? cache : cache / "music";
     int removed = 0;
-    for (const std::filesystem::path& dir :
-         {replayFolder(s->dataDir), s->dataDir / "cache" / "music", userCacheFolder()}) {
+    for (const std::filesystem::path& dir : {replayFolder(s->dataDir), musicCache, cache}) {
         if (!dir.empty()) removed += removeStaleTemporaries(dir);
     }
+    // Renders kept in the data folder by earlier versions, which the cache folder now holds.
+    std::error_code ec;
+    std::filesystem::remove_all(s->dataDir / "cache" / "music", ec);
+    std::filesystem::remove(s->dataDir / "cache", ec);  // only when empty
     if (removed > 0) {
         Log::info("data folder: removed " + std::to_string(removed) +
                   " temporary file(s) left by a run that was stopped");
@@ -147,11 +151,13 @@ std::unique_ptr<Session> startSession(const RunOptions& options, bool audioDevic
     s->engine = std::make_unique<Engine>();
     s->engine->setStore(s->store.get());
     s->engine->setSpriteNames(Atlas::pictureNames(s->engine->assetDir() / "art"));
-    // Clips are cached on disk and prepared ahead on a worker, so that no frame renders one.
+    // Clips are cached in the cache folder (what may be made again, not the player's data) and
+    // prepared ahead on a worker, so that no frame renders one.
     // With a device every clip is rendered, the title's music first, so no scene waits for its
     // track; a silent run needs only the lengths (the effects' are known by rendering them).
-    s->music = std::make_unique<MusicLibrary>(s->engine->assetDir() / "music",
-                                              s->dataDir / "cache" / "music");
+    s->music = std::make_unique<MusicLibrary>(
+        s->engine->assetDir() / "music",
+        musicCache.empty() ? std::nullopt : std::optional<std::filesystem::path>(musicCache));
     Audio::open(s->music.get(), !audioDevice);
     if (Audio::backend().audible()) {
         s->music->renderAhead({"menu", "se_button"});

@@ -7,19 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <iostream>
 #include <new>
 #include <iterator>
-#include <sstream>
 #include <optional>
 #include <string_view>
 #include <thread>
 
+#include "app/autopilot.h"
 #include "app/drawing_path_memory.h"
 #include "app/replay.h"
 #include "app/run_stats.h"
@@ -202,21 +200,15 @@ std::string millis(double ms) {
     return text;
 }
 
-// The process's age, for the start-up time: the kernel's start time (in clock ticks since boot)
-// against the boot clock now.
+// Taken as the program is loaded (static initialisation, after exec). The kernel's start time
+// of the process is its fork: through `exec` from a script it would count the script's work
+// (scripts/play's build) as start-up.
+const std::chrono::steady_clock::time_point g_programLoaded = std::chrono::steady_clock::now();
+
+// The program's age, for the start-up time.
 std::string secondsSinceStart() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = stat.rfind(')');  // the command name may hold spaces
-    std::istringstream fields(close == std::string::npos ? "" : stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i < 22 && fields >> field; ++i) {
-    }
-    unsigned long long ticks = 0;
-    timespec boot{};
-    if (!(fields >> ticks) || clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return "?";
-    const double age = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9 -
-                       static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double age =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_programLoaded).count();
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", age);
     return text;
@@ -338,6 +330,11 @@ public:
         logRenderer(*renderer_);
         trying_ = wanted == "auto";
         display_ = drive.display ? drive.display : &sdlDisplay_;
+        // With --bot the autopilot flies in the window (a demonstration): the mouse is not read.
+        if (!drive.input && !replay_ && run_.bot) {
+            drive.input = std::make_unique<Autopilot>(
+                engine(), PilotSkill::asked(run_.botSpeed, run_.botReaction));
+        }
         connectInput(std::move(drive.input));
 
         scene_.emplace(renderer_->renderer(), artDir_, atlasCache_, atlas.get());
@@ -630,7 +627,7 @@ private:
                                presented - presentStart);
         if (!announced_) {
             Log::info("window: first frame shown, " + secondsSinceStart() +
-                      " after the process started");
+                      " after the program was loaded");
             announced_ = true;
         }
         if (trying_) tryPaths();
@@ -639,7 +636,11 @@ private:
         }
     }
 
-    // The drawing-path trial, one present at a time.
+    // The drawing-path trial, one present at a time. A lost accelerated path leaves its GL
+    // driver loaded (about 70 MB resident under Mesa's software driver, once per machine: the next
+    // start recalls the choice): the window is made for OpenGL, so SDL holds the library while it
+    // is open, and most of it is LLVM, which is linked never to unload. Its pages are the file's,
+    // clean, and go back to the system whenever memory is short.
     void tryPaths() {
         if (auto next = trial_.presented(processCpuSeconds())) switchTo(*next);
         if (trial_.done()) {

@@ -140,11 +140,19 @@ void SettingSwitch::declare(Declare<SettingSwitch>& d) {
 }
 
 void SettingSwitch::validate(Validator& v) const {
-    if (key.empty()) v.error("key", "names no stored key");
+    if (key.empty() && !fullscreen) v.error("key", "names no stored key");
     if (!label) v.error("label", "needs the text that says on or off");
 }
 
-bool SettingSwitch::on() const { return stored::read(engine(), key, 0) == 1; }
+// The fullscreen switch shows the window as it is (F11 changes it too, and the window keeps it
+// with its place); with no window it is off.
+bool SettingSwitch::on() const {
+    if (fullscreen) {
+        const WindowMode* window = windowMode();
+        return window && window->fullscreen();
+    }
+    return stored::read(engine(), key, 0) == 1;
+}
 
 void SettingSwitch::start() { show(); }
 
@@ -154,9 +162,10 @@ void SettingSwitch::update() {
 
 void SettingSwitch::OnClick() {
     const bool next = !on();
-    stored::write(engine(), key, next ? 1 : 0);
     if (fullscreen) {
         if (WindowMode* window = windowMode()) window->setFullscreen(next);
+    } else {
+        stored::write(engine(), key, next ? 1 : 0);
     }
     show();
 }

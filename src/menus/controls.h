@@ -58,11 +58,12 @@ private:
 };
 
 // An on/off setting stored under `key` (1 on, 0 off, anything else off), its label saying which
-// in the player's language. The fullscreen one also asks the window to follow.
+// in the player's language. The fullscreen one has no key: it switches the window, which keeps
+// the choice with its place.
 class SettingSwitch : public Behaviour {
 public:
     std::string key;
-    bool fullscreen = false;      // the window's fullscreen switch
+    bool fullscreen = false;      // the window's fullscreen switch (no key)
     GameObject* label = nullptr;  // carries the Text
     std::string EOn, EOff, JOn, JOff;
 

@@ -195,7 +195,7 @@ public:
     std::string ENone = "No record yet";
     std::string JNone = "記録なし";
     std::string ECleared = "Best: cleared, hits: {hits}";
-    std::string JCleared = "記録: クリア（被弾 {hits}）";
+    std::string JCleared = "記録: クリア・被弾 {hits}";
     std::string ELost = "Best: {seconds} s";
     std::string JLost = "記録: {seconds} 秒";
 

@@ -67,10 +67,10 @@ inline Vec3 latticeRowStart(const Vec3& origin, float length, int keisu, int i) 
 // the top edge moving left and moving right (along the two families of 60-degree lines).
 inline std::array<Vec3, 3> latticeLasers(float squareSize, float length, int num, int i) {
     const float S = squareSize, L = length, fi = static_cast<float>(i);
-    return {
-        Vec3{-S, S - L * kSqrt3 * fi, 0} / 2.0f,
-        Vec3{L * 0.25f + (L * static_cast<float>(num / 2 + 1) - S * 0.5f - L * fi), S * 0.5f, 0},
-        Vec3{L * 0.25f + (L * fi - S * 0.5f), S * 0.5f, 0}};
+    const int half = num / 2;
+    return {Vec3{-S, S - L * kSqrt3 * fi, 0} / 2.0f,
+            Vec3{L * 0.25f + (L * static_cast<float>(half + 1) - S * 0.5f - L * fi), S * 0.5f, 0},
+            Vec3{L * 0.25f + (L * fi - S * 0.5f), S * 0.5f, 0}};
 }
 
 // Point n degrees round circle k of radius r about (0, 2).

@@ -25,7 +25,6 @@ inline constexpr StoredInt kVolume{"Volume", 1};  // 0 mutes music and effects a
 // Percent of full volume, 0 to 100; anything else reads as the default.
 inline constexpr StoredInt kMusicVolume{"MusicVolume", 72};
 inline constexpr StoredInt kEffectsVolume{"EffectsVolume", 100};
-inline constexpr StoredInt kFullscreen{"Fullscreen", 0};  // 1: the window fills the screen
 // 1: no screen shake and no flashing (the settings' "reduced effects"); 0 or missing: full effects.
 inline constexpr StoredInt kReducedEffects{"ReducedEffects", 0};
 

@@ -35,10 +35,9 @@ public:
 private:
     Timer* timer = nullptr;
     EffectEmitter* hits = nullptr;
-    GameState seenState =
-        GameState::Playing;  // the state of play last seen: a result is noted once per ending
-    int code = -1;           // the stage and mode played
-    std::optional<progress::Record> pending;  // the visit's best, not yet stored
+    GameState seenState = GameState::Playing;  // last seen: a result is noted once per ending
+    int code = -1;                             // the stage and mode played
+    std::optional<progress::Record> pending;   // the visit's best, not yet stored
 };
 
 }  // namespace cf

@@ -39,13 +39,18 @@ protected:
     // `curvefire --headless --data-dir DIR/data ARGS`.
     RunResult run(const std::string& args) { return runPlain("--headless " + args); }
 
-    // `ENV curvefire --data-dir DIR/data ARGS`, ENV being `env` arguments; stdout into `out`.
+    // `ENV curvefire --data-dir DIR/data ARGS`, ENV being `env` arguments, the cache folder
+    // DIR/cache/curvefire; stdout into `out`.
     RunResult runPlain(const std::string& args, const std::string& env = "",
                        std::string* out = nullptr) {
         fs::path errFile = dir_ / "stderr.txt", outFile = dir_ / "stdout.txt";
-        std::string cmd = (env.empty() ? "" : "env " + env + " ") + CURVEFIRE_BINARY +
-                          " --data-dir " + (dir_ / "data").string() + " " + args + " 2>" +
-                          errFile.string() + " >" + outFile.string();
+        // The cache folder in the scratch folder too, unless `env` says otherwise.
+        const std::string cache = env.find("XDG_CACHE_HOME=") == std::string::npos
+                                      ? " XDG_CACHE_HOME=" + (dir_ / "cache").string()
+                                      : "";
+        std::string cmd = "env " + env + cache + " " + CURVEFIRE_BINARY + " --data-dir " +
+                          (dir_ / "data").string() + " " + args + " 2>" + errFile.string() + " >" +
+                          outFile.string();
         int status = std::system(cmd.c_str());
         if (out) *out = fileText(outFile);
         return {WEXITSTATUS(status), fileText(errFile)};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,8 +36,11 @@ public:
     // The same with the command line's other choices (scene, stage, view, stored keys).
     Playthrough(const std::filesystem::path& dataDir, RunOptions options)
         : Playthrough(withData(std::move(options), dataDir)) {}
-    // A launch as the flags say, on the data folder they name (which must be given).
+    // A launch as the flags say, on the data folder they name (which must be given); the cache
+    // folder inside it.
     explicit Playthrough(const RunOptions& options) {
+        // What the game caches stays in the test's data folder, and goes with it.
+        ::setenv("XDG_CACHE_HOME", (*options.dataDir / ".cache").c_str(), 1);
         GlobalRegistry::instance().resetAll();
         Log::setEchoToStderr(false);
         Log::clearLines();

@@ -38,7 +38,7 @@ TEST_F(TitleControls, ButtonsDoNotStartTheGameAndDeletionNeedsTheSecondTap) {
     store->save();
     const Vec2 sound = at(-150, -400), settings = at(90, -400);
     // The pop-up stops a little right of the centre; the dialog covers the screen.
-    const Vec2 del = at(0, -300), keep = at(160, -140), confirm = at(-160, -140);
+    const Vec2 del = at(0, -275), keep = at(160, -140), confirm = at(-160, -140);
     script(join({press(10, sound), press(30, settings), press(80, del), press(100, keep),
                  press(130, del), press(150, confirm)}));
     engine->openScene("StartMenu");

@@ -130,6 +130,34 @@ TEST_F(WindowClock, EveryRefreshRateAndHeadlessPlayTheSameGame) {
     EXPECT_EQ(headless.dump(1), window.dump(1));
 }
 
+// --bot in the window: the autopilot flies there as it does headless, frame for frame.
+TEST_F(WindowClock, TheAutopilotFliesInTheWindowAsItDoesHeadless) {
+    fresh();
+    RunOptions w = options("bot-window");
+    w.bot = true;
+    SimulatedDisplay display(60, true);
+    ASSERT_EQ(runWindow(w, WindowDrive{&display, nullptr, kFrames}), 0);
+    nlohmann::json window = readJson(*w.dump);
+
+    fresh();
+    RunOptions h = options("bot-headless");
+    h.headless = true;
+    h.bot = true;
+    h.frames = kFrames;
+    ASSERT_EQ(runHeadless(h), 0);
+    nlohmann::json headless = readJson(*h.dump);
+    for (const char* apart : {"log", "stats"}) {
+        headless.erase(apart);
+        window.erase(apart);
+    }
+    EXPECT_EQ(headless.dump(1), window.dump(1));
+    for (const auto& o : window["objects"]) {
+        if (o["name"] == "Ship") {
+            EXPECT_NE(o["position"], nlohmann::json({0, -3, 0})) << "it flew";
+        }
+    }
+}
+
 // The window's statistics show the pace the display set: one present per logic frame at 60 Hz,
 // one per two at 30 Hz, every present counted and the intervals binned.
 TEST_F(WindowClock, StatisticsShowTheDisplaysPace) {

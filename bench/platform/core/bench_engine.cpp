@@ -1,5 +1,6 @@
 // Engine core costs: a fixedUpdate pass over many behaviours, the routine scheduler in a steady
-// frame and in a frame where every routine wakes, and copying a template.
+// frame (waits of one length, or of 64 mixed) and in a frame where every routine wakes, each
+// against bare coroutines resumed as it resumes them, and copying a template.
 //
 // Frame-sized benchmarks time each frame themselves and report the median frame as a counter
 // (median_us), since a mean hides the frames that matter.
@@ -112,14 +113,23 @@ struct Sleeper : Behaviour {
 };
 
 // 100k routines each waking every 2 s, their phases spread evenly: at 60 fps about 833 wake in
-// each frame.
+// each frame. With a second argument of 64, waits of 64 lengths (1 s to 2.97 s, a 32nd of a
+// second apart, about 2 s on average) are mixed as a busy stage mixes them; their floor is the
+// one-length case in the same run.
+// Routine i's wait in the steady frame: 2 s, or one of `lengths` a 32nd of a second apart from 1 s.
+double waitLength(int i, int lengths) { return lengths == 1 ? 2.0 : 1.0 + (i % lengths) / 32.0; }
+
 void BM_RoutinesSteadyFrame(benchmark::State& state) {
     Log::setEchoToStderr(false);
     TypeRegistry::instance().add<Sleeper>("BenchSleeper");
     Engine engine(benchOptions());
     auto* host = engine.addComponent<Sleeper>(*engine.createObject("host"));
     const auto n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) host->startRoutine(host->sleep(2.0 * i / n, 2.0));
+    const auto lengths = static_cast<int>(state.range(1));
+    for (int i = 0; i < n; ++i) {
+        const double period = waitLength(i, lengths);
+        host->startRoutine(host->sleep(period * i / n, period));
+    }
     for (int i = 0; i < 240; ++i) engine.frame(1.0 / 60);  // every routine in its cycle
     const uint64_t wakes = host->wakes;
     std::vector<double> samples;
@@ -131,7 +141,12 @@ void BM_RoutinesSteadyFrame(benchmark::State& state) {
     state.counters["ns_per_woken"] = medianOf(samples) * 1e9 / perFrame;
     state.counters["waiting"] = static_cast<double>(engine.scheduler().waitingCount());
 }
-BENCHMARK(BM_RoutinesSteadyFrame)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoutinesSteadyFrame)
+    ->ArgNames({"routines", "lengths"})
+    ->Args({100000, 1})
+    ->Args({100000, 64})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Every routine wakes in the same frame: 100k waits of 1 s begun together. Only that frame and
 // the next are timed (so that the figure also holds whatever a scheduler defers to the next
@@ -238,6 +253,55 @@ BENCHMARK(BM_BareResumeBaseline)
     ->Args({100000, 100000, 0})
     ->Args({100000, 833, 1})
     ->Args({100000, 100000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor under waits of mixed lengths: the same routine-sized coroutines resumed in the order
+// the mixed steady frame wakes its routines (worked out beforehand from the same lengths and
+// phases, by wake time), so that each frame's resumes are as scattered through memory as there.
+void BM_BareResumeMixedBaseline(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const auto lengths = static_cast<int>(state.range(1));
+    uint64_t counter = 0;
+    std::vector<std::coroutine_handle<>> bare;
+    std::vector<double> period(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        bare.push_back(routineSizedLoop(&counter, 0, 2).handle);
+        period[static_cast<size_t>(i)] = waitLength(i, lengths);
+        next[static_cast<size_t>(i)] = period[static_cast<size_t>(i)] * i / n;
+    }
+    // Ten seconds of frames after the same four of warming up.
+    std::vector<std::vector<int>> frames;
+    for (int f = 1; f <= 840; ++f) {
+        const double now = f / 60.0;
+        std::vector<std::pair<double, int>> due;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            while (next[k] <= now) {
+                due.emplace_back(next[k], i);
+                next[k] += period[k];
+            }
+        }
+        std::sort(due.begin(), due.end());
+        if (f <= 240) continue;
+        frames.emplace_back();
+        for (const auto& [at, i] : due) frames.back().push_back(i);
+    }
+    size_t frame = 0;
+    uint64_t resumed = 0;
+    for (auto _ : state) {
+        for (int i : frames[frame]) bare[static_cast<size_t>(i)].resume();
+        resumed += frames[frame].size();
+        if (++frame == frames.size()) frame = 0;
+        benchmark::DoNotOptimize(counter);
+    }
+    state.counters["ns_per_resumed"] = benchmark::Counter(
+        static_cast<double>(resumed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (std::coroutine_handle<>& b : bare) b.destroy();
+}
+BENCHMARK(BM_BareResumeMixedBaseline)
+    ->ArgNames({"routines", "lengths"})
+    ->Args({100000, 1})
+    ->Args({100000, 64})
     ->Unit(benchmark::kMicrosecond);
 
 // A second floor: the same routine-sized coroutines, each also writing down when it next wakes

@@ -95,6 +95,9 @@ public:
         if (voice >= 0) Mix_Volume(voice, toMixer(volume));
     }
     bool audible() const override { return true; }
+    bool ready(const std::string& clip) override {
+        return chunks_.contains(clip) || !library_->beingMade(clip);
+    }
 
 private:
     struct Clip {
@@ -211,29 +214,41 @@ void AudioSource::play() {
     if (clip.empty()) return;
     AudioBackend& b = Audio::backend();
     if (voice_ >= 0) b.stop(voice_);
-    length_ = b.clipLength(clip);
+    voice_ = -1;
     // Play restarts a playing source; a stopped one starts where setTime put it (0 after stop).
-    if (playing_ || (length_ > 0 && position_ >= length_)) position_ = 0;
-    voice_ = b.play(clip, given_ = heardVolume(), position_, loop);
-    voiceLoops_ = loop && position_ <= 0.01f;
+    if (playing_) position_ = 0;
     playing_ = true;
+    // A clip still being made (the title's music at a first start) is started by update() once
+    // it is, where its time has got to by then: the frame does not wait for it.
+    awaitingClip_ = !b.ready(clip);
+    if (awaitingClip_) {
+        length_ = 0;
+        return;
+    }
+    length_ = b.clipLength(clip);
+    if (length_ > 0 && position_ >= length_) position_ = 0;
+    startVoice();
+}
+
+void AudioSource::startVoice() {
+    voice_ = Audio::backend().play(clip, given_ = heardVolume(), position_, loop);
+    voiceLoops_ = loop && position_ <= 0.01f;
 }
 
 void AudioSource::stop() {
     if (voice_ >= 0) Audio::backend().stop(voice_);
     voice_ = -1;
     playing_ = false;
+    awaitingClip_ = false;
     position_ = 0;
 }
 
 void AudioSource::setTime(float seconds) {
     position_ = std::max(0.0f, seconds);
     if (length_ > 0) position_ = std::min(position_, static_cast<float>(length_));
-    if (playing_) {
-        AudioBackend& b = Audio::backend();
-        if (voice_ >= 0) b.stop(voice_);
-        voice_ = b.play(clip, given_ = heardVolume(), position_, loop);
-        voiceLoops_ = loop && position_ <= 0.01f;
+    if (playing_ && !awaitingClip_) {
+        if (voice_ >= 0) Audio::backend().stop(voice_);
+        startVoice();
     }
 }
 
@@ -249,6 +264,21 @@ void AudioSource::update() {
     }
     // Sound runs in real time: it does not stop when the game's time scale is 0.
     position_ += engine().unscaledDeltaTime();
+    if (awaitingClip_) {
+        if (!Audio::backend().ready(clip)) return;
+        awaitingClip_ = false;
+        length_ = Audio::backend().clipLength(clip);
+        if (length_ > 0 && position_ >= length_) {
+            if (!loop) {
+                playing_ = false;
+                position_ = 0;
+                return;
+            }
+            position_ = static_cast<float>(std::fmod(position_, length_));
+        }
+        startVoice();
+        return;
+    }
     if (length_ <= 0 || position_ < length_) return;
     if (loop) {
         position_ = static_cast<float>(std::fmod(position_, length_));

@@ -29,6 +29,9 @@ public:
     virtual void stop(int voice) = 0;
     virtual void setVolume(int voice, float volume) = 0;
     virtual bool audible() const = 0;
+    // False while the clip is still being made (a first start renders the music on a worker):
+    // playing it now would hold the frame until it is done.
+    virtual bool ready(const std::string&) { return true; }
 };
 
 // Counts nothing, plays nothing; clip lengths come from a function (the library, or a test's).
@@ -88,11 +91,14 @@ public:
     float heardVolume() const { return volume * Audio::groupVolume(music); }
 
 private:
+    void startVoice();
+
     float position_ = 0;
     bool playing_ = false;
     int voice_ = -1;
-    bool voiceLoops_ = false;  // the device loops the voice itself
-    float given_ = 0;          // the volume the voice was last given
+    bool voiceLoops_ = false;    // the device loops the voice itself
+    bool awaitingClip_ = false;  // playing, its time counted, until the clip is made
+    float given_ = 0;            // the volume the voice was last given
     double length_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/audio/mml_score.h"
 #include "platform/base/files.h"
 #include "platform/audio/synth.h"
+#include "platform/base/files.h"
 #include "platform/base/threads.h"
 
 namespace cf {
@@ -242,6 +243,11 @@ void MusicLibrary::renderAhead(const std::vector<std::string>& first, bool rende
     });
 }
 
+bool MusicLibrary::beingMade(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return !loaded_.contains(name) && (ahead_.contains(name) || rendering_.contains(name));
+}
+
 const std::vector<uint8_t>& MusicLibrary::wav(const std::string& name) {
     {
         std::unique_lock lock(mutex_);
@@ -299,6 +305,7 @@ std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
         // The cache only saves time: any failure here just means rendering again next time.
         std::error_code ec;
         std::filesystem::create_directories(*cacheDir_, ec);
+        // Whole or not at all: the cache folder is shared by every run of the game, side by side.
         std::string error;
         writeFileAtomically(
             *cached, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),

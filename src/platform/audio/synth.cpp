@@ -214,7 +214,8 @@ double softLimit(double x) {
 }  // namespace
 
 double Pcm::seconds() const {
-    return sampleRate > 0 ? static_cast<double>(samples.size() / 2) / sampleRate : 0.0;
+    const size_t frames = samples.size() / 2;  // left and right
+    return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0;
 }
 
 Pcm renderMml(std::string_view text, int sampleRate, const std::atomic<bool>* stop) {

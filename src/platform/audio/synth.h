@@ -115,6 +115,10 @@ public:
     // report.
     void renderAhead(const std::vector<std::string>& first, bool renderMusic = true);
 
+    // Whether the worker has the clip still to prepare or a thread is making it now: asking for
+    // it would wait.
+    bool beingMade(const std::string& name) const;
+
     // How many texts this library has rendered (not taken from the cache).
     int renderCount() const;
 

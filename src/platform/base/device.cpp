@@ -95,6 +95,18 @@ std::filesystem::path dataDirectory(const std::optional<std::filesystem::path>& 
     return std::filesystem::path("curvefire-data");
 }
 
+std::filesystem::path userCacheFolder() {
+    // As for the data folder, a relative XDG_CACHE_HOME is invalid and ignored.
+    if (const char* xdg = nonEmptyEnv("XDG_CACHE_HOME");
+        xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
+        return std::filesystem::path(xdg) / "curvefire";
+    }
+    if (const char* home = nonEmptyEnv("HOME")) {
+        return std::filesystem::path(home) / ".cache" / "curvefire";
+    }
+    return {};
+}
+
 std::optional<std::string> languageFromLocaleName(std::string_view name) {
     std::size_t n = 0;
     while (n < name.size() && isAsciiLetter(name[n])) {

@@ -11,6 +11,9 @@ namespace cf {
 // Data folder: the override if set, else $XDG_DATA_HOME/curvefire, else
 // $HOME/.local/share/curvefire.
 std::filesystem::path dataDirectory(const std::optional<std::filesystem::path>& overrideDir);
+// What may be made again at any time (the atlas, the rendered music): $XDG_CACHE_HOME/curvefire
+// (an absolute one), else ~/.cache/curvefire; empty when neither is known.
+std::filesystem::path userCacheFolder();
 
 // System language as a lower-case two-letter code ("ja", "en", …): SDL's preferred locales first,
 // then LC_ALL / LC_MESSAGES / LANG, else "en".

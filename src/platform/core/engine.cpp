@@ -167,9 +167,9 @@ Behaviour* Engine::newBehaviour(GameObject& object, const TypeInfo& type) {
     return b;
 }
 
-GameObject* Engine::createObject(std::string name, GameObject* parent) {
+GameObject* Engine::createObject(std::string_view name, GameObject* parent) {
     GameObject* o = newObject(false);
-    o->name = std::move(name);
+    o->name = name;
     if (parent) {
         o->parent_ = parent;
         parent->children_.push_back(o);

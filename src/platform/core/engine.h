@@ -72,7 +72,7 @@ public:
 
     // --- objects ---
     // A new active, empty top-level object (or child of parent).
-    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    GameObject* createObject(std::string_view name, GameObject* parent = nullptr);
     template <class T>
     T* addComponent(GameObject& object) {
         TypeInfo* info = TypeRegistry::infoOf<T>();

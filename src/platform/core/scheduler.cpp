@@ -305,8 +305,30 @@ void Scheduler::wakeChunk(TimedChunk& c) {
     // Waits begun while it wakes go to chunks of later wake times, never this one.
     const uint32_t end = c.count;
     uint32_t i = c.first;
+    // A chunk holding few entries is one of many wake times (waits of many lengths mixed), and
+    // its routines' frames lie anywhere in memory: asking for the frame a few entries ahead, on
+    // into the next chunk, hides most of the wait for it. Hints only (chunk memory stays the
+    // scheduler's; a blank entry's null is never read through), so an entry changed meanwhile
+    // costs nothing. A full chunk's routines were mostly made together, and the processor
+    // fetches ahead through their frames by itself.
+    constexpr uint32_t kAhead = 8;
+    constexpr uint32_t kFew = TimedChunk::kEntries / 2;
+    const TimedChunk* next = end - i < kFew ? c.next : nullptr;
     try {
-        while (i < end) wake(c.entries[i++]);
+        if (end - i >= kFew) {
+            while (i < end) wake(c.entries[i++]);
+        } else {
+            if (next) __builtin_prefetch(&next->entries[next->first]);
+            while (i < end) {
+                const uint32_t ahead = i + kAhead;
+                if (ahead < end) {
+                    __builtin_prefetch(c.entries[ahead].promise);
+                } else if (next && next->first + (ahead - end) < next->count) {
+                    __builtin_prefetch(next->entries[next->first + (ahead - end)].promise);
+                }
+                wake(c.entries[i++]);
+            }
+        }
     } catch (...) {
         c.first = i;
         throw;

@@ -111,16 +111,6 @@ std::string millis(double ms) {
 
 }  // namespace
 
-fs::path userCacheFolder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
-        return fs::path(xdg) / "curvefire";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return fs::path(home) / ".cache" / "curvefire";
-    }
-    return {};
-}
-
 fs::path AtlasCache::fileFor(float scale) const {
     char name[48];
     std::snprintf(name, sizeof name, "atlas@%.3f.bin", static_cast<double>(scale));
@@ -253,12 +243,45 @@ bool AtlasCache::read(const fs::path& file, uint64_t key, Atlas& atlas) const {
     return true;
 }
 
+void AtlasCache::keepNewest(const fs::path& used) const {
+    std::error_code ec;
+    fs::last_write_time(used, fs::file_time_type::clock::now(), ec);
+    struct Kept {
+        fs::file_time_type time;
+        fs::path file;
+    };
+    std::vector<Kept> files;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code own;
+        if (name.rfind("atlas@", 0) != 0 || it->path().extension() != ".bin" ||
+            !it->is_regular_file(own)) {
+            continue;
+        }
+        const auto time = fs::last_write_time(it->path(), own);
+        if (!own) files.push_back({time, it->path()});
+    }
+    // Newest first; the one in use always stays, whatever the clock says of the others.
+    std::sort(files.begin(), files.end(), [&](const Kept& a, const Kept& b) {
+        if ((a.file == used) != (b.file == used)) return a.file == used;
+        return a.time != b.time ? a.time > b.time : a.file > b.file;
+    });
+    for (size_t i = kKeptScales; i < files.size(); ++i) {
+        std::error_code own;
+        if (fs::remove(files[i].file, own)) {
+            Log::info("art: removed the atlas of a scale not used lately, " +
+                      files[i].file.filename().string());
+        }
+    }
+}
+
 AtlasCache::Outcome AtlasCache::build(Atlas& atlas, const fs::path& artDir, float scale) const {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t k = key(artDir, scale);
     const fs::path file = fileFor(scale);
     if (read(file, k, atlas)) {
         Log::info("art: atlas read from " + file.string() + " in " + millis(millisSince(start)));
+        keepNewest(file);
         return Outcome::Read;
     }
     atlas.build(artDir, scale);
@@ -268,6 +291,7 @@ AtlasCache::Outcome AtlasCache::build(Atlas& atlas, const fs::path& artDir, floa
     std::string error;
     if (!ec && writeFileAtomically(file, serialise(atlas, k), error)) {
         Log::info("art: atlas built in " + millis(built) + " and kept in " + file.string());
+        keepNewest(file);
     } else {
         Log::warning("art: atlas built in " + millis(built) + " but not kept in " + file.string() +
                      ": " + (ec ? ec.message() : error));

@@ -113,8 +113,8 @@ PreparedAtlas prepareAtlas(const std::filesystem::path& artDir,
     return out;
 }
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
-                             std::filesystem::path atlasCacheDir)
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& artDir,
+                             const std::filesystem::path& atlasCacheDir)
     : SceneRenderer(renderer, artDir, atlasCacheDir, prepareAtlas(artDir, atlasCacheDir, 1)) {}
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,

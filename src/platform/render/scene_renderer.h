@@ -70,8 +70,8 @@ public:
     // Finds the font (the Japanese one, else a Latin one; logging which package is missing) and
     // builds the atlas at scale 1. With an atlas cache folder the atlas is read from there when
     // the pictures have not changed, and kept there when built.
-    SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
-                  std::filesystem::path atlasCacheDir = {});
+    SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& artDir,
+                  const std::filesystem::path& atlasCacheDir = {});
     // The same with the atlas at scale 1 prepared already.
     SceneRenderer(SDL_Renderer* renderer, std::filesystem::path artDir,
                   std::filesystem::path atlasCacheDir, PreparedAtlas atlas);

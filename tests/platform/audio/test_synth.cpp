@@ -338,7 +338,10 @@ TEST_F(MusicCache, RenderingAheadMakesEachClipOnceWhileTheGameAsks) {
     // A loop's length comes from its score, with nothing rendered.
     EXPECT_DOUBLE_EQ(lib.seconds("loop"), 4.0);
     EXPECT_EQ(lib.renderCount(), 0);
+    EXPECT_FALSE(lib.beingMade("notes")) << "nobody is making it: asking makes it";
     lib.renderAhead({"notes"});
+    // Until the worker has made it, asking would wait.
+    EXPECT_TRUE(lib.beingMade("loop"));  // the last the worker makes
     // Asked for at the same time from this thread: waited for or made here, never twice.
     EXPECT_EQ(lib.wav("loop"),
               toWav(renderMml("#LOOP\nA t120 @3 l4 cdef gab>c\nB t120 @5 l1 c c")));
@@ -346,6 +349,7 @@ TEST_F(MusicCache, RenderingAheadMakesEachClipOnceWhileTheGameAsks) {
     EXPECT_EQ(lib.wav("blip"), toWav(renderMml("A @5 o5 c16")));
     EXPECT_EQ(lib.renderCount(), 3);
     EXPECT_NEAR(lib.seconds("loop"), 4.0, 1e-4);
+    for (const char* name : {"loop", "notes", "blip"}) EXPECT_FALSE(lib.beingMade(name)) << name;
 }
 
 TEST_F(MusicCache, LengthsMadeAheadForASilentRunMatchAndRenderNoMusic) {

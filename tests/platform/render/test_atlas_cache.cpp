@@ -154,6 +154,30 @@ TEST_F(AtlasCacheTest, ChangedPicturesOrScaleAreBuiltAgain) {
     EXPECT_EQ(build(back, 1.0f), Outcome::Read);
 }
 
+// A window resized again and again: only the scales used last keep their files, the one used
+// most lately among them even if it was made first.
+TEST_F(AtlasCacheTest, OnlyTheScalesUsedLastAreKept) {
+    const float scales[] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f};
+    for (float s : scales) {
+        Atlas atlas;
+        build(atlas, s);
+    }
+    auto kept = [&] {
+        std::vector<float> out;
+        for (float s : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f}) {
+            if (std::filesystem::exists(file(s))) out.push_back(s);
+        }
+        return out;
+    };
+    EXPECT_EQ(kept(), (std::vector<float>{1.5f, 1.75f, 2.0f, 2.25f}));
+    Atlas reused;
+    EXPECT_EQ(build(reused, 1.5f), Outcome::Read);
+    Atlas larger;
+    EXPECT_EQ(build(larger, 2.5f), Outcome::Built);
+    EXPECT_EQ(kept(), (std::vector<float>{1.5f, 2.0f, 2.25f, 2.5f}));
+    EXPECT_TRUE(logged("removed the atlas of a scale not used lately"));
+}
+
 TEST_F(AtlasCacheTest, ADamagedFileIsIgnoredAndWrittenAgain) {
     Atlas atlas;
     ASSERT_EQ(build(atlas), Outcome::Built);
