@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -426,7 +427,11 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
 Replay Replay::readFile(const fs::path& file) {
     FileRead read = readBoundedFile(file, kMaxFileBytes);
     if (!read.ok) throw ReplayError(file.string() + ": " + read.reason);
-    return parse(read.data, file.string());
+    try {
+        return parse(read.data, file.string());
+    } catch (const std::bad_alloc&) {
+        throw ReplayError(file.string() + ": too large to load (out of memory)");
+    }
 }
 
 void Replay::writeFile(const fs::path& file) const {

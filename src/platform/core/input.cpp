@@ -1,6 +1,7 @@
 #include "platform/core/input.h"
 
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -72,7 +73,11 @@ ScriptedInput::KeyEvent keyEventFrom(const nlohmann::json& j, uint64_t frame,
 
 std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                                                        float screenHeight) {
-    return parse(readFileOrThrow(path, kMaxScriptBytes), path, screenHeight);
+    try {
+        return parse(readFileOrThrow(path, kMaxScriptBytes), path, screenHeight);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(path + ": too large to load (out of memory)");
+    }
 }
 
 std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,

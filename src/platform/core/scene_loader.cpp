@@ -1,5 +1,7 @@
 #include "platform/core/scene_loader.h"
 
+#include <new>
+
 #include "platform/core/engine.h"
 #include "platform/core/json_text.h"
 #include "platform/base/utf8.h"
@@ -390,7 +392,25 @@ SceneLoader::~SceneLoader() {
     for (GameObject* t : inlineTemplates_) engine_.freeTemplate(t);
 }
 
+namespace {
+
+// A file within the size limit can still ask for more objects than memory holds: that is a
+// fault of the file, named as any other.
+[[noreturn]] void tooLarge(const std::filesystem::path& file) {
+    throw DataError(file.string() + ": too large to load (out of memory)");
+}
+
+}  // namespace
+
 SceneLoader::Scene SceneLoader::loadScene(const std::filesystem::path& file) {
+    try {
+        return readScene(file);
+    } catch (const std::bad_alloc&) {
+        tooLarge(file);
+    }
+}
+
+SceneLoader::Scene SceneLoader::readScene(const std::filesystem::path& file) {
     Json j = parseFile(file);
     FileLoad load(*this, engine_, file.string(), false);
     if (!j.is_object()) load.fail("a scene must be a JSON object");
@@ -435,7 +455,12 @@ GameObject* SceneLoader::prefab(const std::string& name) {
         const std::string& name;
         ~Done() { set.erase(name); }
     } done{loading_, name};
-    GameObject* root = buildTemplate(parseFile(file), file.string());
+    GameObject* root = nullptr;
+    try {
+        root = buildTemplate(parseFile(file), file.string());
+    } catch (const std::bad_alloc&) {
+        tooLarge(file);
+    }
     root->templateName_ = name;
     prefabs_[name] = root;
     return root;

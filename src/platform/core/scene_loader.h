@@ -44,6 +44,7 @@ public:
     std::vector<std::string> prefabNames() const;
 
 private:
+    Scene readScene(const std::filesystem::path& file);
     friend class FileLoad;
     GameObject* inlinePrefab(const Json& object, const std::string& file);
     // Builds, links and validates a template; nothing is kept when that fails.
