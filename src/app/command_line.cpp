@@ -4,8 +4,10 @@
 #include <cmath>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "stage/progress.h"
+#include "platform/base/float_text.h"
 #include "platform/base/utf8.h"
 
 namespace cf {
@@ -16,7 +18,13 @@ template <class N>
 N parseNumber(const std::string& flag, const std::string& text) {
     N value{};
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<N>) {
+        r = floatFromChars(text.data(), end, value);
+    } else {
+        r = std::from_chars(text.data(), end, value);
+    }
+    const auto [ptr, ec] = r;
     if (ec != std::errc() || ptr != end || text.empty()) {
         throw UsageError(flag + ": " + quote(text) + " is not a valid number");
     }

@@ -5,6 +5,10 @@
 #include "app/replay.h"
 #include "app/window_runner.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/browser_runner.h"
+#endif
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args) {
@@ -28,5 +32,10 @@ int main(int argc, char** argv) {
         std::cout << "curvefire " << cf::gameVersion() << '\n';
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The page is the window: the game in its canvas, or a headless command line (a test's).
+    return options.headless ? cf::runHeadless(options) : cf::runBrowser(options);
+#else
     return options.headless ? cf::runHeadless(options) : cf::runWindow(options);
+#endif
 }

@@ -38,14 +38,6 @@ constexpr int kPauseBackground = 32;
 // Beside the key presses of a frame (ControlAction bits), Shift held.
 constexpr int kControlPrecise = 32;
 
-// Shortest text that reads back to the same bits.
-template <class F>
-std::string exact(F value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
-}
-
 uint64_t mix(uint64_t x) {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
@@ -134,9 +126,9 @@ bool stagePrefab(const fs::path& assetDir, int stage) {
 }
 
 std::string checkLine(const StateCheck& c) {
-    return std::to_string(c.frame) + ' ' + exact(c.ship.x) + ' ' + exact(c.ship.y) + ' ' +
+    return std::to_string(c.frame) + ' ' + exactText(c.ship.x) + ' ' + exactText(c.ship.y) + ' ' +
            std::to_string(c.bullets) + ' ' + hex(c.bulletHash) + ' ' + std::to_string(c.gameState) +
-           ' ' + (c.countdown ? exact(*c.countdown) : "-");
+           ' ' + (c.countdown ? exactText(*c.countdown) : "-");
 }
 
 // The session's clock, as the replay starts it.
@@ -149,7 +141,7 @@ EngineClock readClock(Lines& in) {
     // session's would run that loop for hours.
     for (const double t : {clock.time, clock.unscaledTime, clock.realtime}) {
         if (!(t >= 0 && t <= Replay::kMaxClockSeconds)) {
-            in.fail("clock times run from 0 to " + exact(Replay::kMaxClockSeconds) + " seconds");
+            in.fail("clock times run from 0 to " + exactText(Replay::kMaxClockSeconds) + " seconds");
         }
     }
     const double stepTime = static_cast<double>(clock.fixedSteps) * Time::kFixedStep;
@@ -247,8 +239,10 @@ StateCheck readCheck(Lines& in, uint64_t after, size_t frameCount) {
 std::string StateCheck::differences(const StateCheck& r) const {
     std::string out;
     auto add = [&](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
-    auto pair = [](Vec2 v) { return "(" + exact(v.x) + ", " + exact(v.y) + ")"; };
-    auto count = [](const std::optional<float>& c) { return c ? exact(*c) : std::string("none"); };
+    auto pair = [](Vec2 v) { return "(" + exactText(v.x) + ", " + exactText(v.y) + ")"; };
+    auto count = [](const std::optional<float>& c) {
+        return c ? exactText(*c) : std::string("none");
+    };
     if (ship != r.ship) add("ship position " + pair(ship) + " recorded, " + pair(r.ship) + " now");
     if (bullets != r.bullets) {
         add("bullet count " + std::to_string(bullets) + " recorded, " + std::to_string(r.bullets) +
@@ -340,7 +334,8 @@ std::string Replay::toText() const {
     line("seed " + std::to_string(seed));
     line("scene " + scene);
     line("clock " + std::to_string(clock.frame) + ' ' + std::to_string(clock.fixedSteps) + ' ' +
-         exact(clock.time) + ' ' + exact(clock.unscaledTime) + ' ' + exact(clock.realtime));
+         exactText(clock.time) + ' ' + exactText(clock.unscaledTime) + ' ' +
+         exactText(clock.realtime));
     line(std::string("touch ") + (touch ? "1" : "0"));
     for (const auto& [name, value] : globals) line("global " + name + ' ' + value);
     for (const auto& [key, value] : store) line("store " + key + ' ' + std::to_string(value));
@@ -352,15 +347,15 @@ std::string Replay::toText() const {
         const int flags = (p.held ? 1 : 0) | (p.wentDown ? 2 : 0) | (p.released ? 4 : 0) |
                           (p.isTouch ? 8 : 0) | (pause == PauseReason::Key ? kPauseKey : 0) |
                           (pause == PauseReason::Background ? kPauseBackground : 0);
-        std::string record = std::to_string(i + 1) + ' ' + exact(frames[i].dt) + ' ' +
-                             std::to_string(flags) + ' ' + exact(p.position.x) + ' ' +
-                             exact(p.position.y);
+        std::string record = std::to_string(i + 1) + ' ' + exactText(frames[i].dt) + ' ' +
+                             std::to_string(flags) + ' ' + exactText(p.position.x) + ' ' +
+                             exactText(p.position.y);
         // Keys and controllers only where they did something, so a pointer-only run reads as
         // it always has.
         if (const ControlState& c = frames[i].controls; !c.idle()) {
-            record += ' ' + exact(c.steer.x) + ' ' + exact(c.steer.y) + ' ' +
+            record += ' ' + exactText(c.steer.x) + ' ' + exactText(c.steer.y) + ' ' +
                       std::to_string(c.pressed | (c.precise ? kControlPrecise : 0)) + ' ' +
-                      exact(c.scroll);
+                      exactText(c.scroll);
         }
         line(record);
     }

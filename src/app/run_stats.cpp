@@ -43,7 +43,12 @@ RunStats::~RunStats() { engine_.setStepObserver(nullptr); }
 
 double RunStats::cpuMicros() {
     timespec t{};
+#ifdef __EMSCRIPTEN__
+    // A page has no CPU clock; its one thread's wall time is the nearest to one.
+    clock_gettime(CLOCK_MONOTONIC, &t);
+#else
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+#endif
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 

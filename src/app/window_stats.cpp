@@ -45,7 +45,11 @@ double mean(const std::vector<float>& v) {
 
 double processCpuSeconds() {
     timespec t{};
+#ifdef __EMSCRIPTEN__
+    clock_gettime(CLOCK_MONOTONIC, &t);  // as RunStats: a page has no CPU clock
+#else
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+#endif
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 

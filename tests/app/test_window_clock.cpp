@@ -69,9 +69,18 @@ protected:
         Log::clearLines();
     }
     // The run less what the window says about its own timing: its statistics and the log
-    // lines of its renderer, start-up and frame times.
+    // lines of its renderer, start-up and frame times; and where each sound has got to, since a
+    // clip is made on a worker of its own and starts when it is ready, whatever the game does.
     static nlohmann::json game(nlohmann::json dump) {
         dump.erase("stats");
+        for (auto& object : dump["objects"]) {
+            for (auto& c : object["components"]) {
+                if (c["type"] == "AudioSource") {
+                    c["fields"].erase("isPlaying");
+                    c["fields"].erase("time");
+                }
+            }
+        }
         nlohmann::json log = nlohmann::json::array();
         for (const auto& line : dump["log"]) {
             const std::string text = line;

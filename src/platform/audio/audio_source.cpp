@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#ifndef __EMSCRIPTEN__  // the browser has no ALSA: SDL plays through Web Audio
 #include <alsa/asoundlib.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +20,11 @@ namespace cf {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // alsa-lib prints its own lines for every configuration it fails to open; SDL's error, in our
 // one warning below, already says what a player needs.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 double wavSeconds(const std::vector<uint8_t>& wav) {
     // Our WAVs are 44-byte-header 16-bit stereo PCM (toWav); read the rate to be safe.
@@ -152,7 +156,9 @@ void Audio::open(MusicLibrary* library, bool silent) {
         }
     };
     if (!silent && library) {
+#ifndef __EMSCRIPTEN__
         snd_lib_error_set_handler(&quietAlsa);
+#endif
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
             Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
             Mix_AllocateChannels(16);

@@ -52,7 +52,9 @@ Scheduler::Scheduler() : previous_(current_) {
     // waits end at many different times); its pages are touched only as chunks are first taken.
     constexpr size_t kFirstChunks = kWheelSize + kRoom / 4;
     chunkBlocks_.reserve(64);
-    chunkBlocks_.push_back(std::make_unique_for_overwrite<TimedChunk[]>(kFirstChunks));
+    // new T[n], not make_unique: left uninitialised, as make_unique_for_overwrite would (which
+    // emscripten's C++ library lacks).
+    chunkBlocks_.push_back(std::unique_ptr<TimedChunk[]>(new TimedChunk[kFirstChunks]));
     carve_ = chunkBlocks_.back().get();
     carveLeft_ = kFirstChunks;
     partlyDue_.reserve(kWheelSize);
@@ -222,7 +224,7 @@ Scheduler::TimedChunk* Scheduler::takeChunk() {
     } else {
         if (carveLeft_ == 0) {
             constexpr size_t kBlock = 1024;  // a megabyte
-            chunkBlocks_.push_back(std::make_unique_for_overwrite<TimedChunk[]>(kBlock));
+            chunkBlocks_.push_back(std::unique_ptr<TimedChunk[]>(new TimedChunk[kBlock]));
             carve_ = chunkBlocks_.back().get();
             carveLeft_ = kBlock;
         }
@@ -260,7 +262,7 @@ void Scheduler::scheduleWhile(Routine::promise_type& p, std::function<bool()> co
 void Scheduler::afterResume(Routine::promise_type& p) {
     std::exception_ptr error;
     if (error_) [[unlikely]]
-        error.swap(error_);
+        std::swap(error, error_);
     uncount(p);  // it ended or stopped instead of waiting again
     if (p.state == Routine::State::Running) p.state = Routine::State::Stopped;
     if (p.state == Routine::State::Done) unlinkHost(p);

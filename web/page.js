@@ -1,0 +1,210 @@
+'use strict';
+// The page around the game: its data folder kept in the browser's storage (IndexedDB), one tab
+// at a time, the sound started at the first tap, a full-screen button, the messages a player
+// needs, and the hook the browser test reads (window.curvefire).
+(function () {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('canvas');
+  const message = document.getElementById('message');
+  const notice = document.getElementById('notice');
+  const fullscreen = document.getElementById('fullscreen');
+  // Where the game looks for its data folder (HOME is /home/web_user in the page).
+  const dataDir = '/home/web_user/.local/share/curvefire';
+  // A command line in the address runs the game's own command line instead of the game, with
+  // the files named by ?input=URL fetched into /input first: the browser test verifies replays
+  // so (?input=/x.replay&args=--verify-replay%20/input/x.replay).
+  const args = (params.get('args') || '').split(' ').filter(Boolean);
+  const inputs = params.getAll('input');
+
+  const say = (text) => {
+    message.textContent = text;
+    message.style.display = text ? '' : 'none';
+  };
+  const notices = new Map();  // what each notice is about -> its text
+  const note = (about, text) => {
+    if (text) notices.set(about, text); else notices.delete(about);
+    notice.textContent = [...notices.values()].join(' ');
+    notice.style.display = notices.size ? 'block' : 'none';
+  };
+
+  const hook = window.curvefire = {
+    output: [],      // what the game printed
+    exitCode: null,  // a command line's exit code, once it has ended
+    started: false,
+    storage: 'pending',  // 'indexeddb', 'memory' (blocked) or 'pending'
+    state: () => JSON.parse(Module.ccall('cf_web_state', 'string', [], [])),
+    stats: () => JSON.parse(Module.ccall('cf_web_stats', 'string', [], [])),
+  };
+
+  if (typeof WebAssembly !== 'object') {
+    say('This browser cannot run Curvefire: it has no WebAssembly.');
+    return;
+  }
+  // The smallest module with a SIMD instruction: the build uses WebAssembly SIMD.
+  const simd = WebAssembly.validate(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0,
+    1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]));
+  if (!simd) {
+    say('This browser is too old for Curvefire: it has no WebAssembly SIMD. ' +
+        'A current Chrome, Firefox or Safari runs it.');
+    return;
+  }
+
+  // ---- the data folder ------------------------------------------------------------------------
+  // The game writes into memory; after each write the page copies the folder's changes to
+  // IndexedDB in one transaction (all or nothing, so a reload mid-copy leaves the last copy
+  // whole), one copy at a time, in order.
+  let persistent = false, copying = false, again = false;
+  function persistWrites() {
+    if (!persistent) return;
+    if (copying) {
+      again = true;
+      return;
+    }
+    copying = true;
+    FS.syncfs(false, (error) => {
+      copying = false;
+      if (error) {
+        const full = error && (error.name === 'QuotaExceededError' || /quota/i.test(String(error)));
+        note('storage', full
+          ? 'The browser\'s storage for this page is full: the newest progress is not kept yet.'
+          : 'The newest progress could not be stored (' + (error.message || error) + ').');
+      } else {
+        note('storage', '');
+      }
+      if (again) {
+        again = false;
+        persistWrites();
+      }
+    });
+  }
+
+  function readDataFolder(done) {
+    FS.mkdirTree(dataDir);
+    let db;
+    try {
+      db = window.indexedDB;
+    } catch (e) {
+      db = null;  // some browsers throw when storage is blocked
+    }
+    const inMemory = (why) => {
+      hook.storage = 'memory';
+      note('storage', 'Progress cannot be kept: ' + why + '. You can play; nothing is saved.');
+      done();
+    };
+    if (!db) return inMemory('this browser blocks storage for the page');
+    FS.mount(IDBFS, {}, dataDir);
+    FS.syncfs(true, (error) => {
+      if (error) {
+        FS.unmount(dataDir);
+        FS.mkdirTree(dataDir);
+        return inMemory('the browser refused its storage (private browsing?)');
+      }
+      persistent = true;
+      hook.storage = 'indexeddb';
+      done();
+    });
+  }
+
+  // ---- one tab at a time ------------------------------------------------------------------------
+  // Two tabs would each keep their own copy of the progress and the later save would undo the
+  // other's, so a second tab waits until the first is closed.
+  function oneTab(start) {
+    if (!navigator.locks) return start();
+    navigator.locks.request('curvefire-data', {ifAvailable: true}, (lock) => {
+      if (lock) {
+        start();
+        return new Promise(() => {});  // held while the page lives
+      }
+      say('Curvefire is open in another tab or window. Close it to play here: ' +
+          'this page starts by itself then.');
+      navigator.locks.request('curvefire-data', () => {
+        say('');
+        start();
+        return new Promise(() => {});
+      });
+      return undefined;
+    });
+  }
+
+  // ---- sound at the first tap -------------------------------------------------------------------
+  // Browsers start audio only after a gesture; the game asks for nothing before it.
+  const resumeAudio = () => {
+    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state === 'suspended') ctx.resume();
+  };
+  for (const kind of ['pointerdown', 'touchend', 'keydown']) {
+    window.addEventListener(kind, resumeAudio, {capture: true, passive: true});
+  }
+
+  // ---- the page's own controls -------------------------------------------------------------------
+  if (document.fullscreenEnabled || document.webkitFullscreenEnabled) {
+    fullscreen.hidden = false;
+    fullscreen.addEventListener('click', () => {
+      const root = document.documentElement;
+      (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
+      if (screen.orientation && screen.orientation.lock) screen.orientation.lock('portrait').catch(() => {});
+    });
+    document.addEventListener('fullscreenchange', () => {
+      fullscreen.hidden = !!document.fullscreenElement;
+    });
+  }
+  for (const kind of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart']) {
+    document.addEventListener(kind, (e) => e.preventDefault());
+  }
+  // The picture is 9:16: a phone turned sideways still plays, letterboxed, and is told why.
+  const checkShape = () => {
+    const w = window.innerWidth, h = window.innerHeight;
+    const touch = window.matchMedia('(pointer: coarse)').matches;
+    note('shape', w < 180 || h < 320
+      ? 'The window is very small: the picture may be hard to read.'
+      : touch && w > h ? 'Turn the phone upright for a larger picture.' : '');
+  };
+  window.addEventListener('resize', checkShape);
+  checkShape();
+
+  // ---- the game ----------------------------------------------------------------------------------
+  async function fetchInputs() {
+    FS.mkdirTree('/input');
+    for (const url of inputs) {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      const name = url.split('/').pop().split('?')[0];
+      FS.writeFile('/input/' + name, new Uint8Array(await response.arrayBuffer()));
+    }
+  }
+
+  function start() {
+    readDataFolder(async () => {
+      try {
+        await fetchInputs();
+      } catch (e) {
+        say('Could not fetch ' + e.message);
+        return;
+      }
+      say('');
+      hook.started = true;
+      hook.exitCode = Module.callMain(args);
+    });
+  }
+
+  window.Module = {
+    canvas,
+    persistWrites,
+    print: (text) => {
+      hook.output.push(text);
+      console.log(text);
+    },
+    printErr: (text) => {
+      hook.output.push(text);
+      console.warn(text);
+    },
+    setStatus: (text) => {
+      if (!hook.started) say(text ? 'Loading… ' + text.replace(/^Downloading data\.\.\. /, '') : '');
+    },
+    onRuntimeInitialized: () => oneTab(start),
+    onAbort: (what) => say('Curvefire stopped: ' + what + '. Reload the page to play again.'),
+  };
+  window.addEventListener('error', (e) => {
+    if (!hook.started) say('Curvefire could not start: ' + e.message);
+  });
+})();
