@@ -141,7 +141,8 @@ EngineClock readClock(Lines& in) {
     // session's would run that loop for hours.
     for (const double t : {clock.time, clock.unscaledTime, clock.realtime}) {
         if (!(t >= 0 && t <= Replay::kMaxClockSeconds)) {
-            in.fail("clock times run from 0 to " + exactText(Replay::kMaxClockSeconds) + " seconds");
+            in.fail("clock times run from 0 to " + exactText(Replay::kMaxClockSeconds) +
+                    " seconds");
         }
     }
     const double stepTime = static_cast<double>(clock.fixedSteps) * Time::kFixedStep;

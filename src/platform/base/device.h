@@ -15,7 +15,6 @@ std::filesystem::path dataDirectory(const std::optional<std::filesystem::path>& 
 // (an absolute one), else ~/.cache/curvefire; empty when neither is known.
 std::filesystem::path userCacheFolder();
 
-
 // System language as a lower-case two-letter code ("ja", "en", …): SDL's preferred locales first,
 // then LC_ALL / LC_MESSAGES / LANG, else "en".
 std::string systemLanguage();
