@@ -26,7 +26,7 @@ N parseNumber(const std::string& flag, const std::string& text) {
     }
     const auto [ptr, ec] = r;
     if (ec != std::errc() || ptr != end || text.empty()) {
-        throw UsageError(flag + ": \"" + text + "\" is not a valid number");
+        throw UsageError(flag + ": " + quote(text) + " is not a valid number");
     }
     return value;
 }
@@ -35,7 +35,7 @@ N parseNumber(const std::string& flag, const std::string& text) {
 std::filesystem::path inputFile(const std::string& flag, const std::string& text) {
     std::error_code ec;
     if (std::filesystem::is_directory(text, ec)) {
-        throw UsageError(flag + ": \"" + text + "\" is a folder, not a file");
+        throw UsageError(flag + ": " + quote(text) + " is a folder, not a file");
     }
     return text;
 }
@@ -43,7 +43,7 @@ std::filesystem::path inputFile(const std::string& flag, const std::string& text
 void setScene(RunOptions& o, const std::string& name) {
     if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
         name.find("..") != std::string::npos) {
-        throw UsageError("--scene: \"" + name + "\" is not a scene name");
+        throw UsageError("--scene: " + quote(name) + " is not a scene name");
     }
     o.scene = name;
 }
@@ -63,18 +63,34 @@ void setSeconds(RunOptions& o, const std::string& text) {
     o.seconds = s;
 }
 
+// Ten thousand frames a second: a shorter frame time only divides the fixed step (0.02 s)
+// into more frames that do nothing, and far shorter ones make even one second's frame count
+// overflow.
+constexpr double kMinDt = 1e-4;
+// Beyond this the frame count would not fit its counter once rounded; no run is this long.
+constexpr double kMaxFrames = 1e15;
+
 void setDt(RunOptions& o, const std::string& text) {
     const double dt = parseNumber<double>("--dt", text);
-    if (!(dt > 0) || dt > 1 || !std::isfinite(dt)) {
-        throw UsageError("--dt must be above 0 and at most 1");
+    if (!(dt >= kMinDt) || dt > 1 || !std::isfinite(dt)) {
+        throw UsageError("--dt must be from 0.0001 to 1");
     }
     o.dt = dt;
+}
+
+// A frame count that a run can reach: 10^15 at most.
+uint64_t frameNumber(const char* flag, const std::string& text) {
+    const auto n = parseNumber<uint64_t>(flag, text);
+    if (static_cast<double>(n) > kMaxFrames) {
+        throw UsageError(std::string(flag) + ": more than 10^15 frames is too long a run");
+    }
+    return n;
 }
 
 void addSet(RunOptions& o, const std::string& kv) {
     const size_t eq = kv.find('=');
     if (eq == std::string::npos || eq == 0) {
-        throw UsageError("--set: \"" + kv + "\" is not KEY=VALUE");
+        throw UsageError("--set: " + quote(kv) + " is not KEY=VALUE");
     }
     const std::string key = kv.substr(0, eq);
     if (!isValidUtf8(key)) throw UsageError("--set: the key is not UTF-8");
@@ -102,7 +118,7 @@ void setReplay(RunOptions& o, const std::string& file, bool verify) {
 
 void setRenderer(RunOptions& o, const std::string& name) {
     if (name != "auto" && name != "accelerated" && name != "software") {
-        throw UsageError("--renderer: \"" + name + "\" is none of auto, accelerated, software");
+        throw UsageError("--renderer: " + quote(name) + " is none of auto, accelerated, software");
     }
     o.renderer = name;
 }
@@ -131,7 +147,7 @@ const Flag kFlags[] = {
     {"--view", "", "view mode before the scene opens",
      [](RunOptions& o, const std::string&) { o.view = true; }},
     {"--frames", "N", "how many frames to run (headless)",
-     [](RunOptions& o, const std::string& v) { o.frames = parseNumber<uint64_t>("--frames", v); }},
+     [](RunOptions& o, const std::string& v) { o.frames = frameNumber("--frames", v); }},
     {"--seconds", "S", "how long to run, in place of --frames (headless)", setSeconds},
     {"--dt", "S", "the frame time (headless; default 1/60)", setDt},
     {"--seed", "N", "random seed",
@@ -160,7 +176,7 @@ const Flag kFlags[] = {
      }},
     {"--at-frame", "N", "the frame --screenshot saves, in place of the last",
      [](RunOptions& o, const std::string& v) {
-         o.atFrame = parseNumber<uint64_t>("--at-frame", v);
+         o.atFrame = frameNumber("--at-frame", v);
          if (*o.atFrame == 0) throw UsageError("--at-frame counts from 1");
      }},
     {"--draw-every-frame", "",
@@ -197,9 +213,7 @@ const Flag kFlags[] = {
          o.windowSize = {{w, h}};
      }},
     {"--close-after", "N", "the window closes after N frames shown (start-up timing)",
-     [](RunOptions& o, const std::string& v) {
-         o.closeAfter = parseNumber<uint64_t>("--close-after", v);
-     }},
+     [](RunOptions& o, const std::string& v) { o.closeAfter = frameNumber("--close-after", v); }},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -219,8 +233,7 @@ void impliedHeadless(RunOptions& o) {
 // The rules between flags, once every flag has been read.
 void checkTogether(RunOptions& o) {
     if (o.frames && o.seconds) throw UsageError("give --frames or --seconds, not both");
-    // Beyond this the frame count would not even fit its counter.
-    if (o.seconds && *o.seconds / o.dt > 1e15) {
+    if (o.seconds && *o.seconds / o.dt > kMaxFrames) {
         throw UsageError("--seconds: more than 10^15 frames at --dt " + std::to_string(o.dt) +
                          " is too long a run");
     }
@@ -291,7 +304,7 @@ RunOptions parseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         const Flag* flag = findFlag(name);
-        if (!flag) throw UsageError("unknown flag \"" + name + "\"");
+        if (!flag) throw UsageError("unknown flag " + quote(name));
         if (flag->value.empty()) {
             flag->set(o, {});
             continue;

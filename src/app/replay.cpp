@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -98,7 +99,7 @@ public:
             r = std::from_chars(w.data(), w.data() + w.size(), value, base);
         }
         if (r.ec != std::errc() || r.ptr != w.data() + w.size() || w.empty()) {
-            fail("\"" + w + "\" is not a valid number");
+            fail(quote(w) + " is not a valid number");
         }
         return value;
     }
@@ -422,7 +423,11 @@ Replay Replay::parse(const std::string& text, const std::string& origin) {
 Replay Replay::readFile(const fs::path& file) {
     FileRead read = readBoundedFile(file, kMaxFileBytes);
     if (!read.ok) throw ReplayError(file.string() + ": " + read.reason);
-    return parse(read.data, file.string());
+    try {
+        return parse(read.data, file.string());
+    } catch (const std::bad_alloc&) {
+        throw ReplayError(file.string() + ": too large to load (out of memory)");
+    }
 }
 
 void Replay::writeFile(const fs::path& file) const {
@@ -523,13 +528,13 @@ void prepareReplay(Engine& engine, const Replay& replay) {
     Random::seedAll(replay.seed);
     for (const auto& [name, value] : replay.globals) {
         const GlobalRegistry::Global* g = GlobalRegistry::instance().find(name);
-        if (!g) throw ReplayError("this build has no variable \"" + name + "\" the replay sets");
+        if (!g) throw ReplayError("this build has no variable " + quote(name) + " the replay sets");
         Json j = Json::parse(value, nullptr, false);
-        if (j.is_discarded()) throw ReplayError("the value of \"" + name + "\" is damaged");
+        if (j.is_discarded()) throw ReplayError("the value of " + quote(name) + " is damaged");
         try {
             g->set(j);
         } catch (const FieldError& e) {
-            throw ReplayError("the value of \"" + name + "\": " + e.what());
+            throw ReplayError("the value of " + quote(name) + ": " + e.what());
         }
     }
     if (replay.scene == "SampleScene" || replay.scene == "ViewModeStage") {

@@ -21,6 +21,7 @@
 #include "platform/core/type_registry.h"
 #include "platform/render/atlas.h"
 #include "stage/game_state.h"
+#include "platform/base/utf8.h"
 #include "stage/progress.h"
 
 namespace cf {
@@ -30,7 +31,7 @@ namespace {
 // Writes a process-wide variable that a game module registered, by name.
 void setGlobal(const std::string& name, const Json& value, const std::string& flag) {
     const GlobalRegistry::Global* g = GlobalRegistry::instance().find(name);
-    if (!g) throw UsageError(flag + ": this build has no variable \"" + name + "\"");
+    if (!g) throw UsageError(flag + ": this build has no variable " + quote(name));
     try {
         g->set(value);
     } catch (const FieldError& e) {
@@ -182,7 +183,7 @@ void openFirstScene(Engine& engine, const RunOptions& options) {
         std::sort(names.begin(), names.end());
         std::string list;
         for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-        throw UsageError("--scene: there is no scene \"" + scene + "\"; the scenes are " +
+        throw UsageError("--scene: there is no scene " + quote(scene) + "; the scenes are " +
                          (list.empty() ? "none (" + folder.string() + " is empty)" : list));
     }
     engine.openScene(scene);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cassert>
 
+#include "platform/base/log.h"
+#include "platform/base/utf8.h"
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 
@@ -119,6 +121,7 @@ public:
     }
     FirstFreeSet free;
     std::vector<GameObject*> objects;  // the watched copies, as poolBulletList[k] holds them
+    bool full = false;                 // said once that it reached kMaxCopies
 
 private:
     BulletPool& pool_;
@@ -183,7 +186,7 @@ void BulletPool::CreatePool(GameObject* obj, int arrayNumber, int BulletNumber) 
 
 void BulletPool::GrowPool(int arrayNumber, int BulletNumber) {
     Quat rotation = transform().rotation();
-    for (int i = 0; i < BulletNumber; ++i) {
+    for (int i = 0; i < BulletNumber && !atCeiling(arrayNumber); ++i) {
         GameObject* copy = CreateNewObject(arrayNumber, syokiPosi, rotation);
         copy->setActive(false);
         append(arrayNumber, copy);
@@ -219,7 +222,20 @@ GameObject* BulletPool::GetObject(int arrayNumber, const Vec3& posi, const Quat&
     return o;
 }
 
+bool BulletPool::atCeiling(int arrayNumber) {
+    Kind& kind = *kinds_[static_cast<size_t>(arrayNumber)];
+    if (kind.objects.size() < kMaxCopies) return false;
+    if (!kind.full) {
+        kind.full = true;
+        Log::warning("bullet pool: kind " + std::to_string(arrayNumber) + " of " +
+                     quote(gameObject().name) + " holds " + std::to_string(kMaxCopies) +
+                     " copies, its ceiling; it makes no more");
+    }
+    return true;
+}
+
 GameObject* BulletPool::handOutNew(int arrayNumber, const Vec3& posi, const Quat& rota) {
+    if (atCeiling(arrayNumber)) return nullptr;
     GameObject* copy = CreateNewObject(arrayNumber, posi, rota);
     copy->setActive(true);
     append(arrayNumber, copy);

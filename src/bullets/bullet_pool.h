@@ -66,7 +66,11 @@ public:
 
     void ResetPool(GameObject* obj, int arrayNumber);
     void CreatePool(GameObject* obj, int arrayNumber, int BulletNumber);
+    // At a kind's ceiling of kMaxCopies, all in play, there is no copy: null (and one log line).
     GameObject* GetObject(int arrayNumber, const Vec3& posi, const Quat& rota);
+    // The most copies of one kind: the bullet step's measured limit of 65,536 live bullets on
+    // one core. Beyond it a tuning is runaway, not a pattern.
+    static constexpr size_t kMaxCopies = 65536;
     // Adds `BulletNumber` inactive copies to a kind already set up, as CreatePool fills it: a
     // pool that grows ahead of need hands out copies without making any in that frame.
     void GrowPool(int arrayNumber, int BulletNumber);
@@ -89,6 +93,7 @@ private:
 
     // How many requests ahead a copy's memory is fetched.
     static constexpr size_t kFetchAhead = 16;
+    bool atCeiling(int arrayNumber);
 
     Vec3 syokiPosi{6, 0, 0};
     std::vector<std::unique_ptr<Kind>> kinds_;

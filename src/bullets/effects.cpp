@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "platform/base/log.h"
 #include "platform/base/portable_math.h"
-#include "platform/core/engine.h"
 #include "platform/base/random.h"
+#include "platform/base/utf8.h"
+#include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/type_registry.h"
@@ -28,7 +30,7 @@ void EffectPool::declare(Declare<EffectPool>& d) {
 void EffectPool::CreatePool(GameObject* obj, int objCount) {
     effectObj = obj;
     poolEffectList.clear();
-    for (int i = 0; i < objCount; ++i) {
+    for (int i = 0; i < objCount && poolEffectList.size() < kMaxCopies; ++i) {
         GameObject* copy = CreateNewObject();
         if (!copy) return;
         copy->setActive(false);
@@ -45,6 +47,14 @@ GameObject* EffectPool::GetObject(const Vec3& posi) {
             o->setActive(true);
             return o;
         }
+    }
+    if (poolEffectList.size() >= kMaxCopies) {
+        if (!full_) {
+            full_ = true;
+            Log::warning("effect pool: " + quote(gameObject().name) + " holds " +
+                         std::to_string(kMaxCopies) + " copies, its ceiling; it makes no more");
+        }
+        return nullptr;
     }
     GameObject* copy = CreateNewObject();
     if (!copy) return nullptr;

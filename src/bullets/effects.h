@@ -22,9 +22,14 @@ public:
     static void declare(Declare<EffectPool>& d);
 
     void CreatePool(GameObject* obj, int objCount);
+    // Null once kMaxCopies are all in play (said once in the log).
     GameObject* GetObject(const Vec3& posi);
+    // A burst or two of particles is a few dozen; this many is a runaway, and each request
+    // scans the list.
+    static constexpr size_t kMaxCopies = 4096;
 
 private:
+    bool full_ = false;
     GameObject* CreateNewObject();
 
     GameObject* effectObj = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "stage/progress.h"
 #include "stage/timer.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -18,8 +19,7 @@ void ImageEffect::validate(Validator& v) const {
         v.error("material", "needs two effects: hard mode, then normal mode");
     }
     for (const std::string& m : material) {
-        if (!ImageFilter::knownEffect(m))
-            v.error("material", "has an unknown effect \"" + m + "\"");
+        if (!ImageFilter::knownEffect(m)) v.error("material", "has an unknown effect " + quote(m));
     }
     if (!getComponent<ImageFilter>()) v.error("filter", "needs an ImageFilter on the same object");
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/ui_layout.h"
 #include "stage/enemy.h"
 #include "stage/timer.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -475,7 +476,7 @@ void stageSelectTutorials::validate(Validator& v) const {
     if (dataName.empty()) v.error("dataName", "names no stored key");
     for (const StoredInt& k : {kClearedStage, kHint, kLang, kPrologue, kVolume}) {
         if (dataName == k.key) {
-            v.error("dataName", "\"" + dataName + "\" is one of the game's own keys");
+            v.error("dataName", quote(dataName) + " is one of the game's own keys");
         }
     }
 }

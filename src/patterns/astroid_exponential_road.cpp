@@ -10,6 +10,7 @@
 #include "platform/base/random.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/engine.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -28,7 +29,7 @@ void Asteroid::declare(Declare<Asteroid>& d) {
 }
 
 void Asteroid::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     // A sweep ends when the parameter reaches 90 degrees.
     if (!(speed > 0)) v.error("speed", "must be above 0, or a sweep never ends");
     pattern::needDelay(v, "delay", delay);
@@ -58,14 +59,14 @@ Routine Asteroid::Shot() {
 // --- ExponentialBullet -----------------------------------------------------------------------
 
 void ExponentialBullet::declare(Declare<ExponentialBullet>& d) {
-    d.field("divisionTime", &ExponentialBullet::divisionTime)
+    // Every bullet splits in two this often: at 0.05 s the pool's ceiling is reached within a
+    // second; at 0 every bullet would split every frame.
+    d.field("divisionTime", &ExponentialBullet::divisionTime, {0.05, 600})
         .working("BP", &ExponentialBullet::BP)
         .routine("Division", &ExponentialBullet::Division);
 }
 
 void ExponentialBullet::validate(Validator& v) const {
-    // At 0 every bullet would split every frame.
-    if (!(divisionTime > 0)) v.error("divisionTime", "must be above 0");
     if (!getComponent<Enemy>()) v.error("Enemy", "needs an Enemy on the same object to divide");
 }
 
@@ -113,10 +114,10 @@ void ExponentialDnmkParent::validate(Validator& v) const {
         return;
     }
     if (!bullet->getComponent<ExponentialBullet>()) {
-        v.error("bullet", "\"" + bullet->name + "\" has no ExponentialBullet");
+        v.error("bullet", quote(bullet->name) + " has no ExponentialBullet");
     }
     if (!bullet->getComponent<Enemy>()) {
-        v.error("bullet", "\"" + bullet->name + "\" has no Enemy to run its division");
+        v.error("bullet", quote(bullet->name) + " has no Enemy to run its division");
     }
 }
 
@@ -156,7 +157,7 @@ void RoadEmitter::validate(Validator& v) const {
     if (!road) {
         v.error("road", "needs a road template");
     } else if (!road->getComponent<RoadCreater>()) {
-        v.error("road", "\"" + road->name + "\" has no RoadCreater");
+        v.error("road", quote(road->name) + " has no RoadCreater");
     }
     if (!getComponent<BulletPool>()) v.error("BP", "needs a BulletPool on the same object");
 }

@@ -43,7 +43,7 @@ void DaenEvolute::declare(Declare<DaenEvolute>& d) {
 }
 
 void DaenEvolute::validate(Validator& v) const {
-    pattern::needTemplates(v, bullet, isShotBulet ? 2 : 1, SIZE_MAX);
+    pattern::needTemplates(v, *this, bullet, isShotBulet ? 2 : 1, SIZE_MAX);
     if (shotDelay.size() < kLaps) {
         v.error("shotDelay",
                 "needs one wait per lap, at least 7, not " + std::to_string(shotDelay.size()));

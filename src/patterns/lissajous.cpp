@@ -7,6 +7,7 @@
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -24,11 +25,11 @@ void LissajouDnmk::declare(Declare<LissajouDnmk>& d) {
 }
 
 void LissajouDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     if (!shooter) {
         v.error("shooter", "needs a turret template");
     } else if (!shooter->getComponent<LissajousShooter>()) {
-        v.error("shooter", "\"" + shooter->name + "\" has no LissajousShooter");
+        v.error("shooter", quote(shooter->name) + " has no LissajousShooter");
     }
     // A turret a frame for the whole stage would be thousands of them.
     pattern::needDelay(v, "placeDelay", placeDelay, pattern::Delay::AboveZero);

@@ -70,7 +70,7 @@ protected:
             .working("cam", &ParabolaShooter::cam);
     }
     void validateShooter(Validator& v, pattern::Delay rule) const {
-        pattern::needTemplate(v, bullet);
+        pattern::needTemplate(v, *this, bullet);
         pattern::needDelay(v, "shotDelay", shotDelay, rule);
         if (!this->template getComponent<Parabola>()) {
             v.error("Parabola", "needs a Parabola on the same object: it moves the emitter");

@@ -7,6 +7,7 @@
 #include "bullets/laser.h"
 #include "patterns/polygon_curve.h"
 #include "platform/base/random.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -27,7 +28,8 @@ void SquareDnmk::declare(Declare<SquareDnmk>& d) {
     declarePattern(d)
         .field("bullet", &SquareDnmk::bullet)
         .field("shotBlank", &SquareDnmk::shotBlank)
-        .field("shotNum", &SquareDnmk::shotNum)
+        // Intervals per side: four sides of shotNum + 1 bullets a volley, 804 at most.
+        .field("shotNum", &SquareDnmk::shotNum, {1, 200})
         .field("isRoot", &SquareDnmk::isRoot)
         .field("firstWait", &SquareDnmk::firstWait)
         .working("corner", &SquareDnmk::corner)
@@ -35,11 +37,9 @@ void SquareDnmk::declare(Declare<SquareDnmk>& d) {
 }
 
 void SquareDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     pattern::needDelay(v, "shotBlank", shotBlank);
     pattern::needDelay(v, "firstWait", firstWait);
-    // A side is divided into shotNum intervals.
-    if (shotNum < 1) v.error("shotNum", "must be 1 or more, not " + std::to_string(shotNum));
 }
 
 Routine SquareDnmk::Shot() {
@@ -78,7 +78,8 @@ void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
         .field("shotDelay", &seisankakukeiDnmk::shotDelay)
         .field("shotBlank", &seisankakukeiDnmk::shotBlank)
         .field("laserDelay", &seisankakukeiDnmk::laserDelay)
-        .field("length", &seisankakukeiDnmk::length)
+        // The lattice's first side: below 0.3 a lattice of the screen is thousands of bullets.
+        .field("length", &seisankakukeiDnmk::length, {0.3, 19.9})
         .working("syokiPosi", &seisankakukeiDnmk::syokiPosi)
         .working("laserPosis", &seisankakukeiDnmk::laserPosis)
         .working("angles", &seisankakukeiDnmk::angles)
@@ -91,11 +92,11 @@ void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
 // stage must all have a lattice and a laser sweep, or the next finer lattice would ask for
 // ever more bullets.
 void seisankakukeiDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     if (!laser) {
         v.error("laser", "needs a laser template");
     } else if (!laser->getComponent<LaserMove>()) {
-        v.error("laser", "\"" + laser->name + "\" has no LaserMove");
+        v.error("laser", quote(laser->name) + " has no LaserMove");
     }
     pattern::needDelay(v, "shotDelay", shotDelay);
     pattern::needDelay(v, "shotBlank", shotBlank);
@@ -175,7 +176,7 @@ void TriCir::declare(Declare<TriCir>& d) {
 // Once a cycle begins with a step of 0 or less it never ends (and never lets the stage's end
 // stop it): the step must stay at 1 or more for every cycle that starts within the stage.
 void TriCir::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     if (radius.empty()) v.error("radius", "needs at least one circle");
     if (angles.size() < radius.size()) {
         v.error("angles", "has " + std::to_string(angles.size()) + " entries, fewer than the " +

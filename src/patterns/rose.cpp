@@ -51,7 +51,7 @@ void Rose1::declare(Declare<Rose1>& d) {
 }
 
 void Rose1::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }
 
@@ -86,7 +86,7 @@ void ChangeableRose::declare(Declare<ChangeableRose>& d) {
 }
 
 void ChangeableRose::validate(Validator& v) const {
-    pattern::needTemplates(v, bullet, 2);
+    pattern::needTemplates(v, *this, bullet, 2);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }

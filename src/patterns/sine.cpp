@@ -10,6 +10,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -59,7 +60,7 @@ void SinWave::declare(Declare<SinWave>& d) {
 }
 
 void SinWave::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay);
 }
 
@@ -79,18 +80,16 @@ void SinWall::declare(Declare<SinWall>& d) {
         .field("bullet", &SinWall::bullet)
         .field("shotDelay", &SinWall::shotDelay)
         .field("shotBlank", &SinWall::shotBlank)
-        .field("randomMin", &SinWall::randomMin)
-        .field("randomRange", &SinWall::randomRange);
+        // Bullets in a burst, from randomMin to randomMin + randomRange: a screen's height of them
+        // at most, and never past what an int holds.
+        .field("randomMin", &SinWall::randomMin, {0, 1000})
+        .field("randomRange", &SinWall::randomRange, {1, 1000});
 }
 
 void SinWall::validate(Validator& v) const {
-    pattern::needTemplates(v, bullet, 2);
+    pattern::needTemplates(v, *this, bullet, 2);
     pattern::needDelay(v, "shotDelay", shotDelay);
     pattern::needDelay(v, "shotBlank", shotBlank);
-    if (randomRange < 1) {
-        v.error("randomRange", "must be 1 or more (the number of possible burst lengths), not " +
-                                   std::to_string(randomRange));
-    }
 }
 
 Routine SinWall::Shot() {
@@ -129,13 +128,13 @@ void SinAim::declare(Declare<SinAim>& d) {
 void SinAim::validate(Validator& v) const {
     checkSweep(speed, shotDelay, shotBlank, v);
     if (!(firstWait >= 0)) v.error("firstWait", "must be 0 or more");
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     if (!bullet) return;
     const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
     if (!wave) {
-        v.error("bullet", "\"" + bullet->name + "\" has no SinAimBullet to bend the row");
+        v.error("bullet", quote(bullet->name) + " has no SinAimBullet to bend the row");
     } else if (wave->isVertical != isVertical) {
-        v.error("bullet", "\"" + bullet->name + "\" has SinAimBullet.isVertical " +
+        v.error("bullet", quote(bullet->name) + " has SinAimBullet.isVertical " +
                               (wave->isVertical ? "true" : "false") +
                               ", which must match this sweep's isVertical");
     }
@@ -198,7 +197,7 @@ void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
 }
 
 void SinCrossDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     checkSweep(speed, shotDelay, shotBlank, v);
 }
 

@@ -31,7 +31,7 @@ void FermatVortex::declare(Declare<FermatVortex>& d) {
 
 void FermatVortex::validate(Validator& v) const {
     if (angleKeisu < 0) v.error("angleKeisu", "must not be negative: the radius is its root");
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "shotBlank", shotBlank);
     pattern::needDelay(v, "trailTime", trailTime);
@@ -80,7 +80,7 @@ void logarithmicVortex::declare(Declare<logarithmicVortex>& d) {
 }
 
 void logarithmicVortex::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "firstWait", firstWait);
 }

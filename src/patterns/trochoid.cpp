@@ -66,7 +66,7 @@ void Trochoid3Dnmk::declare(Declare<Trochoid3Dnmk>& d) {
 }
 
 void Trochoid3Dnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
 }
 
@@ -105,7 +105,7 @@ void TrochoidBorder::declare(Declare<TrochoidBorder>& d) {
 }
 
 void TrochoidBorder::validate(Validator& v) const {
-    pattern::needTemplates(v, bullet, 2);
+    pattern::needTemplates(v, *this, bullet, 2);
     pattern::needDelay(v, "outShotDelay", outShotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "inShotDelay", inShotDelay);
     pattern::needDelay(v, "inShotBlank", inShotBlank);
@@ -171,7 +171,7 @@ void StarAimer::declare(Declare<StarAimer>& d) {
 }
 
 void StarAimer::validate(Validator& v) const {
-    pattern::needTemplate(v, bullet);
+    pattern::needTemplate(v, *this, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<TrochoidMove>()) {
         v.error("TM", "needs a TrochoidMove on the same object");

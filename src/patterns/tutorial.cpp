@@ -14,13 +14,13 @@ void TutorialDnmk::declare(Declare<TutorialDnmk>& d) {
     declarePattern(d)
         .field("bullet", &TutorialDnmk::bullet)
         .field("shotDelay", &TutorialDnmk::shotDelay)
-        .field("num", &TutorialDnmk::num);
+        // Bullets in the first ring (four more each volley): a ring wider than 512 is a wall.
+        .field("num", &TutorialDnmk::num, {0, 512});
 }
 
 void TutorialDnmk::validate(Validator& v) const {
-    pattern::needTemplates(v, bullet, 1, SIZE_MAX);
+    pattern::needTemplates(v, *this, bullet, 1, SIZE_MAX);
     pattern::needDelay(v, "shotDelay", shotDelay);
-    if (num < 0) v.error("num", "must be 0 or more");
 }
 
 Routine TutorialDnmk::Shot() {

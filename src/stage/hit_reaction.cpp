@@ -16,7 +16,8 @@ constexpr int kPrepared = 10;  // particles made before the first hit
 }
 
 void EffectEmitter::declare(Declare<EffectEmitter>& d) {
-    d.field("shotCount", &EffectEmitter::shotCount)
+    // Particles a hit sends out: the effect pool holds 4,096 in all.
+    d.field("shotCount", &EffectEmitter::shotCount, {0, 256})
         .field("alphaV", &EffectEmitter::alphaV)
         .working("hidanCount", &EffectEmitter::hidanCount)
         .field("effectObj", &EffectEmitter::effectObj)
@@ -32,8 +33,13 @@ void EffectEmitter::validate(Validator& v) const {
     for (float x : alphaV) {
         if (!(x >= 0 && x <= 1)) v.error("alphaV", "entries must be from 0 to 1");
     }
-    if (shotCount < 0) v.error("shotCount", "must be 0 or more");
-    if (!effectObj) v.error("effectObj", "needs the particle template");
+    if (!effectObj) {
+        v.error("effectObj", "needs the particle template");
+    } else if (effectObj->holds(gameObject())) {
+        v.error("effectObj",
+                "is the object that holds this emitter, or one above it: its copies "
+                "would make copies of themselves");
+    }
 }
 
 void EffectEmitter::start() { startRoutine(prepare()); }

@@ -95,7 +95,14 @@ TEST_F(RunnerTest, BadInputIsAClearMessageAndExitCode2) {
         {"--bogus", "unknown flag \"--bogus\""},
         {"--frames ten", "--frames: \"ten\" is not a valid number"},
         {"--frames 5 --seconds 1", "not both"},
-        {"--dt 0", "--dt must be above 0"},
+        {"--dt 0", "--dt must be from 0.0001 to 1"},
+        // Values that parse but cannot run: the frame count of a second would overflow, or the
+        // run would last for ever.
+        {"--dt 1e-300", "--dt must be from 0.0001 to 1"},
+        {"--dt 1e-9", "--dt must be from 0.0001 to 1"},
+        {"--frames 18446744073709551615", "--frames: more than 10^15 frames is too long a run"},
+        {"--close-after 10000000000000000", "--close-after: more than 10^15 frames"},
+        {"--dt 0.0001 --seconds 1e12", "--seconds: more than 10^15 frames"},
         {"--set Volume", "is not KEY=VALUE"},
         {"--set Volume=loud", "is not a valid number"},
         {"--scene ../etc", "is not a scene name"},

@@ -172,8 +172,10 @@ echo "e2e: pause and quit key ok"
 replay=$(ls "$work/game/replays/"*-Tutorial.replay 2>/dev/null | head -1)
 [ -n "$replay" ] || fail "the tutorial left no replay in replays/"
 grep -q '^checks [1-9]' "$replay" || fail "the tutorial's replay holds no check value"
-log=$work/replay/curvefire.log
-"$bin" --replay "$replay" --data-dir "$work/replay" 2>"$work/stderr" &
+# Played with the player's own folder named: the store there stays as it was, byte for byte.
+cp -p "$work/game/store.txt" "$work/store.before"
+log=$work/game/curvefire.log
+"$bin" --replay "$replay" --data-dir "$work/game" 2>"$work/stderr" &
 pid=$!
 wait_for "replay: [0-9]* frames played" >/dev/null
 code=0
@@ -183,6 +185,7 @@ pid=
 if grep -q "differs from the recording" "$log"; then fail "the replay went its own way"; fi
 echo "e2e: window replay ok"
 # And headless, as a bug report would be checked.
-"$bin" --verify-replay "$replay" --data-dir "$work/verify" >/dev/null 2>"$work/stderr" ||
+"$bin" --verify-replay "$replay" --data-dir "$work/game" >/dev/null 2>"$work/stderr" ||
   fail "the window's replay does not verify headless"
-echo "e2e: window replay verifies headless"
+cmp -s "$work/store.before" "$work/game/store.txt" || fail "a replay changed the player's store"
+echo "e2e: window replay verifies headless; the player's store untouched"

@@ -51,7 +51,8 @@ protected:
         P* p = addTo<P>(*t);
         tune(*p);
         Validator v;
-        p->validate(v);
+        // Bounds and every rule, as a load checks them.
+        static_cast<Behaviour*>(p)->type().validate(*p, v);
         std::vector<std::string> fields;
         for (const Validator::Problem& problem : v.problems()) fields.push_back(problem.field);
         return fields;

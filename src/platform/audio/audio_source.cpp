@@ -14,6 +14,7 @@
 #include "platform/base/log.h"
 #include "platform/audio/synth.h"
 #include "platform/core/type_registry.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -120,9 +121,9 @@ private:
             c.seconds = wavSeconds(wav);
             c.chunk =
                 Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-            if (!c.chunk) Log::warning("audio: clip \"" + name + "\": " + Mix_GetError());
+            if (!c.chunk) Log::warning("audio: clip " + quote(name) + ": " + Mix_GetError());
         } catch (const std::exception& e) {
-            Log::warning("audio: clip \"" + name + "\": " + e.what());
+            Log::warning("audio: clip " + quote(name) + ": " + e.what());
         }
         auto& slot = chunks_[name];
         slot = c;
@@ -150,7 +151,7 @@ void Audio::open(MusicLibrary* library, bool silent) {
         try {
             return library->seconds(name);
         } catch (const std::exception& e) {
-            Log::warning("audio: clip \"" + name + "\": " + e.what());
+            Log::warning("audio: clip " + quote(name) + ": " + e.what());
             return 0;
         }
     };

@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/audio/mml_score.h"
+#include "platform/base/files.h"
 #include "platform/audio/synth.h"
 #include "platform/base/files.h"
 #include "platform/base/threads.h"
@@ -21,6 +22,9 @@
 namespace cf {
 
 namespace {
+
+// Ten minutes of 44.1 kHz stereo; a longer file in the cache is not one of ours.
+constexpr std::size_t kMaxCachedBytes = 128 * kMiB;
 
 // Bump when the sound of a text changes, so stale cache files are not used.
 constexpr std::string_view kSynthVersion = "cf-synth-1";
@@ -280,10 +284,8 @@ std::vector<uint8_t> MusicLibrary::make(const std::string& name) {
     std::optional<std::filesystem::path> cached;
     if (cacheDir_) {
         cached = *cacheDir_ / (name + "-" + hashHex(text) + ".wav");
-        std::ifstream c(*cached, std::ios::binary);
-        if (c) {
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(c)),
-                                       std::istreambuf_iterator<char>());
+        if (FileRead read = readBoundedFile(*cached, kMaxCachedBytes); read.ok) {
+            std::vector<uint8_t> bytes(read.data.begin(), read.data.end());
             if (looksLikeWav(bytes)) return bytes;
         }
     }

@@ -61,8 +61,8 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string quoted(std::string_view text, std::size_t limit) {
-    std::string out = "\"";
+std::string escape(std::string_view text, std::size_t limit) {
+    std::string out;
     std::size_t i = 0;
     uint32_t code = 0;
     while (i < text.size()) {
@@ -85,9 +85,12 @@ std::string quoted(std::string_view text, std::size_t limit) {
         }
         i += n;
     }
-    out += '"';
-    if (i < text.size()) out += "\u2026 (" + std::to_string(text.size()) + " bytes)";
+    if (i < text.size()) out += "\u2026";
     return out;
+}
+
+std::string quote(std::string_view text, std::size_t limit) {
+    return '"' + escape(text, limit) + '"';
 }
 
 }  // namespace cf

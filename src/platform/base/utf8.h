@@ -12,11 +12,13 @@ namespace cf {
 // U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
-// `text` in double quotes for a message or the log: control characters, a quote and a backslash
+// Text from data as a message or the log shows it: control characters, a quote and a backslash
 // escaped (\x1b, \", \\), bytes that are not UTF-8 as \xNN, and anything past `limit` bytes
 // cut at a character's edge with an ellipsis, so that data can neither drive the terminal nor
 // flood it.
-inline constexpr std::size_t kQuotedLimit = 120;
-std::string quoted(std::string_view text, std::size_t limit = kQuotedLimit);
+inline constexpr std::size_t kShownLimit = 120;
+std::string escape(std::string_view text, std::size_t limit = kShownLimit);
+// The same in double quotes.
+std::string quote(std::string_view text, std::size_t limit = kShownLimit);
 
 }  // namespace cf

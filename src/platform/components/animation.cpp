@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/core/type_registry.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -32,7 +33,7 @@ void Animation::validate(Validator& v) const {
     const TypeInfo* type =
         dot == std::string::npos ? nullptr : TypeRegistry::instance().find(call.substr(0, dot));
     if (!type || !type->methods.count(call.substr(dot + 1))) {
-        v.error("onEnd", "\"" + call + "\" is not a declared operation (\"Class.Method\")");
+        v.error("onEnd", quote(call) + " is not a declared operation (\"Class.Method\")");
     }
 }
 

@@ -7,8 +7,10 @@ namespace cf {
 void LineRenderer::declare(Declare<LineRenderer>& d) {
     d.field("positions", &LineRenderer::positions)
         .field("useWorldSpace", &LineRenderer::useWorldSpace)
-        .field("startWidth", &LineRenderer::startWidth)
-        .field("endWidth", &LineRenderer::endWidth)
+        // World units; the screen is about ten across, and a wider band is drawn at no profit
+        // for every one of its segments.
+        .field("startWidth", &LineRenderer::startWidth, {0, 10})
+        .field("endWidth", &LineRenderer::endWidth, {0, 10})
         .field("startColor", &LineRenderer::startColor)
         .field("endColor", &LineRenderer::endColor)
         .field("sortingOrder", &LineRenderer::sortingOrder);
@@ -16,7 +18,6 @@ void LineRenderer::declare(Declare<LineRenderer>& d) {
 
 void LineRenderer::validate(Validator& v) const {
     if (positions.size() != 2) v.error("positions", "a line has exactly two points");
-    if (startWidth < 0 || endWidth < 0) v.error("startWidth", "widths must be 0 or more");
 }
 
 void LineRenderer::setPosition(size_t index, const Vec3& p) {

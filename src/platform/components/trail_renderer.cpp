@@ -7,8 +7,10 @@ namespace cf {
 
 void TrailRenderer::declare(Declare<TrailRenderer>& d) {
     d.field("time", &TrailRenderer::time)
-        .field("startWidth", &TrailRenderer::startWidth)
-        .field("endWidth", &TrailRenderer::endWidth)
+        // World units; the screen is about ten across, and a wider band is drawn at no profit
+        // for every one of its segments.
+        .field("startWidth", &TrailRenderer::startWidth, {0, 10})
+        .field("endWidth", &TrailRenderer::endWidth, {0, 10})
         .field("startColor", &TrailRenderer::startColor)
         .field("endColor", &TrailRenderer::endColor)
         .field("minVertexDistance", &TrailRenderer::minVertexDistance)
@@ -17,7 +19,6 @@ void TrailRenderer::declare(Declare<TrailRenderer>& d) {
 
 void TrailRenderer::validate(Validator& v) const {
     if (time < 0) v.error("time", "must be 0 or more");
-    if (startWidth < 0 || endWidth < 0) v.error("startWidth", "widths must be 0 or more");
     if (minVertexDistance < 0) v.error("minVertexDistance", "must be 0 or more");
 }
 

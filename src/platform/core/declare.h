@@ -65,6 +65,16 @@ public:
         info_.fields.push_back(describe(name, member, true));
         return *this;
     }
+    // A number with a range of its own (see Bounds).
+    template <class V, class B>
+    requires(std::is_base_of_v<B, T> &&
+             (std::is_same_v<V, int> || std::is_same_v<V, float>)) Declare& field(const char* name,
+                                                                                  V B::*member,
+                                                                                  Bounds bounds) {
+        info_.fields.push_back(describe(name, member, true));
+        info_.fields.back().bounds = bounds;
+        return *this;
+    }
     // Dumped but never loaded or copied: values that only code sets.
     template <class V, class B>
     requires std::is_base_of_v<B, T> Declare& working(const char* name, V B::*member) {
@@ -116,6 +126,12 @@ private:
             d.load = [member](Behaviour& b, const Json& j, LoadContext& ctx) {
                 FieldTraits<V>::load(j, static_cast<T&>(b).*member, ctx);
             };
+            if constexpr (std::is_same_v<V, int> || std::is_same_v<V, float>) {
+                d.number = [member](const Behaviour& b) {
+                    return static_cast<double>(static_cast<const T&>(b).*member);
+                };
+                d.integer = std::is_same_v<V, int>;
+            }
             d.copy = [member](Behaviour& dst, const Behaviour& src, const CopyContext& ctx) {
                 FieldTraits<V>::copy(static_cast<T&>(dst).*member,
                                      static_cast<const T&>(src).*member, ctx);

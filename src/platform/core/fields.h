@@ -79,6 +79,8 @@ Json referenceToJson(const GameObject* object);
 template <class V, class Enable = void>
 struct FieldTraits;
 
+inline constexpr size_t kMaxListLength = 4096;
+
 template <class V>
 struct PlainTraits {
     static void copy(V& dst, const V& src, const CopyContext&) { dst = src; }
@@ -251,6 +253,10 @@ template <class E, class A>
 struct FieldTraits<std::vector<E, A>> {
     static void load(const Json& j, std::vector<E, A>& v, LoadContext& ctx) {
         if (!j.is_array()) throw FieldError("expected an array");
+        // Every copy of a template carries its lists: forty times our longest.
+        if (j.size() > kMaxListLength) {
+            throw FieldError("more than " + std::to_string(kMaxListLength) + " entries");
+        }
         v.clear();
         v.resize(j.size());  // sized first: deferred references keep pointers into it
         for (size_t i = 0; i < j.size(); ++i) {
@@ -306,9 +312,24 @@ private:
     std::vector<Problem> errors_;
 };
 
+// The range a numeric tuning field may take, checked at load with its type's other rules. A
+// field declares its own where a value multiplies work or memory (a count, a rate, a width);
+// every other number takes kAnyNumber.
+struct Bounds {
+    double min;
+    double max;
+};
+// Beyond what any number of ours can mean: the screen is about ten world units across, and no
+// time or count the game keeps comes near a million.
+inline constexpr Bounds kAnyNumber{-1e6, 1e6};
+
 struct FieldDesc {
     std::string name;
     bool loadable = true;  // false: a working field, dumped but never read from data or copied
+    // Loadable int and float fields: the value as a double, and the range it may take.
+    std::function<double(const Behaviour&)> number;
+    bool integer = false;  // an int field: only whole numbers load
+    Bounds bounds = kAnyNumber;
     std::function<void(Behaviour&, const Json&, LoadContext&)> load;
     std::function<Json(const Behaviour&)> save;
     std::function<void(Behaviour&, const Behaviour&, const CopyContext&)> copy;

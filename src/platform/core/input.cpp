@@ -1,6 +1,7 @@
 #include "platform/core/input.h"
 
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/core/fields.h"
 #include "platform/core/json_text.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -71,7 +73,11 @@ ScriptedInput::KeyEvent keyEventFrom(const nlohmann::json& j, uint64_t frame,
 
 std::unique_ptr<ScriptedInput> ScriptedInput::fromFile(const std::string& path,
                                                        float screenHeight) {
-    return parse(readFileOrThrow(path, kMaxScriptBytes), path, screenHeight);
+    try {
+        return parse(readFileOrThrow(path, kMaxScriptBytes), path, screenHeight);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(path + ": too large to load (out of memory)");
+    }
 }
 
 std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
@@ -111,7 +117,7 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(const std::string& text,
             continue;
         }
         for (const char* key : {"x", "y", "down"}) {
-            if (!j.contains(key)) throw std::runtime_error(where() + "missing \"" + key + "\"");
+            if (!j.contains(key)) throw std::runtime_error(where() + "missing " + quote(key));
         }
         Vec2 position;
         try {

@@ -159,6 +159,13 @@ public:
     void setActive(bool active);
 
     GameObject* parent() const { return parent_; }
+    // Whether `other` is this object or lies below it.
+    bool holds(const GameObject& other) const {
+        for (const GameObject* up = &other; up; up = up->parent_) {
+            if (up == this) return true;
+        }
+        return false;
+    }
     std::span<GameObject* const> children() const { return children_; }
     GameObject* child(size_t index) const {
         return index < children_.size() ? children_[index] : nullptr;

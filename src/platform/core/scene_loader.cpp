@@ -1,7 +1,10 @@
 #include "platform/core/scene_loader.h"
 
+#include <new>
+
 #include "platform/core/engine.h"
 #include "platform/core/json_text.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 
@@ -82,8 +85,7 @@ public:
     void link() {
         for (const Deferred& d : deferred_) {
             GameObject* target = resolve(d.path);
-            if (!target)
-                throw DataError(d.where + ": broken reference to object \"" + d.path + "\"");
+            if (!target) throw DataError(d.where + ": broken reference to object " + quote(d.path));
             *d.slot = target;
             if (d.binding) checkBinding(*d.binding, d.where);
         }
@@ -123,10 +125,10 @@ private:
             w += ": ";
             for (size_t i = 0; i < objectPath_.size(); ++i) {
                 if (i) w += "/";
-                w += objectPath_[i];
+                w += escape(objectPath_[i]);
             }
         }
-        if (!field_.empty()) w += ": " + field_;
+        if (!field_.empty()) w += ": " + escape(field_);
         return w;
     }
 
@@ -192,6 +194,11 @@ private:
             if (!list.is_array()) {
                 field_ = "components";
                 fail("expected an array");
+            }
+            // Every copy of a template carries them all.
+            if (list.size() > kMaxComponents) {
+                field_ = "components";
+                fail("more than " + std::to_string(kMaxComponents) + " components on one object");
             }
             for (const Json& c : list) readComponent(c, o);
         }
@@ -299,10 +306,10 @@ private:
         if (dot == std::string::npos) throw DataError(where + ": call must be \"Class.Method\"");
         std::string cls = b.call.substr(0, dot), method = b.call.substr(dot + 1);
         const TypeInfo* type = TypeRegistry::instance().find(cls);
-        if (!type) throw DataError(where + ": unknown class \"" + cls + "\" in call");
+        if (!type) throw DataError(where + ": unknown class " + quote(cls) + " in call");
         auto m = type->methods.find(method);
         if (m == type->methods.end()) {
-            throw DataError(where + ": " + cls + " has no operation \"" + method + "\"");
+            throw DataError(where + ": " + cls + " has no operation " + quote(method));
         }
         if (m->second.takesInt != b.arg.has_value()) {
             throw DataError(
@@ -313,7 +320,7 @@ private:
             bool found = false;
             for (Behaviour* c : b.object->components()) found = found || &c->type() == type;
             if (!found) {
-                throw DataError(where + ": object \"" + b.object->path() + "\" has no " + cls);
+                throw DataError(where + ": object " + quote(b.object->path()) + " has no " + cls);
             }
         }
     }
@@ -334,7 +341,7 @@ void FieldTraits<Binding>::load(const Json& j, Binding& v, LoadContext& ctx) {
     }
     for (const auto& [key, value] : j.items()) {
         if (key != "object" && key != "call" && key != "arg") {
-            throw FieldError("unknown binding key \"" + key + "\"");
+            throw FieldError("unknown binding key " + quote(key));
         }
     }
     v.call = j["call"].get<std::string>();
@@ -385,12 +392,30 @@ SceneLoader::~SceneLoader() {
     for (GameObject* t : inlineTemplates_) engine_.freeTemplate(t);
 }
 
+namespace {
+
+// A file within the size limit can still ask for more objects than memory holds: that is a
+// fault of the file, named as any other.
+[[noreturn]] void tooLarge(const std::filesystem::path& file) {
+    throw DataError(file.string() + ": too large to load (out of memory)");
+}
+
+}  // namespace
+
 SceneLoader::Scene SceneLoader::loadScene(const std::filesystem::path& file) {
+    try {
+        return readScene(file);
+    } catch (const std::bad_alloc&) {
+        tooLarge(file);
+    }
+}
+
+SceneLoader::Scene SceneLoader::readScene(const std::filesystem::path& file) {
     Json j = parseFile(file);
     FileLoad load(*this, engine_, file.string(), false);
     if (!j.is_object()) load.fail("a scene must be a JSON object");
     for (const auto& [key, value] : j.items()) {
-        if (key != "name" && key != "objects") load.fail("unknown scene key \"" + key + "\"");
+        if (key != "name" && key != "objects") load.fail("unknown scene key " + quote(key));
     }
     Scene scene;
     scene.name = file.stem().string();
@@ -415,13 +440,14 @@ SceneLoader::Scene SceneLoader::loadScene(const std::filesystem::path& file) {
 
 GameObject* SceneLoader::prefab(const std::string& name) {
     if (auto it = prefabs_.find(name); it != prefabs_.end()) return it->second;
-    if (!safePrefabName(name)) throw FieldError("bad template name \"" + name + "\"");
-    if (loading_.count(name)) throw FieldError("template \"" + name + "\" refers to itself");
+    if (!safePrefabName(name)) throw FieldError("bad template name " + quote(name));
+    if (loading_.count(name)) throw FieldError("template " + quote(name) + " refers to itself");
     std::filesystem::path file = engine_.assetDir() / "prefabs" / (name + ".json");
     // A name the system cannot even look up (too long, say) is as missing as any other.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        throw FieldError("broken reference: no template \"" + name + "\" (" + file.string() + ")");
+        throw FieldError("broken reference: no template " + quote(name) + " (" + file.string() +
+                         ")");
     }
     loading_.insert(name);
     struct Done {
@@ -429,7 +455,12 @@ GameObject* SceneLoader::prefab(const std::string& name) {
         const std::string& name;
         ~Done() { set.erase(name); }
     } done{loading_, name};
-    GameObject* root = buildTemplate(parseFile(file), file.string());
+    GameObject* root = nullptr;
+    try {
+        root = buildTemplate(parseFile(file), file.string());
+    } catch (const std::bad_alloc&) {
+        tooLarge(file);
+    }
     root->templateName_ = name;
     prefabs_[name] = root;
     return root;

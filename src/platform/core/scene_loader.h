@@ -4,6 +4,7 @@
 // component holds `type` and its fields by name. Any problem is a DataError naming the file, the
 // object's path and the field.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,9 @@
 #include "platform/core/fields.h"
 
 namespace cf {
+
+// Ten times the most any object of ours has: each copy of a template carries every one.
+inline constexpr std::size_t kMaxComponents = 64;
 
 class Engine;
 class GameObject;
@@ -40,6 +44,7 @@ public:
     std::vector<std::string> prefabNames() const;
 
 private:
+    Scene readScene(const std::filesystem::path& file);
     friend class FileLoad;
     GameObject* inlinePrefab(const Json& object, const std::string& file);
     // Builds, links and validates a template; nothing is kept when that fails.

@@ -14,6 +14,11 @@
 
 namespace cf {
 
+// Each numeric field of `b` against its Bounds: a problem naming each one outside them.
+void checkBounds(const std::vector<FieldDesc>& fields, const Behaviour& b, Validator& v);
+// "1e+06" and "0.0001" as a reader writes them.
+std::string boundText(double value);
+
 class TypeRegistry {
 public:
     static TypeRegistry& instance();
@@ -32,18 +37,18 @@ public:
             Declare<T> d(*info);
             T::declare(d);
         }
+        std::function<void(const Behaviour&, Validator&)> own;
         if constexpr (requires(const T& t, Validator& v) { t.validate(v); }) {
-            info->validate = [](const Behaviour& b, Validator& v) {
-                static_cast<const T&>(b).validate(v);
-            };
+            own = [](const Behaviour& b, Validator& v) { static_cast<const T&>(b).validate(v); };
         }
-        if (!info->checks.empty()) {
-            info->validate = [own = std::move(info->validate), checks = info->checks](
-                                 const Behaviour& b, Validator& v) {
-                if (own) own(b, v);
-                for (TypeInfo::Check check : checks) check(b, v);
-            };
-        }
+        // Every number within its bounds first: the type's own rules may compute with them.
+        info->validate = [own = std::move(own), checks = info->checks, fields = &info->fields](
+                             const Behaviour& b, Validator& v) {
+            checkBounds(*fields, b, v);
+            if (!v.problems().empty()) return;
+            if (own) own(b, v);
+            for (TypeInfo::Check check : checks) check(b, v);
+        };
         TypeInfo* raw = info.get();
         infoOf<T>() = raw;
         info->makeStore = [raw] { return std::make_unique<TypeStore<T>>(*raw); };

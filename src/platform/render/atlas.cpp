@@ -20,6 +20,7 @@
 
 #include "platform/base/threads.h"
 #include "platform/core/json_text.h"
+#include "platform/base/utf8.h"
 
 namespace cf {
 namespace {
@@ -112,7 +113,7 @@ SvgSource parseSvg(const fs::path& file, const std::string& text) {
     std::istringstream in(numbers);
     in.imbue(std::locale::classic());
     if (!(in >> svg.vbX >> svg.vbY >> svg.vbW >> svg.vbH) || svg.vbW <= 0 || svg.vbH <= 0) {
-        fail(file, "bad viewBox \"" + viewBox + "\"");
+        fail(file, "bad viewBox " + quote(viewBox));
     }
     svg.content = text.substr(tagEnd + 1, close - tagEnd - 1);
     return svg;
@@ -160,13 +161,13 @@ struct Manifest {
 int positiveInt(const fs::path& file, const std::string& where, const Json& entry, const char* key,
                 int fallback, int minimum) {
     if (!entry.contains(key)) {
-        if (fallback < minimum) fail(file, where + ": missing \"" + key + "\"");
+        if (fallback < minimum) fail(file, where + ": missing " + quote(key));
         return fallback;
     }
     const Json& v = entry[key];
     if (!v.is_number_integer() || v.get<long long>() < minimum || v.get<long long>() > kMaxSide) {
-        fail(file, where + ": \"" + key + "\" must be an integer from " + std::to_string(minimum) +
-                       " to " + std::to_string(kMaxSide));
+        fail(file, where + ": " + quote(key) + " must be an integer from " +
+                       std::to_string(minimum) + " to " + std::to_string(kMaxSide));
     }
     return v.get<int>();
 }
@@ -183,12 +184,12 @@ Manifest readManifest(const fs::path& artDir) {
         if (!palettes.is_object()) fail(file, "\"palettes\" must be an object");
         for (const auto& [name, colours] : palettes.items()) {
             if (!colours.is_object() || colours.empty()) {
-                fail(file, "palette \"" + name + "\" must be an object of colours");
+                fail(file, "palette " + quote(name) + " must be an object of colours");
             }
             Palette palette;
             for (const auto& [key, colour] : colours.items()) {
                 if (!colour.is_string()) {
-                    fail(file, "palette \"" + name + "\": \"" + key + "\" must be a string");
+                    fail(file, "palette " + quote(name) + ": " + quote(key) + " must be a string");
                 }
                 palette.emplace_back("#" + key, colour.get<std::string>());
             }
@@ -257,7 +258,7 @@ Manifest readManifest(const fs::path& artDir) {
             p.variants.push_back({p.name, palette});
         }
         for (const Variant& v : p.variants) {
-            if (seen[v.name]) fail(file, where + ": \"" + v.name + "\" is named twice");
+            if (seen[v.name]) fail(file, where + ": " + quote(v.name) + " is named twice");
             seen[v.name] = true;
         }
         m.pictures.push_back(std::move(p));

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/store.h"
 #include "platform/render/atlas.h"
@@ -87,15 +88,13 @@ bool inside(const SDL_Rect& r, int w, int h) {
     return r.x >= 0 && r.y >= 0 && r.w >= 0 && r.h >= 0 && r.x + r.w <= w && r.y + r.h <= h;
 }
 
-std::string readWhole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return {};
-    std::string data(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(data.data(), size)) return {};
-    return data;
+// An atlas of 8192 × 8192 pixels and its table; a bigger file is not one we wrote, and is not
+// read (a sparse file of gigabytes would otherwise be read whole before its header is seen).
+constexpr size_t kMaxFileBytes = 272 * kMiB;
+
+std::string readWhole(const fs::path& file, size_t limit) {
+    FileRead read = readBoundedFile(file, limit);
+    return read.ok ? std::move(read.data) : std::string();
 }
 
 double millisSince(std::chrono::steady_clock::time_point start) {
@@ -132,7 +131,7 @@ uint64_t AtlasCache::key(const fs::path& artDir, float scale) {
     uint64_t h = hashBytes(stamp);
     for (const fs::path& f : files) {
         h = hashBytes(f.lexically_relative(artDir).generic_string(), h);
-        h = hashBytes(readWhole(f), h);
+        h = hashBytes(readWhole(f, kMaxFileBytes), h);
     }
     return h;
 }
@@ -173,7 +172,7 @@ std::string AtlasCache::serialise(const Atlas& atlas, uint64_t key) {
 }
 
 bool AtlasCache::read(const fs::path& file, uint64_t key, Atlas& atlas) const {
-    const std::string data = readWhole(file);
+    const std::string data = readWhole(file, kMaxFileBytes);
     if (data.size() < kHeader || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) {
         return false;
     }

@@ -566,7 +566,8 @@ void SceneRenderer::collectSprite(const WorldView& v, SpriteRenderer& s, DrawBat
         }
         x0 += offX * kx;
         y0 += offY * ky;
-        if (x0 > v.right || y0 > v.bottom || x0 + vw < v.left || y0 + vh < v.top) return;
+        // Written so that a position that is not a number (a runaway tuning's) is off screen too.
+        if (!(x0 <= v.right && y0 <= v.bottom && x0 + vw >= v.left && y0 + vh >= v.top)) return;
         ++n.sprites;
         if (unscaled && plain && !flipX && !flipY && v.composing) {
             const auto index = static_cast<uint32_t>(pic - atlas_.sprites().data());

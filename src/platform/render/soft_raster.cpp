@@ -193,6 +193,13 @@ int64_t toFixed(float v) {
     return roundHalfAway(std::clamp(v, -1.0e6f, 1.0e6f) * kSub);
 }
 
+// A vertex the fixed-point conversions can take: a NaN or an infinity (from a runaway tuning or
+// a broken curve) drops its triangle rather than reaching an integer conversion.
+bool drawable(const SDL_Vertex& v) {
+    return std::isfinite(v.position.x) && std::isfinite(v.position.y) &&
+           std::isfinite(v.tex_coord.x) && std::isfinite(v.tex_coord.y);
+}
+
 int texel(float t, int size) {
     const int i = static_cast<int>(std::floor(t));
     return std::clamp(i, 0, size - 1);
@@ -297,6 +304,7 @@ void SoftRaster::geometry(SDL_Texture* texture, SDL_BlendMode blend, const SDL_V
 void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_Vertex& a,
                       const SDL_Vertex& c, uint32_t tint) {
     if ((tint >> 24) == 0 && blend != SDL_BLENDMODE_NONE) return;
+    if (!drawable(a) || !drawable(c)) return;
     const float ax = a.position.x, ay = a.position.y, cx = c.position.x, cy = c.position.y;
     if (!(ax != cx && ay != cy)) return;  // empty (or not a number)
     // Pixels whose centres lie in [left, right) × [top, bottom).
@@ -350,6 +358,7 @@ void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_V
 
 void SoftRaster::triangle(const TexturePixels& tex, SDL_BlendMode blend, const SDL_Vertex& a,
                           const SDL_Vertex& b0, const SDL_Vertex& c0) {
+    if (!drawable(a) || !drawable(b0) || !drawable(c0)) return;
     const int64_t ax = toFixed(a.position.x), ay = toFixed(a.position.y);
     int64_t bx = toFixed(b0.position.x), by = toFixed(b0.position.y);
     int64_t cx = toFixed(c0.position.x), cy = toFixed(c0.position.y);

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -108,6 +110,31 @@ TEST_F(Raster, TrianglesSharingEdgesCoverEachPixelOnce) {
         }
     }
     EXPECT_GT(inside, 1000);
+}
+
+// A vertex that is not a finite number drops its triangle or quad (a fixed-point conversion of it
+// is undefined) and leaves the rest of the batch drawn.
+TEST_F(Raster, NonFiniteVerticesAreDroppedAndTheRestDrawn) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto draw = [&](const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+        std::fill(frame.begin(), frame.end(), 0xff000000u);
+        raster.geometry(kTexture, SDL_BLENDMODE_NONE, v.data(), static_cast<int>(v.size()),
+                        idx.data(), static_cast<int>(idx.size()));
+        return frame;
+    };
+    for (const SDL_Vertex bad : {at(nan, 10), at(10, nan), at(inf, 10), at(-inf, inf),
+                                 SDL_Vertex{{10, 10}, {255, 255, 255, 255}, {nan, 0.5f}}}) {
+        // A loose triangle with the bad vertex, an upright quad with it in a corner, then two
+        // good triangles.
+        const std::vector<SDL_Vertex> v{bad,        at(40, 4),  at(4, 40),  bad,
+                                        at(30, 2),  at(30, 12), at(2, 12),  at(2, 20),
+                                        at(20, 20), at(44, 30), at(60, 30), at(44, 46)};
+        const std::vector<uint32_t> drawn =
+            draw(v, {0, 1, 2, 3, 4, 5, 3, 5, 6, 7, 8, 6, 9, 10, 11});
+        EXPECT_EQ(level(48, 33), 255) << "the good triangle is drawn";
+        EXPECT_EQ(drawn, draw(v, {7, 8, 6, 9, 10, 11})) << "only the good triangles are drawn";
+    }
 }
 
 // Upright quads (the fast path) and the same rectangles as loose triangles cover the same
