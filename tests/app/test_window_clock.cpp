@@ -129,13 +129,11 @@ TEST_F(WindowClock, EveryRefreshRateAndHeadlessPlayTheSameGame) {
                              "\n";
     o.input = script;
     ASSERT_EQ(runHeadless(o), 0);
-    nlohmann::json headless = readJson(*o.dump);
+    nlohmann::json headless = game(readJson(*o.dump));
     // The window logs its renderer and headless adds its timings; the game is the rest.
-    nlohmann::json window = at60;
-    for (const char* apart : {"log", "stats"}) {
-        headless.erase(apart);
-        window.erase(apart);
-    }
+    nlohmann::json window = game(at60);
+    headless.erase("log");
+    window.erase("log");
     EXPECT_EQ(headless.dump(1), window.dump(1));
 }
 
