@@ -62,6 +62,8 @@ class KeyControls {
 public:
     void keyDown(Key key);
     void keyUp(Key key);
+    // Down or up as the event says: the window's keys and a controller's buttons alike.
+    void key(Key key, bool down) { down ? keyDown(key) : keyUp(key); }
     // A stick or pad direction from a controller, each axis in [-1, 1], y up; none once let go.
     void setStick(Vec2 tilt) { stick_ = tilt; }
     void scroll(float notches) { scroll_ += notches; }

@@ -174,11 +174,7 @@ void SdlPointerInput::key(const SDL_KeyboardEvent& e) {
     }
     // Alt+Enter is the window's (fullscreen), not a confirm.
     if (!k || (k == Key::Confirm && (e.keysym.mod & KMOD_ALT))) return;
-    if (e.type == SDL_KEYDOWN) {
-        keys_.keyDown(*k);
-    } else {
-        keys_.keyUp(*k);
-    }
+    keys_.key(*k, e.type == SDL_KEYDOWN);
 }
 
 void SdlPointerInput::openController(int deviceIndex) {
@@ -222,12 +218,7 @@ void SdlPointerInput::controllerButton(const SDL_ControllerButtonEvent& e) {
         default:
             break;
     }
-    if (!k) return;
-    if (down) {
-        keys_.keyDown(*k);
-    } else {
-        keys_.keyUp(*k);
-    }
+    if (k) keys_.key(*k, down);
 }
 
 void SdlPointerInput::controllerAxis() {
