@@ -145,7 +145,7 @@ public:
         }
         engine_.setRenderHook(nullptr);
         const double presentStart = nowSeconds();
-        SDL_RenderPresent(renderer_.renderer());
+        renderer_.present();
         const double presented = nowSeconds();
         windowStats_.presented(presented, presentStart - workStart - drawSeconds_, drawSeconds_,
                                presented - presentStart);

@@ -23,6 +23,9 @@ bool WindowRenderer::open(DrawingPath path, std::string& error) {
         }
     } else {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+#ifdef __EMSCRIPTEN__
+        if (renderer_) canvas_ = std::make_unique<CanvasFrame>();
+#endif
     }
     if (!renderer_) {
         if (error.empty()) error = SDL_GetError();
@@ -34,11 +37,27 @@ bool WindowRenderer::open(DrawingPath path, std::string& error) {
 void WindowRenderer::close() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
+    canvas_.reset();
 }
 
 SDL_Surface* WindowRenderer::targetSurface() const {
     if (!renderer_ || path_ != DrawingPath::Software) return nullptr;
+    if (canvas_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return canvas_->surface(w, h);
+    }
     return SDL_GetWindowSurface(window_);
+}
+
+void WindowRenderer::present() {
+#ifdef __EMSCRIPTEN__
+    if (canvas_) {
+        canvas_->present();
+        return;
+    }
+#endif
+    if (renderer_) SDL_RenderPresent(renderer_);
 }
 
 std::string WindowRenderer::name() const {

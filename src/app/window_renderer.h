@@ -7,8 +7,11 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/render/canvas_frame.h"
 
 namespace cf {
 
@@ -34,6 +37,8 @@ public:
     // The surface the software path draws into; it is made anew when the window is resized, so
     // ask for it before every frame. Null on the accelerated path.
     SDL_Surface* targetSurface() const;
+    // Shows the frame: SDL's present, or in a page the frame in memory put on the canvas.
+    void present();
     std::string name() const;  // SDL's name of the renderer: "opengl", "software"…
     bool vsync() const;
 
@@ -41,6 +46,8 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_ = nullptr;
     DrawingPath path_ = DrawingPath::Accelerated;
+    // A page's software path draws here rather than into SDL's canvas surface (see CanvasFrame).
+    std::unique_ptr<CanvasFrame> canvas_;
 };
 
 // The choice between the two paths by the process CPU time a presented frame costs on each

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/base/vector_isa.h"
 #include "platform/core/type_registry.h"
 
 namespace cf {
@@ -273,12 +274,10 @@ struct Four {
                               static_cast<short>(c[0]), static_cast<short>(c[1]),
                               static_cast<short>(c[2]), static_cast<short>(c[3]));
     }
-    static V mulDiv(V a, V b) {
-        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(-32639)), 7);
-    }
+    static V mulDiv(V a, V b) { return lanes::div255(_mm_mullo_epi16(a, b)); }
     static V mulDivRounded(V a, V b) {
         const V x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-        return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+        return lanes::high257(x);
     }
     static V add(V a, V b) { return _mm_add_epi16(a, b); }
     static V min255(V a) { return _mm_min_epi16(a, _mm_set1_epi16(255)); }
@@ -303,6 +302,7 @@ using O = Four;
 #include "platform/components/image_filter_rows.h"
 }  // namespace four
 
+#if CF_AVX2_AT_RUN_TIME
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -365,8 +365,11 @@ const bool kHasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+#else
+constexpr bool kHasAvx2 = false;
+#endif  // CF_AVX2_AT_RUN_TIME
 
-#endif
+#endif  // __SSE2__
 
 // The vignette's alpha at full opacity, made once per look and size (its colour is the look's).
 // A few sizes are kept: a window being resized passes through many.
@@ -431,11 +434,13 @@ void applyLookRows(Look look, float intensity, const uint32_t* src, int srcPitch
     LookParams k = lookParams(look, intensity, h);
     k.vignette = vignette->data();
     loop = std::min(loop, fastestLookLoop());
-#if defined(__SSE2__)
+#if CF_AVX2_AT_RUN_TIME
     if (loop == LookLoop::Eight) {
         eight::rows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
         return;
     }
+#endif
+#if defined(__SSE2__)
     if (loop == LookLoop::Four) {
         four::rows(k, src, srcPitch, dst, dstPitch, w, h, rowBegin, rowEnd);
         return;

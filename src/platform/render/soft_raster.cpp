@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/log.h"
+#include "platform/base/vector_isa.h"
 #include "platform/render/sprite_compositor.h"
 
 #if defined(__SSE2__)
@@ -95,7 +96,7 @@ inline void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__
 // uses: x = s × t + 128 stays below 2^16, and (x × 257) >> 16 is (x + (x >> 8)) >> 8.
 inline __m128i modulateHalf(__m128i s16, __m128i t16) {
     const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, t16), _mm_set1_epi16(128));
-    return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+    return lanes::high257(x);
 }
 
 }  // namespace

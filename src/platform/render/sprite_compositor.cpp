@@ -9,6 +9,7 @@
 
 #include "platform/render/atlas.h"
 #include "platform/base/log.h"
+#include "platform/base/vector_isa.h"
 #include "platform/base/workers.h"
 
 #if defined(__SSE2__)
@@ -30,15 +31,16 @@ std::atomic<bool> g_wide{false};
 
 namespace {
 
-// SSE2 is part of every x86-64, so this needs no -march flag. Four pixels at a time, each channel
-// widened to 16 bits: d × (255 − a) + 128 stays below 2^16, and its high half after × 257 is the
-// exact rounded division by 255, so the result equals over() bit for bit. 255 − a is the source
-// alpha spread over its pixel's four channels by two shuffles, then flipped (a ^ 255).
+// SSE2 is part of every x86-64 and of the WebAssembly build, so this needs no -march flag. Four
+// pixels at a time, each channel widened to 16 bits: d × (255 − a) + 128 stays below 2^16, and
+// its high half after × 257 is the exact rounded division by 255, so the result equals over() bit
+// for bit. 255 − a is the source alpha spread over its pixel's four channels by two shuffles,
+// then flipped (a ^ 255).
 inline __attribute__((always_inline)) __m128i overHalf(__m128i s16, __m128i d16) {
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
     const __m128i k = _mm_xor_si128(a, _mm_set1_epi16(255));
     const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d16, k), _mm_set1_epi16(128));
-    return _mm_add_epi16(s16, _mm_mulhi_epu16(x, _mm_set1_epi16(257)));
+    return _mm_add_epi16(s16, lanes::high257(x));
 }
 
 inline __attribute__((always_inline)) __m128i overFour(__m128i s, __m128i d) {
@@ -55,6 +57,7 @@ inline __attribute__((always_inline)) void store(uint32_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+#if CF_AVX2_AT_RUN_TIME
 // The same arithmetic eight pixels at a time, for processors that have AVX2; chosen at run time
 // so that the build stays portable. The unpacks, shuffles and the pack work within each 128-bit
 // lane, so the pixels keep their order and the result is bit for bit the four-pixel one.
@@ -72,6 +75,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overEight(__m256i 
         overHalfEight(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
         overHalfEight(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
+#endif
 
 // The blend loops, four pixels at a time (any x86-64) or eight (AVX2). The drawing of a band is
 // written once over them and compiled for each, so that no call is made per row.
@@ -92,6 +96,7 @@ struct Narrow {
     }
 };
 
+#if CF_AVX2_AT_RUN_TIME
 struct Wide {
     __attribute__((target("avx2"))) static void groups(uint32_t* dst, const uint32_t* src,
                                                        int groups) {
@@ -115,6 +120,7 @@ struct Wide {
         Narrow::row(dst + i, src + i, n - i);
     }
 };
+#endif
 
 // n >= 4 pixels; the last group may overlap the one before.
 inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint32_t* src, int n) {
@@ -123,6 +129,7 @@ inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint3
     if (i < n) store(dst + n - 4, load(src + n - 4));
 }
 
+#if CF_AVX2_AT_RUN_TIME
 // Runs before main, so the processor's features are read explicitly first.
 const bool kHasAvx2 = [] {
     __builtin_cpu_init();
@@ -134,25 +141,21 @@ const bool kHasAvx2 = [] {
 __attribute__((target("avx2"))) void overRowWide(uint32_t* dst, const uint32_t* src, int n) {
     Wide::row(dst, src, n);
 }
+#endif
 
 }  // namespace
 
 void overRow(uint32_t* dst, const uint32_t* src, int n) {
+#if CF_AVX2_AT_RUN_TIME
     if (g_wide.load(std::memory_order_relaxed)) {
         overRowWide(dst, src, n);
-    } else {
-        Narrow::row(dst, src, n);
+        return;
     }
+#endif
+    Narrow::row(dst, src, n);
 }
 
-bool wideVectorsAvailable() { return kHasAvx2; }
-
-void useWideVectors(bool on) { g_wide.store(on && kHasAvx2, std::memory_order_relaxed); }
-
 #else
-
-bool wideVectorsAvailable() { return false; }
-void useWideVectors(bool) {}
 
 void overRow(uint32_t* dst, const uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = over(dst[i], src[i]);
@@ -171,6 +174,15 @@ inline void copyPixels(uint32_t* dst, const uint32_t* src, int n) { std::copy_n(
 
 }  // namespace
 
+#endif
+
+#if CF_AVX2_AT_RUN_TIME
+bool wideVectorsAvailable() { return kHasAvx2; }
+
+void useWideVectors(bool on) { g_wide.store(on && kHasAvx2, std::memory_order_relaxed); }
+#else
+bool wideVectorsAvailable() { return false; }
+void useWideVectors(bool) {}
 #endif
 
 }  // namespace compose
@@ -236,7 +248,7 @@ inline void drawBand(const Band& band) {
 
 void drawBandNarrow(const Band& band) { drawBand<compose::Narrow>(band); }
 
-#if defined(__SSE2__)
+#if CF_AVX2_AT_RUN_TIME
 // Compiled for AVX2 with the band's loops inlined, so that the wide blend costs no call.
 __attribute__((target("avx2"), flatten)) void drawBandWide(const Band& band) {
     drawBand<compose::Wide>(band);
