@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "platform/base/log.h"
@@ -302,6 +303,36 @@ void SoftRaster::geometry(SDL_Texture* texture, SDL_BlendMode blend, const SDL_V
     }
 }
 
+namespace {
+
+// Narrows [begin, end) of a row whose pixel x shows texel column[x] of `texels` (the columns run
+// one way, left to right or right to left) to the pixels from the first to the last whose texel
+// is not clear.
+void clearEnds(const uint32_t* texels, const int* column, int& begin, int& end) {
+    if (begin >= end) return;
+    const bool rising = column[begin] <= column[end - 1];
+    const int first = rising ? column[begin] : column[end - 1];
+    const int last = rising ? column[end - 1] : column[begin];
+    int t0 = first, t1 = last;
+    while (t0 <= t1 && texels[t0] == 0) ++t0;
+    while (t1 >= t0 && texels[t1] == 0) --t1;
+    if (t0 > t1) {
+        end = begin;
+        return;
+    }
+    const int* from = column + begin;
+    const int* to = column + end;
+    if (rising) {
+        begin = static_cast<int>(std::lower_bound(from, to, t0) - column);
+        end = static_cast<int>(std::upper_bound(from, to, t1) - column);
+    } else {
+        begin = static_cast<int>(std::lower_bound(from, to, t1, std::greater<>()) - column);
+        end = static_cast<int>(std::upper_bound(from, to, t0, std::greater<>()) - column);
+    }
+}
+
+}  // namespace
+
 void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_Vertex& a,
                       const SDL_Vertex& c, uint32_t tint) {
     if ((tint >> 24) == 0 && blend != SDL_BLENDMODE_NONE) return;
@@ -335,7 +366,12 @@ void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_V
         float u = u0;
         for (int x = 0; x < n; ++x, u += du) column[x] = texel(u, tex.w);
     }
+    // Blending and adding leave the target as it is under a clear pixel: only the row's run
+    // from its first to its last pixel that is not clear is drawn. Backgrounds and glows,
+    // magnified from the atlas, are mostly clear.
+    const bool clearKeeps = blend == SDL_BLENDMODE_BLEND || blend == SDL_BLENDMODE_ADD;
     int rowTexel = -1;  // the texture row in `row`, tinted, when a magnified row repeats
+    int begin = 0, end = n;  // the run of `row` drawn
     for (int y = y0; y < y1; ++y) {
         const int ty = texel(va + (y + 0.5f - ay) * dv, tex.h);
         const uint32_t* src = tex.pixels + static_cast<ptrdiff_t>(ty) * tex.pitch;
@@ -345,15 +381,24 @@ void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_V
             continue;
         }
         if (ty != rowTexel) {
+            begin = 0;
+            end = n;
             if (straight) {
                 std::copy_n(src + s0, n, row);
+                if (clearKeeps) {
+                    while (begin < end && row[begin] == 0) ++begin;
+                    while (end > begin && row[end - 1] == 0) --end;
+                }
             } else {
-                for (int x = 0; x < n; ++x) row[x] = src[column[x]];
+                // A magnified row has fewer texels than pixels: the clear ends are found on
+                // the texture and the pixels that show them are not fetched at all.
+                if (clearKeeps) clearEnds(src, column, begin, end);
+                for (int x = begin; x < end; ++x) row[x] = src[column[x]];
             }
-            if (tinted) soft::modulateRow(row, n, tint);
+            if (tinted) soft::modulateRow(row + begin, end - begin, tint);
             rowTexel = ty;
         }
-        soft::blendRow(blend, dst, row, n);
+        soft::blendRow(blend, dst + begin, row + begin, end - begin);
     }
 }
 

@@ -206,6 +206,60 @@ TEST_F(Raster, QuadsSampleTheirTexelsTintedAndClipped) {
     EXPECT_EQ(frame[kW + 20], 0xff000000u) << "below the clip";
 }
 
+// A row whose ends are clear (a glow or a background, magnified from the atlas) is drawn only
+// between its first and last texels that are not clear: at any scale, either way round, tinted
+// or not, each blend gives every pixel what its own texel gives it, and a plain copy still
+// copies the clear texels.
+TEST_F(Raster, ClearEndsOfARowDrawAsTheirTexelsWould) {
+    const uint32_t a = 0xff204080u, b = 0x80400010u, c = 0x40101010u;
+    const uint32_t texels[10] = {0, 0, 0, a, b, 0, c, 0, 0, 0};
+    SDL_Texture* strip = reinterpret_cast<SDL_Texture*>(0x30);
+    textures.set(strip, {texels, 10, 1, 10});
+    struct Case {
+        int width;  // pixels for the ten texels
+        bool mirrored;
+    };
+    const Case cases[] = {{20, false}, {20, true}, {40, false}, {40, true},
+                          {10, false}, {10, true}, {8, false},  {8, true}};
+    const SDL_Color tints[] = {{255, 255, 255, 255}, {255, 64, 128, 160}};
+    for (const SDL_BlendMode blend : {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_ADD, SDL_BLENDMODE_NONE}) {
+        for (const SDL_Color tint : tints) {
+            for (const Case& k : cases) {
+                // A background that differs pixel by pixel, so that a pixel left out shows.
+                for (int i = 0; i < kW * kH; ++i) frame[i] = 0xff000000u | (i * 2654435761u >> 8);
+                const std::vector<uint32_t> before = frame;
+                const float u0 = k.mirrored ? 1.0f : 0.0f, u1 = 1.0f - u0;
+                const float w = static_cast<float>(k.width);
+                const SDL_Vertex q[4] = {{{0, 0}, tint, {u0, 0}},
+                                         {{w, 0}, tint, {u1, 0}},
+                                         {{w, 1}, tint, {u1, 1}},
+                                         {{0, 1}, tint, {u0, 1}}};
+                const int idx[6] = {0, 1, 2, 0, 2, 3};
+                raster.geometry(strip, blend, q, 4, idx, 6);
+                const uint32_t t = soft::tint(tint);
+                for (int x = 0; x < kW; ++x) {
+                    uint32_t want = before[x];
+                    if (x < k.width) {
+                        // Nearest at the pixel's centre; these scales fall on no texel's edge.
+                        const float along = (static_cast<float>(x) + 0.5f) * 10 / w;
+                        const int i =
+                            k.mirrored ? 9 - static_cast<int>(along) : static_cast<int>(along);
+                        const uint32_t s =
+                            t == 0xffffffffu ? texels[i] : soft::modulate(texels[i], t);
+                        want = blend == SDL_BLENDMODE_NONE  ? s
+                               : blend == SDL_BLENDMODE_ADD ? soft::add(before[x], s)
+                                                            : compose::over(before[x], s);
+                    }
+                    ASSERT_EQ(frame[x], want)
+                        << "blend " << blend << ", tint alpha " << int(tint.a) << ", " << k.width
+                        << " pixels" << (k.mirrored ? " mirrored" : "") << ", pixel " << x;
+                }
+                EXPECT_EQ(frame[kW], before[kW]) << "the row below is not drawn";
+            }
+        }
+    }
+}
+
 // A clear waits for what comes next, so that the compositor can fill the frame band by band:
 // whatever follows it (blits, geometry, a fill, nothing, another begin), the frame must be the
 // one the fill it stands for gives.
