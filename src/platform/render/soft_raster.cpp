@@ -370,7 +370,7 @@ void SoftRaster::quad(const TexturePixels& tex, SDL_BlendMode blend, const SDL_V
     // from its first to its last pixel that is not clear is drawn. Backgrounds and glows,
     // magnified from the atlas, are mostly clear.
     const bool clearKeeps = blend == SDL_BLENDMODE_BLEND || blend == SDL_BLENDMODE_ADD;
-    int rowTexel = -1;  // the texture row in `row`, tinted, when a magnified row repeats
+    int rowTexel = -1;       // the texture row in `row`, tinted, when a magnified row repeats
     int begin = 0, end = n;  // the run of `row` drawn
     for (int y = y0; y < y1; ++y) {
         const int ty = texel(va + (y + 0.5f - ay) * dv, tex.h);
