@@ -273,7 +273,12 @@ try {
 
   // ---- speed: the busiest stages, the same frames on both builds ------------------------------
   if (args.speed) {
-    report.speed = {};
+    // Which desktop build the browser is held against: its CMake cache says (a release build is
+    // the fair one; a dev build optimises only the pixel loops).
+    const cache = spawnSync('sed', ['-n', 's/^CMAKE_BUILD_TYPE:STRING=//p',
+                                    join(dirname(desktop), 'CMakeCache.txt')], {encoding: 'utf8'});
+    report.speed = {desktop: desktop, desktop_build: cache.stdout.trim() || 'unknown'};
+    console.log(`speed: against the desktop build ${desktop} (${report.speed.desktop_build})`);
     for (const stage of ['23', '24']) {
       const cli = ['--headless', '--scene', 'SampleScene', '--stage', stage, '--bot', '--seconds', '20',
                    '--seed', '7', '--draw-every-frame'];
@@ -291,14 +296,24 @@ try {
                   report.speed[stage].ratio_median.toFixed(2)}); p99 ${web.frameMicros.p99} / ${
                   desk.frameMicros.p99} µs`);
     }
-    // The stage played in the page's own loop, presents driven by the display.
-    const live = await browser.newPage();
-    await live.init(phone);
-    // StartMenu's stage globals are the command line's: the page opens the stage directly.
-    await openGame(live, '?args=' + encodeURIComponent('--scene SampleScene --stage 23 --bot'));
-    await sleep(8000);
-    writeFileSync(join(out, 'stage23.png'), await live.screenshot());
-    report.stage23_live = (await live.eval('curvefire.stats()')).window;
+    // The stages played in the page's own loop at the phone's size, presents driven by the
+    // display: the frame statistics the page keeps, after the stage has run for a while.
+    for (const stage of ['23', '24']) {
+      const live = await browser.newPage();
+      await live.init(phone);
+      // StartMenu's stage globals are the command line's: the page opens the stage directly.
+      await openGame(live, '?args=' + encodeURIComponent(`--scene SampleScene --stage ${stage} --bot`));
+      await sleep(8000);
+      writeFileSync(join(out, `stage${stage}.png`), await live.screenshot());
+      const w = (await live.eval('curvefire.stats()')).window;
+      report[`stage${stage}_live`] = w;
+      const ms = (d) => d ? `${d.median.toFixed(1)} / ${d.p99.toFixed(1)} ms` : '?';
+      console.log(`stage ${stage} live at ${phone.width} × ${phone.height} × ${phone.scale}: ${
+                  w.presents_per_second} presents a second; between presents (median / p99) ${
+                  ms(w.interval_ms)}; logic ${ms(w.logic_ms)}, drawing ${ms(w.draw_ms)}, present ${
+                  ms(w.present_ms)}`);
+      await browser.send('Target.closeTarget', {targetId: live.targetId});
+    }
   }
 } catch (e) {
   check(false, 'the run', e.stack || String(e));
