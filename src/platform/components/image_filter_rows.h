@@ -35,11 +35,68 @@ inline V vignettedGroup(const RowConstants& r, V lo, V hi, const uint8_t* a) {
 
 inline V glow(const RowConstants& r, V s) { return O::mulDiv(O::mulDiv(s, r.mod), r.alpha); }
 
+// The normal look's glow of source row y, packed as pixels (each channel at most 255, alpha 0):
+// every row's glow goes onto two others, the rows o above and o below, so it is made once.
+inline void glowRow(const LookParams& k, const RowConstants& r, const uint32_t* row, int w,
+                    uint32_t* out) {
+    constexpr int n = sizeof(V) / 4;
+    int x = 0;
+    for (; x + n <= w; x += n) {
+        const V s = O::load(row + x);
+        O::store(out + x, O::pack(glow(r, O::lo(s)), glow(r, O::hi(s))));
+    }
+    for (; x < w; ++x) {
+        uint32_t g = 0;
+        for (int c = 0; c < 3; ++c)
+            g |= div255(div255(channel(row[x], c) * k.mod[c]) * k.alpha) << (8 * c);
+        out[x] = g;
+    }
+}
+
+// The glow rows a band needs, kept round in 2 × offset + 1 slots (the rows from o above the row
+// drawn to o below it), and one of no glow for rows beyond the frame.
+class GlowRows {
+public:
+    GlowRows(const LookParams& k, const RowConstants& r, const uint32_t* src, int srcPitch, int w,
+             int h)
+        : k_(k), r_(r), src_(src), srcPitch_(srcPitch), w_(w), h_(h), slots_(2 * k.offset + 1) {
+        // One buffer per thread, grown as frames grow: a frame allocates nothing once warm.
+        thread_local std::vector<uint32_t> buffer;
+        thread_local std::vector<int> rows;
+        const size_t need = static_cast<size_t>(slots_ + 1) * static_cast<size_t>(w);
+        if (buffer.size() < need) buffer.resize(need);
+        if (rows.size() < static_cast<size_t>(slots_)) rows.resize(static_cast<size_t>(slots_));
+        std::fill_n(rows.begin(), slots_, -1);
+        std::fill_n(buffer.begin() + static_cast<ptrdiff_t>(slots_) * w, w, 0u);
+        buffer_ = buffer.data();
+        rows_ = rows.data();
+    }
+    // Row y's glow, made if it is not kept yet.
+    const uint32_t* at(int y) {
+        if (y < 0 || y >= h_) return buffer_ + static_cast<ptrdiff_t>(slots_) * w_;
+        const int slot = y % slots_;
+        uint32_t* out = buffer_ + static_cast<ptrdiff_t>(slot) * w_;
+        if (rows_[slot] != y) {
+            glowRow(k_, r_, src_ + static_cast<ptrdiff_t>(y) * srcPitch_, w_, out);
+            rows_[slot] = y;
+        }
+        return out;
+    }
+
+private:
+    const LookParams& k_;
+    const RowConstants& r_;
+    const uint32_t* src_;
+    int srcPitch_, w_, h_, slots_;
+    uint32_t* buffer_;
+    int* rows_;
+};
+
 // Row y from x0 while a whole group fits before x1; returns where it stopped. Every source
-// read lies inside the frame: the caller chose x0..x1 so, and a glow copy that does not reach
-// this row reads the row itself at no opacity.
-inline int vectorSpan(const LookParams& k, const RowConstants& r, const RowConstants& none,
-                      const uint32_t* src, int srcPitch, uint32_t* dst, int w, int h, int y, int x0,
+// read lies inside the frame: the caller chose x0..x1 so; a glow row beyond the frame is one
+// of no glow.
+inline int vectorSpan(const LookParams& k, const RowConstants& r, GlowRows* glows,
+                      const uint32_t* src, int srcPitch, uint32_t* dst, int w, int y, int x0,
                       int x1) {
     constexpr int n = sizeof(V) / 4;
     const uint32_t* row = src + static_cast<ptrdiff_t>(y) * srcPitch;
@@ -47,17 +104,12 @@ inline int vectorSpan(const LookParams& k, const RowConstants& r, const RowConst
     const int o = k.offset;
     int x = x0;
     if (k.look == Look::Normal) {
-        const bool hasUp = y - o >= 0, hasDown = y + o < h;
-        const uint32_t* up = (hasUp ? row - static_cast<ptrdiff_t>(o) * srcPitch : row) - o;
-        const uint32_t* down = (hasDown ? row + static_cast<ptrdiff_t>(o) * srcPitch : row) + o;
-        const RowConstants& ru = hasUp ? r : none;
-        const RowConstants& rd = hasDown ? r : none;
+        const uint32_t* up = glows->at(y - o) - o;
+        const uint32_t* down = glows->at(y + o) + o;
         for (; x + n <= x1; x += n) {
             const V s = O::load(row + x), a = O::load(up + x), b = O::load(down + x);
-            const V lo =
-                O::min255(O::add(O::add(O::lo(s), glow(ru, O::lo(a))), glow(rd, O::lo(b))));
-            const V hi =
-                O::min255(O::add(O::add(O::hi(s), glow(ru, O::hi(a))), glow(rd, O::hi(b))));
+            const V lo = O::min255(O::add(O::add(O::lo(s), O::lo(a)), O::lo(b)));
+            const V hi = O::min255(O::add(O::add(O::hi(s), O::hi(a)), O::hi(b)));
             O::store(dst + x, vignettedGroup(r, lo, hi, vignette + x));
         }
     } else {
@@ -73,15 +125,16 @@ inline int vectorSpan(const LookParams& k, const RowConstants& r, const RowConst
 
 void rows(const LookParams& k, const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch,
           int w, int h, int rowBegin, int rowEnd) {
-    LookParams zero = k;
-    zero.alpha = 0;
-    const RowConstants r(k), none(zero);
+    const RowConstants r(k);
+    std::optional<GlowRows> glows;
+    if (k.look == Look::Normal) glows.emplace(k, r, src, srcPitch, w, h);
     // Columns whose offset reads all fall inside the frame.
     const int inner0 = std::min(k.offset, w), inner1 = std::max(inner0, w - k.offset);
     for (int y = rowBegin; y < rowEnd; ++y) {
         uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
         referenceSpan(k, src, srcPitch, out, w, h, y, 0, inner0);
-        const int x = vectorSpan(k, r, none, src, srcPitch, out, w, h, y, inner0, inner1);
+        const int x =
+            vectorSpan(k, r, glows ? &*glows : nullptr, src, srcPitch, out, w, y, inner0, inner1);
         referenceSpan(k, src, srcPitch, out, w, h, y, x, w);
     }
 }
