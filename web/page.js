@@ -52,8 +52,57 @@
   // ---- the data folder ------------------------------------------------------------------------
   // The game writes into memory; after each write the page copies the folder's changes to
   // IndexedDB in one transaction (all or nothing, so a reload mid-copy leaves the last copy
-  // whole), one copy at a time, in order.
-  let persistent = false, copying = false, again = false;
+  // whole), one copy at a time, in order. A copy that fails is not lost: the next write's copy
+  // takes every change since the last whole one.
+  let persistent = false, copying = false, again = false, retry = 0;
+
+  // IndexedDB's copy as the file system library makes it lets a failed request pass (so the
+  // rest of the transaction commits without it) and never hears of a transaction the browser
+  // aborts (a full store): its callback never comes, and no copy after it would start. This one
+  // commits every change or none and always says how it ended.
+  function copyWhole(src, dst, done) {
+    const create = Object.keys(src.entries).filter((path) => {
+      const had = dst.entries[path];
+      return !had || had.timestamp.getTime() !== src.entries[path].timestamp.getTime();
+    }).sort();  // folders before the files in them
+    const remove = Object.keys(dst.entries).filter((path) => !src.entries[path]).sort().reverse();
+    if (!create.length && !remove.length) return done(null);
+    let transaction;
+    try {
+      transaction = dst.db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    } catch (e) {
+      return done(e);
+    }
+    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    let failure = null;
+    const fail = (error) => {
+      failure = failure || error;
+      try {
+        transaction.abort();
+      } catch (e) {
+        // already ending
+      }
+    };
+    transaction.oncomplete = () => done(null);
+    transaction.onabort = () => done(failure || transaction.error || new Error('the copy was cut off'));
+    for (const path of create) {
+      IDBFS.loadLocalEntry(path, (error, entry) => {
+        if (error) return fail(error);
+        try {
+          store.put(entry, path);
+        } catch (e) {
+          fail(e);
+        }
+      });
+    }
+    for (const path of remove) {
+      try {
+        store.delete(path);
+      } catch (e) {
+        fail(e);
+      }
+    }
+  }
   function persistWrites() {
     if (!persistent) return;
     if (copying) {
@@ -74,6 +123,12 @@
       if (again) {
         again = false;
         persistWrites();
+      } else if (error && !retry) {
+        // Space may come back (other sites' data cleared) before the game next saves.
+        retry = setTimeout(() => {
+          retry = 0;
+          persistWrites();
+        }, 5000);
       }
     });
   }
@@ -92,6 +147,10 @@
       done();
     };
     if (!db) return inMemory('this browser blocks storage for the page');
+    // Reading the stored folder back stays the library's; copying into the store is ours.
+    const reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = (src, dst, done) =>
+      (dst.type === 'remote' ? copyWhole : reconcile)(src, dst, done);
     FS.mount(IDBFS, {}, dataDir);
     FS.syncfs(true, (error) => {
       if (error) {
@@ -151,13 +210,18 @@
   for (const kind of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart']) {
     document.addEventListener(kind, (e) => e.preventDefault());
   }
-  // The picture is 9:16: a phone turned sideways still plays, letterboxed, and is told why.
+  // The picture is 9:16: a phone turned sideways still plays, letterboxed, and is told why. The
+  // note goes after a while: on a small screen it would stand over the picture.
+  let shapeNoted = 0;
   const checkShape = () => {
     const w = window.innerWidth, h = window.innerHeight;
     const touch = window.matchMedia('(pointer: coarse)').matches;
-    note('shape', w < 180 || h < 320
+    const text = w < 180 || h < 320
       ? 'The window is very small: the picture may be hard to read.'
-      : touch && w > h ? 'Turn the phone upright for a larger picture.' : '');
+      : touch && w > h ? 'Turn the phone upright for a larger picture.' : '';
+    note('shape', text);
+    clearTimeout(shapeNoted);
+    if (text) shapeNoted = setTimeout(() => note('shape', ''), 8000);
   };
   window.addEventListener('resize', checkShape);
   checkShape();
