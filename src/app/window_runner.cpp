@@ -427,6 +427,11 @@ public:
         return 0;
     }
 
+    nlohmann::json stats() { return stats(display_->now(), processCpuSeconds()); }
+    SDL_Window* window() const { return window_.window; }
+    Engine& engine() { return *session_->engine; }
+    const Letterbox& letterbox() const { return box_; }
+
 private:
     // A replay plays on a scratch store from its own seed; it records nothing.
     void openSession() {
@@ -671,7 +676,6 @@ private:
         writeDump(engine(), *options_.dump, stats(now, cpu));
     }
 
-public:
     nlohmann::json stats(double now, double cpu) const {
         nlohmann::json stats = runStats_->toJson();
         nlohmann::json& window = stats["window"] = windowStats_.toJson(now, cpu);
@@ -683,12 +687,7 @@ public:
         }
         return stats;
     }
-    nlohmann::json stats() { return stats(display_->now(), processCpuSeconds()); }
-    SDL_Window* window() const { return window_.window; }
-    Engine& engine() { return *session_->engine; }
-    const Letterbox& letterbox() const { return box_; }
 
-private:
     const RunOptions options_;
     RunOptions run_;  // the options with a replay's seed and scratch store in place
     std::optional<uint64_t> driveFrames_;

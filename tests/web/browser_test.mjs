@@ -314,19 +314,25 @@ try {
         'a save that finished before the reload: the new progress', `Lang ${newLang}`);
   await browser.send('Target.closeTarget', {targetId: saver.targetId});
 
-  // ---- a browser without WebAssembly SIMD -----------------------------------------------------
-  const old = await browser.newPage();
-  await old.init(phone);
-  // Such a browser's validator refuses the SIMD opcodes: the page's probe with them fails.
-  await old.send('Page.addScriptToEvaluateOnNewDocument', {source:
-    'WebAssembly.validate = () => false;'});
-  await old.goto(base);
-  const oldSays = await old.until('document.getElementById("message").textContent.includes("SIMD") && ' +
-                                  'document.getElementById("message").textContent', 30, 'the SIMD message');
-  await sleep(1000);
-  check(!(await old.eval('curvefire.started')), 'without WebAssembly SIMD the page says why and starts nothing',
-        oldSays);
-  await browser.send('Target.closeTarget', {targetId: old.targetId});
+  // ---- a browser without WebAssembly SIMD, in English and in Japanese -------------------------
+  // The page speaks the browser's first language, as the title does.
+  for (const [locale, words] of [['en-US', /too old/], ['ja-JP', /古く/]]) {
+    const old = await browser.newPage();
+    await old.init(phone);
+    // The browser's languages, as its settings would give them (navigator.languages).
+    const {userAgent} = await browser.send('Browser.getVersion');
+    await old.send('Emulation.setUserAgentOverride', {userAgent, acceptLanguage: locale});
+    // Such a browser's validator refuses the SIMD opcodes: the page's probe with them fails.
+    await old.send('Page.addScriptToEvaluateOnNewDocument', {source:
+      'WebAssembly.validate = () => false;'});
+    await old.goto(base);
+    const oldSays = await old.until('document.getElementById("message").textContent.includes("SIMD") && ' +
+                                    'document.getElementById("message").textContent', 30, 'the SIMD message');
+    await sleep(1000);
+    check(!(await old.eval('curvefire.started')) && words.test(oldSays),
+          `without WebAssembly SIMD the page says why (${locale}) and starts nothing`, oldSays);
+    await browser.send('Target.closeTarget', {targetId: old.targetId});
+  }
 
   // ---- other screens: the phone turned sideways, and a tiny window -----------------------------
   // The picture stays 9:16, letterboxed whole inside any shape, and the page says when it is poor.
