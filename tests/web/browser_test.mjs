@@ -334,13 +334,14 @@ try {
     await browser.send('Target.closeTarget', {targetId: old.targetId});
   }
 
-  // ---- other screens: the phone turned sideways, and a tiny window -----------------------------
+  // ---- other screens: the phone turned sideways, a very tall one, and a tiny window -------------
   // The picture stays 9:16, letterboxed whole inside any shape, and the page says when it is poor.
   const shapes = await browser.newPage();
   await shapes.init(phone);
   await openGame(shapes);
-  for (const [name, size] of [['landscape', {width: 844, height: 390, scale: 3}],
-                              ['tiny', {width: 160, height: 240, scale: 1}]]) {
+  for (const [name, size, says] of [['landscape', {width: 844, height: 390, scale: 3}, /upright/],
+                                    ['tall', {width: 360, height: 1000, scale: 2}, /^$/],
+                                    ['tiny', {width: 160, height: 240, scale: 1}, /very small/]]) {
     await shapes.send('Emulation.setDeviceMetricsOverride', {width: size.width, height: size.height,
       deviceScaleFactor: size.scale, mobile: true,
       screenOrientation: size.width > size.height ? {type: 'landscapePrimary', angle: 90}
@@ -358,8 +359,8 @@ try {
     const noteBox = await shapes.eval('(() => { const r = document.getElementById("notice")' +
                                       '.getBoundingClientRect(); return [r.left, r.right]; })()');
     const beside = name !== 'landscape' || noteBox[1] * size.scale <= vx;
-    check(whole && beside && (name === 'landscape' ? /upright/ : /very small/).test(said),
-          `a ${name} screen: the whole 9:16 picture letterboxed, and a note beside it`,
+    check(whole && beside && says.test(said),
+          `a ${name} screen: the whole 9:16 picture letterboxed, a note where it helps`,
           `viewport ${JSON.stringify(shaped.viewport)} in ${JSON.stringify(canvas)}; note at ${
           JSON.stringify(noteBox)}: "${said}"`);
   }
