@@ -41,22 +41,50 @@ void WaitWhile::await_suspend(Routine::Handle h) {
     Scheduler::current()->scheduleWhile(h.promise(), std::move(condition_));
 }
 
-Scheduler::Scheduler() : previous_(current_) {
+template <class T>
+Scheduler::Pool<T>::Pool(size_t firstBlock) {
+    blocks_.reserve(64);
+    carveFrom(firstBlock);
+}
+
+template <class T>
+void Scheduler::Pool<T>::carveFrom(size_t records) {
+    // new T[n], not make_unique: left uninitialised, as make_unique_for_overwrite would (which
+    // emscripten's C++ library lacks); its pages are touched only as records are first taken.
+    blocks_.push_back(std::unique_ptr<T[]>(new T[records]));
+    carve_ = blocks_.back().get();
+    carveLeft_ = records;
+}
+
+template <class T>
+T* Scheduler::Pool<T>::take() {
+    if (T* t = free_) {
+        free_ = t->next;
+        return t;
+    }
+    if (carveLeft_ == 0) carveFrom(1024);  // half a megabyte
+    --carveLeft_;
+    return carve_++;
+}
+
+template <class T>
+void Scheduler::Pool<T>::giveBack(T* head, T* tail) {
+    if (!head) return;
+    tail->next = free_;
+    free_ = head;
+}
+
+// Room for the busiest stage's routines (some 4,000) from the start: a list that first grows in
+// the middle of play allocates inside that frame. For the wheel, a part-filled chunk and block a
+// bucket, and a chunk for every few waits of the busiest stage (whose waits end at many different
+// times).
+constexpr size_t kRoom = 8192;
+
+Scheduler::Scheduler()
+    : chunks_(kWheelSize + kRoom / 4), runBlocks_(kWheelSize + kRoom / 32), previous_(current_) {
     current_ = this;
-    // Room for the busiest stage's routines (some 4,000) from the start: a list that first grows
-    // in the middle of play allocates inside that frame.
-    constexpr size_t kRoom = 8192;
     slots_.reserve(kRoom);
     freeSlots_.reserve(kRoom);
-    // A part-filled chunk a bucket, and a chunk for every few waits of the busiest stage (whose
-    // waits end at many different times); its pages are touched only as chunks are first taken.
-    constexpr size_t kFirstChunks = kWheelSize + kRoom / 4;
-    chunkBlocks_.reserve(64);
-    // new T[n], not make_unique: left uninitialised, as make_unique_for_overwrite would (which
-    // emscripten's C++ library lacks).
-    chunkBlocks_.push_back(std::unique_ptr<TimedChunk[]>(new TimedChunk[kFirstChunks]));
-    carve_ = chunkBlocks_.back().get();
-    carveLeft_ = kFirstChunks;
     partlyDue_.reserve(kWheelSize);
     far_.reserve(kRoom);
     framed_.reserve(kRoom);
@@ -191,46 +219,45 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
         std::push_heap(far_.begin(), far_.end(), [](auto& a, auto& b) { return laterWake(a, b); });
         return;
     }
-    forgetLastWait();  // the bucket's tail may be the remembered chunk, its count not yet known
-    p.entry = appendToBucket(bucket, wake, p);
+    forgetLastWait();  // the bucket's last chunk may be the remembered one, its count not yet known
+    lastChunk_ = &appendToBucket(bucket, wake, p);
     lastSeconds_ = seconds;
-    lastChunk_ = bucketAt(bucket).tail;
     lastFree_ = p.entry + 1;
     lastEnd_ = lastChunk_->entries + TimedChunk::kEntries;
 }
 
-WheelEntry* Scheduler::appendToBucket(int64_t bucket, double wake, Routine::promise_type& p) {
+Scheduler::TimedChunk& Scheduler::appendToBucket(int64_t bucket, double wake,
+                                                 Routine::promise_type& p) {
     Bucket& b = bucketAt(bucket);
-    if (!b.tail || b.tail->count == TimedChunk::kEntries || b.tail->wake != wake) {
-        TimedChunk* chunk = takeChunk();
-        chunk->wake = wake;
-        if (!b.tail) {
-            b.head = chunk;
-        } else {
-            b.tail->next = chunk;
-        }
-        b.tail = chunk;
+    TimedChunk* chunk =
+        b.tail && b.tailWake == wake ? b.tail->runs[b.tail->count - 1].chunk : nullptr;
+    if (!chunk || chunk->count == TimedChunk::kEntries) {
+        chunk = takeChunk();
+        appendRun(b, {wake, chunk});
     }
-    TimedChunk& chunk = *b.tail;
-    WheelEntry& placed = chunk.entries[chunk.count++];
+    WheelEntry& placed = chunk->entries[chunk->count++];
     placed.promise = &p;
-    return &placed;
+    p.entry = &placed;
+    return *chunk;
+}
+
+void Scheduler::appendRun(Bucket& b, Run run) {
+    if (!b.tail || b.tail->count == RunBlock::kRuns) {
+        RunBlock* block = runBlocks_.take();
+        block->first = 0;
+        block->count = 0;
+        block->next = nullptr;
+        Chain<RunBlock> runs{b.head, b.tail};
+        runs.append(block, block);
+        b.head = runs.head;
+        b.tail = runs.tail;
+    }
+    b.tail->runs[b.tail->count++] = run;
+    b.tailWake = run.wake;
 }
 
 Scheduler::TimedChunk* Scheduler::takeChunk() {
-    TimedChunk* c = freeChunks_;
-    if (c) {
-        freeChunks_ = c->next;
-    } else {
-        if (carveLeft_ == 0) {
-            constexpr size_t kBlock = 1024;  // a megabyte
-            chunkBlocks_.push_back(std::unique_ptr<TimedChunk[]>(new TimedChunk[kBlock]));
-            carve_ = chunkBlocks_.back().get();
-            carveLeft_ = kBlock;
-        }
-        c = carve_++;
-        --carveLeft_;
-    }
+    TimedChunk* c = chunks_.take();
     c->first = 0;
     c->count = 0;
     c->next = nullptr;
@@ -280,30 +307,53 @@ void Scheduler::moveFarIntoWheel(int64_t beforeBucket) {
         const Timed t = far_.back();
         far_.pop_back();
         if (!live(t.slot, t.generation)) continue;
-        Routine::promise_type& p = *slots_[t.slot].promise;
-        p.entry = appendToBucket(bucketOf(t.wake), t.wake, p);
+        appendToBucket(bucketOf(t.wake), t.wake, *slots_[t.slot].promise);
     }
 }
 
 void Scheduler::takeWholeBucket(Bucket& bucket) {
     if (!bucket.head) return;
-    if (!due_.head) {
-        due_.head = bucket.head;
-    } else {
-        due_.tail->next = bucket.head;
-    }
-    due_.tail = bucket.tail;
+    due_.append(bucket.head, bucket.tail);
     bucket = {};
 }
 
-void Scheduler::freeChain(Chain& chain) {
-    if (!chain.head) return;
-    chain.tail->next = freeChunks_;
-    freeChunks_ = chain.head;
-    chain = {};
+namespace {
+// A routine's frame: its promise and the routine's own state just past it, the two lines a resume
+// reads. A blank entry's null is only asked for, never read.
+void prefetchFrame(const Routine::promise_type* p) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    __builtin_prefetch(p);
+    __builtin_prefetch(reinterpret_cast<const void*>(at + sizeof(Routine::promise_type)));
 }
 
-void Scheduler::wakeChunk(TimedChunk& c) {
+// The run `ahead` places after run i of the block, on into the next block; null past the last.
+template <class Block>
+auto* runAfter(Block& block, uint32_t i, uint32_t ahead) {
+    i += ahead;
+    if (i < block.count) return &block.runs[i];
+    Block* next = block.next;
+    if (!next) return static_cast<decltype(&block.runs[0])>(nullptr);
+    i += next->first - block.count;
+    return i < next->count ? &next->runs[i] : nullptr;
+}
+}  // namespace
+
+void Scheduler::wakeRun(const RunBlock& block, uint32_t i) {
+    // A chunk's start (its count and first entries), asked for a few runs before it wakes: short
+    // runs' chunks lie anywhere in the pool. The runs themselves are asked for further ahead
+    // (within the block: its memory, whatever it holds).
+    constexpr uint32_t kChunkAhead = 4;
+    constexpr uint32_t kRunsAhead = 12;
+    if (i + kRunsAhead < RunBlock::kRuns) __builtin_prefetch(&block.runs[i + kRunsAhead]);
+    if (const Run* later = runAfter(block, i, kChunkAhead)) {
+        __builtin_prefetch(later->chunk);
+        __builtin_prefetch(reinterpret_cast<const char*>(later->chunk) + 64);
+    }
+    const Run* next = runAfter(block, i, 1);
+    wakeChunk(*block.runs[i].chunk, next ? next->chunk : nullptr);
+}
+
+void Scheduler::wakeChunk(TimedChunk& c, const TimedChunk* next) {
     // Waits begun while it wakes go to chunks of later wake times, never this one.
     const uint32_t end = c.count;
     uint32_t i = c.first;
@@ -315,18 +365,16 @@ void Scheduler::wakeChunk(TimedChunk& c) {
     // fetches ahead through their frames by itself.
     constexpr uint32_t kAhead = 8;
     constexpr uint32_t kFew = TimedChunk::kEntries / 2;
-    const TimedChunk* next = end - i < kFew ? c.next : nullptr;
     try {
         if (end - i >= kFew) {
             while (i < end) wake(c.entries[i++]);
         } else {
-            if (next) __builtin_prefetch(&next->entries[next->first]);
             while (i < end) {
                 const uint32_t ahead = i + kAhead;
                 if (ahead < end) {
-                    __builtin_prefetch(c.entries[ahead].promise);
+                    prefetchFrame(c.entries[ahead].promise);
                 } else if (next && next->first + (ahead - end) < next->count) {
-                    __builtin_prefetch(next->entries[next->first + (ahead - end)].promise);
+                    prefetchFrame(next->entries[next->first + (ahead - end)].promise);
                 }
                 wake(c.entries[i++]);
             }
@@ -338,16 +386,55 @@ void Scheduler::wakeChunk(TimedChunk& c) {
 }
 
 void Scheduler::wakeDue() {
-    // Routines woken here take chunks from the free list or a block, never these.
-    for (TimedChunk* c = due_.head; c; c = c->next) {
+    // Routines woken here take chunks and blocks from the pools, never these.
+    for (RunBlock* block = due_.head; block; block = block->next) {
+        if (RunBlock* next = block->next) {
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->runs[4]);
+            __builtin_prefetch(&next->runs[8]);
+        }
+        uint32_t i = block->first;
         try {
-            wakeChunk(*c);
+            for (; i < block->count; ++i) wakeRun(*block, i);
         } catch (...) {
-            // The chunks stay for the next frame, which goes on after the routine that failed.
-            dropWokenChunks(due_.head, c, c->first);
+            // The runs from this one on stay for the next frame, which goes on after the routine
+            // that failed.
+            dropWokenRuns(block, i);
             throw;
         }
     }
+}
+
+void Scheduler::freeDue() {
+    Chain<TimedChunk> chunks;
+    for (RunBlock* block = due_.head; block; block = block->next) {
+        for (uint32_t i = block->first; i < block->count; ++i) {
+            chunks.append(block->runs[i].chunk, block->runs[i].chunk);
+        }
+    }
+    chunks_.giveBack(chunks.head, chunks.tail);
+    runBlocks_.giveBack(due_.head, due_.tail);
+    due_ = {};
+}
+
+void Scheduler::dropWokenRuns(RunBlock* keep, uint32_t index) {
+    // Chunks and blocks go back in their order, so that those later drawn from the pools walk
+    // memory forwards.
+    Chain<TimedChunk> chunks;
+    RunBlock* lastDropped = nullptr;
+    for (RunBlock* block = due_.head;; block = block->next) {
+        const uint32_t end = block == keep ? index : block->count;
+        for (uint32_t i = block->first; i < end; ++i) {
+            assert(block->runs[i].chunk != lastChunk_);
+            chunks.append(block->runs[i].chunk, block->runs[i].chunk);
+        }
+        if (block == keep) break;
+        lastDropped = block;
+    }
+    chunks_.giveBack(chunks.head, chunks.tail);
+    if (lastDropped) runBlocks_.giveBack(due_.head, lastDropped);
+    keep->first = index;
+    due_.head = keep;
 }
 
 void Scheduler::wakePartlyDue(double due) {
@@ -355,58 +442,45 @@ void Scheduler::wakePartlyDue(double due) {
 }
 
 void Scheduler::wakePart(Bucket& bucket, double due) {
-    // Chunks placed while this frame wakes routines wake later than `due`, and wait. The woken
-    // ones go onto the free list in their order once the bucket is done (or a routine failed).
-    Chain woken;
-    TimedChunk* kept = nullptr;  // the last chunk that stays in the bucket so far
-    try {
-        for (TimedChunk* c = bucket.head; c;) {
-            if (c->wake > due) {
-                kept = c;
-                c = c->next;
-                continue;
+    // Runs placed while this frame wakes routines wake later than `due`, and stay. The runs kept
+    // (those not due, and after an error every one from the run that failed) close up over the
+    // woken ones in their order: a place is written only once its run has been read.
+    Chain<TimedChunk> woken;
+    RunBlock* to = bucket.head;
+    uint32_t kept = 0;
+    std::exception_ptr error;
+    for (RunBlock* from = bucket.head; from; from = from->next) {
+        // Its count and next are read afresh: a routine woken here may queue runs behind.
+        for (uint32_t i = 0; i < from->count; ++i) {
+            const Run run = from->runs[i];
+            if (run.wake <= due && !error) {
+                assert(run.chunk != lastChunk_);
+                try {
+                    wakeRun(*from, i);
+                    woken.append(run.chunk, run.chunk);
+                    continue;
+                } catch (...) {
+                    error = std::current_exception();
+                }
             }
-            assert(c != lastChunk_);
-            wakeChunk(*c);
-            // Read only now: a routine woken above may have queued a chunk behind it.
-            TimedChunk* next = c->next;
-            if (kept) {
-                kept->next = next;
-            } else {
-                bucket.head = next;
+            if (kept == RunBlock::kRuns) {
+                to = to->next;
+                kept = 0;
             }
-            if (bucket.tail == c) bucket.tail = kept;
-            c->next = nullptr;
-            if (woken.tail) {
-                woken.tail->next = c;
-            } else {
-                woken.head = c;
-            }
-            woken.tail = c;
-            c = next;
+            to->runs[kept++] = run;
         }
-    } catch (...) {
-        freeChain(woken);
-        throw;
     }
-    freeChain(woken);
-}
-
-void Scheduler::dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index) {
-    // Never the tail of a bucket, which takes new entries: `keep` is its mark or before. The
-    // chunks go onto the free list in their order, so that the chains later drawn from it walk
-    // memory forwards.
-    keep->first = index;
-    if (head == keep) return;
-    TimedChunk* last = head;
-    while (last->next != keep) {
-        assert(last != lastChunk_);
-        last = last->next;
+    chunks_.giveBack(woken.head, woken.tail);
+    if (RunBlock* spare = kept ? to->next : bucket.head) runBlocks_.giveBack(spare, bucket.tail);
+    if (kept) {
+        to->count = kept;
+        to->next = nullptr;
+        bucket.tail = to;
+        bucket.tailWake = to->runs[kept - 1].wake;
+    } else {
+        bucket = {};
     }
-    assert(last != lastChunk_);
-    last->next = freeChunks_;
-    freeChunks_ = head;
-    head = keep;
+    if (error) std::rethrow_exception(error);
 }
 
 void Scheduler::runFrame() {
@@ -419,7 +493,7 @@ void Scheduler::runFrame() {
         ~Running() {
             // When a routine's error leaves the frame half woken, the due chunks stay for the next
             // frame, which goes on from past the routine that failed.
-            if (std::uncaught_exceptions() == unwinding) s.freeChain(s.due_);
+            if (std::uncaught_exceptions() == unwinding) s.freeDue();
             s.inRunFrame_ = false;
         }
     } running(*this);

@@ -11,15 +11,19 @@
 // A game-second wait goes straight into its bucket from the awaiter, inlined into the routine.
 // Routines woken in one frame often wait the same time again: where the last such wait's entry
 // went is remembered for the frame, so the next of the same length is a few stores (the chunk's
-// count is brought up to date only when that memory is dropped). A chunk holds waits of one wake
-// time, kept once in the chunk, so that an entry is just its routine: waits of one length begun in
-// one frame fill chunks together, and a bucket due in part wakes or keeps whole chunks. A bucket
-// whose whole slice of time has passed is woken where it stands, its chunks linked onto the
-// frame's list of due ones. Woken entries are passed over by position (a chunk's start), so waking
-// writes nothing to them.
+// count is brought up to date only when that memory is dropped). A bucket is a list of runs, each
+// of waits of one wake time queued one after another, kept once in the run, so that an entry is
+// just its routine: waits of one length begun in one frame fill a run's chunk together, and a
+// bucket due in part wakes or keeps whole runs. The runs sit densely in blocks apart from their
+// chunks, so that walking a bucket touches no chunk it keeps, and the chunks a few runs ahead are
+// asked for before they are woken (waits of many lengths make many short runs, whose chunks would
+// otherwise be found one cache miss after another). A bucket whose whole slice of time has passed
+// is woken where it stands, its blocks linked onto the frame's list of due ones. Woken entries are
+// passed over by position (a chunk's start), so waking writes nothing to them.
 //
 // Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
-// one pool of fixed-size chunks, and the per-frame lists keep their capacity from frame to frame.
+// pools of fixed-size chunks and blocks, and the per-frame lists keep their capacity from frame to
+// frame.
 
 #include <algorithm>
 #include <array>
@@ -109,28 +113,67 @@ private:
         uint32_t generation;
         std::function<bool()> condition;
     };
-    // A bucket's entries, in the order queued, are a chain of chunks drawn from one pool: the
-    // wheel's memory follows the waits in flight, not the busiest moment each bucket has seen.
-    // Chunks never move, so that a promise can point at its entry. A wait whose wake time differs
-    // from that of the bucket's last chunk starts a chunk of its own.
+    // Records of one size, linked through `next` while free, handed out from blocks that never
+    // move (so that a promise can point at its entry): the wheel's memory follows the waits in
+    // flight, not the busiest moment each bucket has seen.
+    template <class T>
+    class Pool {
+    public:
+        explicit Pool(size_t firstBlock);
+        T* take();
+        // A chain of them, linked through `next`, goes back in its order.
+        void giveBack(T* head, T* tail);
+
+    private:
+        void carveFrom(size_t records);
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        T* carve_ = nullptr;
+        size_t carveLeft_ = 0;
+        T* free_ = nullptr;
+    };
+    // Records linked through `next`, in their order.
+    template <class T>
+    struct Chain {
+        T* head = nullptr;
+        T* tail = nullptr;
+        void append(T* first, T* last) {
+            if (tail) {
+                tail->next = first;
+            } else {
+                head = first;
+            }
+            tail = last;
+        }
+    };
+    // The entries of one run (or of part of a long one).
     struct TimedChunk {
         // With the header, half a kilobyte: small enough that a bucket of many wake times (waits
         // of many lengths) stays small, large enough that a crowd takes a fresh chunk rarely.
-        static constexpr uint32_t kEntries = 61;
-        double wake;
+        static constexpr uint32_t kEntries = 62;
         uint32_t first;  // entries before it are woken or blank
         uint32_t count;
-        TimedChunk* next;
+        TimedChunk* next;  // while free, or being freed
         WheelEntry entries[kEntries];
     };
-    struct Bucket {
-        TimedChunk* head = nullptr;
-        TimedChunk* tail = nullptr;
+    // Waits of one wake time queued one after another in a bucket. A wait whose wake time differs
+    // from that of the bucket's last run (or finds its chunk full) starts a run of its own.
+    struct Run {
+        double wake;
+        TimedChunk* chunk;
     };
-    // A chain of chunks taken whole out of the wheel.
-    struct Chain {
-        TimedChunk* head = nullptr;
-        TimedChunk* tail = nullptr;
+    struct RunBlock {
+        static constexpr uint32_t kRuns = 31;  // half a kilobyte with the header
+        uint32_t first;  // runs before it are woken (when an error cut the frame short)
+        uint32_t count;
+        RunBlock* next;
+        Run runs[kRuns];
+    };
+    struct Bucket {
+        RunBlock* head = nullptr;
+        RunBlock* tail = nullptr;
+        // The last run's wake time, kept here so that a wait of another one (most of them, when
+        // waits of many lengths mix) starts its run without reading the tail block.
+        double tailWake = 0;
     };
 
     static constexpr int kBucketsPerSecond = 128;
@@ -177,24 +220,28 @@ private:
         lastFree_ = lastEnd_ = nullptr;
     }
     void scheduleSecondsSlowly(Routine::promise_type& p, double seconds);
-    WheelEntry* appendToBucket(int64_t bucket, double wake, Routine::promise_type& p);
+    // Places the wait, and points the promise at its entry; returns the entry's chunk.
+    TimedChunk& appendToBucket(int64_t bucket, double wake, Routine::promise_type& p);
+    void appendRun(Bucket& b, Run run);
     // Far waits that end before the bucket move into the wheel, earliest first.
     void moveFarIntoWheel(int64_t beforeBucket);
     // Links a bucket whose slice of time has passed onto due_, and empties it.
     void takeWholeBucket(Bucket& bucket);
-    // Puts a chain's chunks onto the free list, in their order.
-    void freeChain(Chain& chain);
     TimedChunk* takeChunk();
     void wakeDue();
+    // Gives back the due blocks and the chunks of their runs from each block's first on.
+    void freeDue();
     void wakePartlyDue(double due);
-    // Wakes the due chunks of a bucket due in part, taking each out of the bucket once woken.
+    // Wakes the due runs of a bucket due in part; the runs it keeps close up, in their order.
     void wakePart(Bucket& bucket, double due);
-    // Resumes a woken chunk's routines from its start, which (should one of them fail) is left
-    // past the one that failed.
-    void wakeChunk(TimedChunk& c);
-    // Frees the chunks before `keep` from the start of a chain; its entries before `index` are
-    // done with.
-    void dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index);
+    // Resumes run i's routines, asking first for the chunk of a run further on.
+    void wakeRun(const RunBlock& block, uint32_t i);
+    // Resumes a chunk's routines from its start, which (should one of them fail) is left past the
+    // one that failed; `next` is the chunk woken after it, if known, whose frames are asked for
+    // near the end.
+    void wakeChunk(TimedChunk& c, const TimedChunk* next);
+    // After an error in run `index` of `keep`: gives back the due runs before it and their chunks.
+    void dropWokenRuns(RunBlock* keep, uint32_t index);
     void wakeListed(const std::vector<Framed>& entries);
     // Resumes the entry's routine unless it was stopped or freed (perhaps by one woken before).
     void wake(const WheelEntry& e) {
@@ -221,13 +268,10 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::array<Bucket, kWheelSize> wheel_{};
-    // The chunks, in blocks that stay where they are, and those free.
-    std::vector<std::unique_ptr<TimedChunk[]>> chunkBlocks_;
-    TimedChunk* carve_ = nullptr;
-    size_t carveLeft_ = 0;
-    TimedChunk* freeChunks_ = nullptr;
-    // The chunks of the buckets due in this frame, woken in place and then freed.
-    Chain due_;
+    Pool<TimedChunk> chunks_;
+    Pool<RunBlock> runBlocks_;
+    // The runs of the buckets due in this frame, woken in place and then freed.
+    Chain<RunBlock> due_;
     std::vector<Bucket*> partlyDue_;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
