@@ -75,13 +75,13 @@ void Scheduler::Pool<T>::giveBack(T* head, T* tail) {
 }
 
 // Room for the busiest stage's routines (some 4,000) from the start: a list that first grows in
-// the middle of play allocates inside that frame. For the wheel, a part-filled chunk and block a
-// bucket, and a chunk for every few waits of the busiest stage (whose waits end at many different
-// times).
+// the middle of play allocates inside that frame. For the wheel, a part-filled span and block a
+// bucket, and the spans and blocks of the busiest stage's waits (whose waits end at many
+// different times).
 constexpr size_t kRoom = 8192;
 
 Scheduler::Scheduler()
-    : chunks_(kWheelSize + kRoom / 4), runBlocks_(kWheelSize + kRoom / 32), previous_(current_) {
+    : spans_(kWheelSize + kRoom / 32), runBlocks_(kWheelSize + kRoom / 8), previous_(current_) {
     current_ = this;
     slots_.reserve(kRoom);
     freeSlots_.reserve(kRoom);
@@ -219,49 +219,46 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
         std::push_heap(far_.begin(), far_.end(), [](auto& a, auto& b) { return laterWake(a, b); });
         return;
     }
-    forgetLastWait();  // the bucket's last chunk may be the remembered one, its count not yet known
-    lastChunk_ = &appendToBucket(bucket, wake, p);
-    lastSeconds_ = seconds;
-    lastFree_ = p.entry + 1;
-    lastEnd_ = lastChunk_->entries + TimedChunk::kEntries;
-}
-
-Scheduler::TimedChunk& Scheduler::appendToBucket(int64_t bucket, double wake,
-                                                 Routine::promise_type& p) {
+    forgetLastWait();  // the bucket's last run may be the remembered one, its count not yet known
     Bucket& b = bucketAt(bucket);
-    TimedChunk* chunk =
-        b.tail && b.tailWake == wake ? b.tail->runs[b.tail->count - 1].chunk : nullptr;
-    if (!chunk || chunk->count == TimedChunk::kEntries) {
-        chunk = takeChunk();
-        appendRun(b, {wake, chunk});
-    }
-    WheelEntry& placed = chunk->entries[chunk->count++];
-    placed.promise = &p;
-    p.entry = &placed;
-    return *chunk;
+    lastRun_ = &appendToBucket(b, wake, p);
+    lastBucket_ = &b;
+    lastSeconds_ = seconds;
+    lastFree_ = b.free;
+    lastEnd_ = b.end;
 }
 
-void Scheduler::appendRun(Bucket& b, Run run) {
-    if (!b.tail || b.tail->count == RunBlock::kRuns) {
-        RunBlock* block = runBlocks_.take();
+Scheduler::Run& Scheduler::appendToBucket(Bucket& b, double wake, Routine::promise_type& p) {
+    Run* run = b.tailWake == wake && b.free != b.end ? &b.runs.tail->runs[b.runs.tail->count - 1]
+                                                     : nullptr;
+    if (!run) {
+        if (b.free == b.end) {
+            Span* span = spans_.take();
+            span->next = nullptr;
+            b.spans.append(span, span);
+            b.free = span->entries;
+            b.end = span->entries + Span::kEntries;
+        }
+        run = &appendRun(b, {wake, b.free, 0, 0});
+    }
+    WheelEntry* placed = b.free++;
+    placed->promise = &p;
+    ++run->count;
+    p.entry = placed;
+    return *run;
+}
+
+Scheduler::Run& Scheduler::appendRun(Bucket& b, Run run) {
+    RunBlock* block = b.runs.tail;
+    if (!block || block->count == RunBlock::kRuns) {
+        block = runBlocks_.take();
         block->first = 0;
         block->count = 0;
         block->next = nullptr;
-        Chain<RunBlock> runs{b.head, b.tail};
-        runs.append(block, block);
-        b.head = runs.head;
-        b.tail = runs.tail;
+        b.runs.append(block, block);
     }
-    b.tail->runs[b.tail->count++] = run;
     b.tailWake = run.wake;
-}
-
-Scheduler::TimedChunk* Scheduler::takeChunk() {
-    TimedChunk* c = chunks_.take();
-    c->first = 0;
-    c->count = 0;
-    c->next = nullptr;
-    return c;
+    return block->runs[block->count++] = run;
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
@@ -307,13 +304,14 @@ void Scheduler::moveFarIntoWheel(int64_t beforeBucket) {
         const Timed t = far_.back();
         far_.pop_back();
         if (!live(t.slot, t.generation)) continue;
-        appendToBucket(bucketOf(t.wake), t.wake, *slots_[t.slot].promise);
+        appendToBucket(bucketAt(bucketOf(t.wake)), t.wake, *slots_[t.slot].promise);
     }
 }
 
 void Scheduler::takeWholeBucket(Bucket& bucket) {
-    if (!bucket.head) return;
-    due_.append(bucket.head, bucket.tail);
+    if (!bucket.runs.head) return;
+    due_.append(bucket.runs.head, bucket.runs.tail);
+    dueSpans_.append(bucket.spans.head, bucket.spans.tail);
     bucket = {};
 }
 
@@ -338,60 +336,59 @@ auto* runAfter(Block& block, uint32_t i, uint32_t ahead) {
 }
 }  // namespace
 
-void Scheduler::wakeRun(const RunBlock& block, uint32_t i) {
-    // A chunk's start (its count and first entries), asked for a few runs before it wakes: short
-    // runs' chunks lie anywhere in the pool. The runs themselves are asked for further ahead
-    // (within the block: its memory, whatever it holds).
-    constexpr uint32_t kChunkAhead = 4;
+void Scheduler::wakeRun(RunBlock& block, uint32_t i) {
+    // A run's first entries, asked for a few runs before it wakes: the runs of one bucket follow
+    // each other in its spans, but the buckets' spans lie anywhere in the pool. The runs
+    // themselves are asked for further ahead (within the block: its memory, whatever it holds).
+    constexpr uint32_t kEntriesAhead = 4;
     constexpr uint32_t kRunsAhead = 12;
     if (i + kRunsAhead < RunBlock::kRuns) __builtin_prefetch(&block.runs[i + kRunsAhead]);
-    if (const Run* later = runAfter(block, i, kChunkAhead)) {
-        __builtin_prefetch(later->chunk);
-        __builtin_prefetch(reinterpret_cast<const char*>(later->chunk) + 64);
+    if (const Run* later = runAfter(block, i, kEntriesAhead)) {
+        const auto at = reinterpret_cast<uintptr_t>(later->entries + later->first);
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
     }
-    const Run* next = runAfter(block, i, 1);
-    wakeChunk(*block.runs[i].chunk, next ? next->chunk : nullptr);
+    wakeEntries(block.runs[i], runAfter(block, i, 1));
 }
 
-void Scheduler::wakeChunk(TimedChunk& c, const TimedChunk* next) {
-    // Waits begun while it wakes go to chunks of later wake times, never this one.
-    const uint32_t end = c.count;
-    uint32_t i = c.first;
-    // A chunk holding few entries is one of many wake times (waits of many lengths mixed), and
-    // its routines' frames lie anywhere in memory: asking for the frame a few entries ahead, on
-    // into the next chunk, hides most of the wait for it. Hints only (chunk memory stays the
-    // scheduler's; a blank entry's null is never read through), so an entry changed meanwhile
-    // costs nothing. A full chunk's routines were mostly made together, and the processor
-    // fetches ahead through their frames by itself.
+void Scheduler::wakeEntries(Run& run, const Run* next) {
+    // Waits begun while it wakes go to runs of later wake times, never this one.
+    const uint32_t end = run.count;
+    uint32_t i = run.first;
+    // A run of few entries is one of many wake times (waits of many lengths mixed), and its
+    // routines' frames lie anywhere in memory: asking for the frame a few entries ahead, on into
+    // the next run, hides most of the wait for it. Hints only (a blank entry's null is never read
+    // through), so an entry changed meanwhile costs nothing. A long run's routines were mostly
+    // made together, and the processor fetches ahead through their frames by itself.
     constexpr uint32_t kAhead = 8;
-    constexpr uint32_t kFew = TimedChunk::kEntries / 2;
+    constexpr uint32_t kFew = 31;
     try {
         if (end - i >= kFew) {
-            while (i < end) wake(c.entries[i++]);
+            while (i < end) wake(run.entries[i++]);
         } else {
             while (i < end) {
                 const uint32_t ahead = i + kAhead;
                 if (ahead < end) {
-                    prefetchFrame(c.entries[ahead].promise);
+                    prefetchFrame(run.entries[ahead].promise);
                 } else if (next && next->first + (ahead - end) < next->count) {
                     prefetchFrame(next->entries[next->first + (ahead - end)].promise);
                 }
-                wake(c.entries[i++]);
+                wake(run.entries[i++]);
             }
         }
     } catch (...) {
-        c.first = i;
+        run.first = i;
         throw;
     }
 }
 
 void Scheduler::wakeDue() {
-    // Routines woken here take chunks and blocks from the pools, never these.
+    // Routines woken here take spans and blocks from the pools, never these.
     for (RunBlock* block = due_.head; block; block = block->next) {
         if (RunBlock* next = block->next) {
             __builtin_prefetch(next);
-            __builtin_prefetch(&next->runs[4]);
-            __builtin_prefetch(&next->runs[8]);
+            __builtin_prefetch(&next->runs[3]);
+            __builtin_prefetch(&next->runs[6]);
         }
         uint32_t i = block->first;
         try {
@@ -406,32 +403,16 @@ void Scheduler::wakeDue() {
 }
 
 void Scheduler::freeDue() {
-    Chain<TimedChunk> chunks;
-    for (RunBlock* block = due_.head; block; block = block->next) {
-        for (uint32_t i = block->first; i < block->count; ++i) {
-            chunks.append(block->runs[i].chunk, block->runs[i].chunk);
-        }
-    }
-    chunks_.giveBack(chunks.head, chunks.tail);
     runBlocks_.giveBack(due_.head, due_.tail);
+    spans_.giveBack(dueSpans_.head, dueSpans_.tail);
     due_ = {};
+    dueSpans_ = {};
 }
 
 void Scheduler::dropWokenRuns(RunBlock* keep, uint32_t index) {
-    // Chunks and blocks go back in their order, so that those later drawn from the pools walk
-    // memory forwards.
-    Chain<TimedChunk> chunks;
+    // The spans stay until the rest is woken: they hold the runs from here on.
     RunBlock* lastDropped = nullptr;
-    for (RunBlock* block = due_.head;; block = block->next) {
-        const uint32_t end = block == keep ? index : block->count;
-        for (uint32_t i = block->first; i < end; ++i) {
-            assert(block->runs[i].chunk != lastChunk_);
-            chunks.append(block->runs[i].chunk, block->runs[i].chunk);
-        }
-        if (block == keep) break;
-        lastDropped = block;
-    }
-    chunks_.giveBack(chunks.head, chunks.tail);
+    for (RunBlock* block = due_.head; block != keep; block = block->next) lastDropped = block;
     if (lastDropped) runBlocks_.giveBack(due_.head, lastDropped);
     keep->first = index;
     due_.head = keep;
@@ -444,20 +425,19 @@ void Scheduler::wakePartlyDue(double due) {
 void Scheduler::wakePart(Bucket& bucket, double due) {
     // Runs placed while this frame wakes routines wake later than `due`, and stay. The runs kept
     // (those not due, and after an error every one from the run that failed) close up over the
-    // woken ones in their order: a place is written only once its run has been read.
-    Chain<TimedChunk> woken;
-    RunBlock* to = bucket.head;
+    // woken ones in their order: a place is written only once its run has been read. The spans
+    // stay while any run does.
+    RunBlock* to = bucket.runs.head;
     uint32_t kept = 0;
     std::exception_ptr error;
-    for (RunBlock* from = bucket.head; from; from = from->next) {
+    for (RunBlock* from = bucket.runs.head; from; from = from->next) {
         // Its count and next are read afresh: a routine woken here may queue runs behind.
         for (uint32_t i = 0; i < from->count; ++i) {
-            const Run run = from->runs[i];
+            Run& run = from->runs[i];
+            if (&run == lastRun_) forgetLastWait();  // its count is final before it moves
             if (run.wake <= due && !error) {
-                assert(run.chunk != lastChunk_);
                 try {
                     wakeRun(*from, i);
-                    woken.append(run.chunk, run.chunk);
                     continue;
                 } catch (...) {
                     error = std::current_exception();
@@ -470,14 +450,16 @@ void Scheduler::wakePart(Bucket& bucket, double due) {
             to->runs[kept++] = run;
         }
     }
-    chunks_.giveBack(woken.head, woken.tail);
-    if (RunBlock* spare = kept ? to->next : bucket.head) runBlocks_.giveBack(spare, bucket.tail);
     if (kept) {
+        if (to->next) runBlocks_.giveBack(to->next, bucket.runs.tail);
         to->count = kept;
         to->next = nullptr;
-        bucket.tail = to;
-        bucket.tailWake = to->runs[kept - 1].wake;
+        bucket.runs.tail = to;
+        // The last run kept may not end where the next entry goes.
+        bucket.tailWake = kNoRun;
     } else {
+        runBlocks_.giveBack(bucket.runs.head, bucket.runs.tail);
+        spans_.giveBack(bucket.spans.head, bucket.spans.tail);
         bucket = {};
     }
     if (error) std::rethrow_exception(error);
@@ -491,7 +473,7 @@ void Scheduler::runFrame() {
         const int unwinding = std::uncaught_exceptions();
         explicit Running(Scheduler& scheduler) : s(scheduler) { s.inRunFrame_ = true; }
         ~Running() {
-            // When a routine's error leaves the frame half woken, the due chunks stay for the next
+            // When a routine's error leaves the frame half woken, the due runs stay for the next
             // frame, which goes on from past the routine that failed.
             if (std::uncaught_exceptions() == unwinding) s.freeDue();
             s.inRunFrame_ = false;
@@ -514,7 +496,7 @@ void Scheduler::runFrame() {
         if (wholeBuckets && b < currentBucket) {
             takeWholeBucket(bucket);
         } else {
-            if (bucket.head) partlyDue_.push_back(&bucket);
+            if (bucket.runs.head) partlyDue_.push_back(&bucket);
         }
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);

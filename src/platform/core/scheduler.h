@@ -10,19 +10,20 @@
 //
 // A game-second wait goes straight into its bucket from the awaiter, inlined into the routine.
 // Routines woken in one frame often wait the same time again: where the last such wait's entry
-// went is remembered for the frame, so the next of the same length is a few stores (the chunk's
-// count is brought up to date only when that memory is dropped). A bucket is a list of runs, each
-// of waits of one wake time queued one after another, kept once in the run, so that an entry is
-// just its routine: waits of one length begun in one frame fill a run's chunk together, and a
-// bucket due in part wakes or keeps whole runs. The runs sit densely in blocks apart from their
-// chunks, so that walking a bucket touches no chunk it keeps, and the chunks a few runs ahead are
-// asked for before they are woken (waits of many lengths make many short runs, whose chunks would
-// otherwise be found one cache miss after another). A bucket whose whole slice of time has passed
-// is woken where it stands, its blocks linked onto the frame's list of due ones. Woken entries are
-// passed over by position (a chunk's start), so waking writes nothing to them.
+// went is remembered for the frame, so the next of the same length is a few stores (the
+// run's count is brought up to date only when that memory is dropped). A bucket is a list of runs,
+// each of waits of one wake time queued one after another, kept once in the run, so that an entry
+// is just its routine: waits of one length begun in one frame make one run, and a bucket due in
+// part wakes or keeps whole runs. A bucket's entries fill its spans one run after another, however
+// short the runs (waits of many lengths make many), so that the wheel's entries stay dense; the
+// runs sit in blocks of their own, so that walking a bucket reads no entry it keeps, and the
+// entries a few runs ahead are asked for before they are woken. A bucket whose whole slice of time
+// has passed is woken where it stands, its blocks and spans linked onto the frame's lists of due
+// ones. Woken entries are passed over by position (a run's start), so waking writes nothing to
+// them; a bucket due in part keeps its spans until it is emptied or due whole.
 //
 // Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
-// pools of fixed-size chunks and blocks, and the per-frame lists keep their capacity from frame to
+// pools of fixed-size spans and blocks, and the per-frame lists keep their capacity from frame to
 // frame.
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -37,7 +39,7 @@
 
 namespace cf {
 
-// A game-second wait within the wheel's reach (its chunk holds the wake time); blank once stopped
+// A game-second wait within the wheel's reach (its run holds the wake time); blank once stopped
 // or freed.
 struct WheelEntry {
     Routine::promise_type* promise;
@@ -145,35 +147,39 @@ private:
             tail = last;
         }
     };
-    // The entries of one run (or of part of a long one).
-    struct TimedChunk {
-        // With the header, half a kilobyte: small enough that a bucket of many wake times (waits
-        // of many lengths) stays small, large enough that a crowd takes a fresh chunk rarely.
-        static constexpr uint32_t kEntries = 62;
-        uint32_t first;  // entries before it are woken or blank
-        uint32_t count;
-        TimedChunk* next;  // while free, or being freed
+    // A stretch of a bucket's entries, taken whole and given back whole.
+    struct alignas(64) Span {
+        static constexpr uint32_t kEntries = 63;  // half a kilobyte with the link
+        Span* next;
         WheelEntry entries[kEntries];
     };
-    // Waits of one wake time queued one after another in a bucket. A wait whose wake time differs
-    // from that of the bucket's last run (or finds its chunk full) starts a run of its own.
+    // Waits of one wake time queued one after another in a bucket, their entries next to each
+    // other in a span. A wait whose wake time differs from that of the bucket's last run (or that
+    // finds the span full) starts a run of its own.
     struct Run {
         double wake;
-        TimedChunk* chunk;
+        WheelEntry* entries;
+        uint32_t first;  // entries before it are woken or blank
+        uint32_t count;
     };
     struct RunBlock {
-        static constexpr uint32_t kRuns = 31;  // half a kilobyte with the header
+        static constexpr uint32_t kRuns = 20;  // half a kilobyte with the header
         uint32_t first;  // runs before it are woken (when an error cut the frame short)
         uint32_t count;
         RunBlock* next;
         Run runs[kRuns];
     };
+    // No wait's wake time: the next wait in the bucket starts a run.
+    static constexpr double kNoRun = std::numeric_limits<double>::quiet_NaN();
     struct Bucket {
-        RunBlock* head = nullptr;
-        RunBlock* tail = nullptr;
+        Chain<RunBlock> runs;
+        Chain<Span> spans;
+        WheelEntry* free = nullptr;  // in the last span
+        WheelEntry* end = nullptr;
         // The last run's wake time, kept here so that a wait of another one (most of them, when
-        // waits of many lengths mix) starts its run without reading the tail block.
-        double tailWake = 0;
+        // waits of many lengths mix) starts its run without reading the run's block; kNoRun when
+        // the last run does not end at `free`.
+        double tailWake = kNoRun;
     };
 
     static constexpr int kBucketsPerSecond = 128;
@@ -211,36 +217,37 @@ private:
         if (p.state == Routine::State::Waiting && p.entry) p.entry->promise = nullptr;
         p.entry = nullptr;
     }
-    // The next wait begun in this frame finds its bucket afresh; the chunk it remembered learns
-    // how many entries the awaiter placed in it.
+    // The next wait begun in this frame finds its bucket afresh; the run it remembered, and its
+    // bucket, learn how many entries the awaiter placed.
     void forgetLastWait() {
-        if (!lastChunk_) return;
-        lastChunk_->count = static_cast<uint32_t>(lastFree_ - lastChunk_->entries);
-        lastChunk_ = nullptr;
+        if (!lastRun_) return;
+        lastRun_->count = static_cast<uint32_t>(lastFree_ - lastRun_->entries);
+        lastBucket_->free = lastFree_;
+        lastRun_ = nullptr;
+        lastBucket_ = nullptr;
         lastFree_ = lastEnd_ = nullptr;
     }
     void scheduleSecondsSlowly(Routine::promise_type& p, double seconds);
-    // Places the wait, and points the promise at its entry; returns the entry's chunk.
-    TimedChunk& appendToBucket(int64_t bucket, double wake, Routine::promise_type& p);
-    void appendRun(Bucket& b, Run run);
+    // Places the wait, and points the promise at its entry; returns the entry's run.
+    Run& appendToBucket(Bucket& b, double wake, Routine::promise_type& p);
+    Run& appendRun(Bucket& b, Run run);
     // Far waits that end before the bucket move into the wheel, earliest first.
     void moveFarIntoWheel(int64_t beforeBucket);
     // Links a bucket whose slice of time has passed onto due_, and empties it.
     void takeWholeBucket(Bucket& bucket);
-    TimedChunk* takeChunk();
     void wakeDue();
-    // Gives back the due blocks and the chunks of their runs from each block's first on.
+    // Gives back the due blocks and spans.
     void freeDue();
     void wakePartlyDue(double due);
     // Wakes the due runs of a bucket due in part; the runs it keeps close up, in their order.
     void wakePart(Bucket& bucket, double due);
-    // Resumes run i's routines, asking first for the chunk of a run further on.
-    void wakeRun(const RunBlock& block, uint32_t i);
-    // Resumes a chunk's routines from its start, which (should one of them fail) is left past the
-    // one that failed; `next` is the chunk woken after it, if known, whose frames are asked for
-    // near the end.
-    void wakeChunk(TimedChunk& c, const TimedChunk* next);
-    // After an error in run `index` of `keep`: gives back the due runs before it and their chunks.
+    // Resumes run i's routines, asking first for the entries of a run further on.
+    void wakeRun(RunBlock& block, uint32_t i);
+    // Resumes a run's routines from its start, which (should one of them fail) is left past the
+    // one that failed; `next` is the run woken after it, if known, whose frames are asked for near
+    // the end.
+    void wakeEntries(Run& run, const Run* next);
+    // After an error in run `index` of `keep`: gives back the due blocks before it.
     void dropWokenRuns(RunBlock* keep, uint32_t index);
     void wakeListed(const std::vector<Framed>& entries);
     // Resumes the entry's routine unless it was stopped or freed (perhaps by one woken before).
@@ -268,18 +275,20 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::array<Bucket, kWheelSize> wheel_{};
-    Pool<TimedChunk> chunks_;
+    Pool<Span> spans_;
     Pool<RunBlock> runBlocks_;
-    // The runs of the buckets due in this frame, woken in place and then freed.
+    // The runs and spans of the buckets due in this frame, woken in place and then freed.
     Chain<RunBlock> due_;
+    Chain<Span> dueSpans_;
     std::vector<Bucket*> partlyDue_;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
-    // The last game-second wait placed in this frame: its length, the chunk it went into (whose
-    // wake time it shares) and that chunk's next free entry and end (equal when nothing is
-    // remembered).
+    // The last game-second wait placed in this frame: its length, the run it went into (whose
+    // wake time it shares) and its bucket, and that bucket's next free entry and the end of its
+    // span (equal when nothing is remembered).
     double lastSeconds_ = 0;
-    TimedChunk* lastChunk_ = nullptr;
+    Run* lastRun_ = nullptr;
+    Bucket* lastBucket_ = nullptr;
     WheelEntry* lastFree_ = nullptr;
     WheelEntry* lastEnd_ = nullptr;
     std::vector<Framed> framed_;
@@ -297,7 +306,7 @@ private:
 };
 
 // The common wait, inlined into every routine: a routine already counted as waiting, a wait as
-// long as the last one placed in this frame, and room left in that one's chunk.
+// long as the last one placed in this frame, and room left in that one's span.
 inline void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
     if (seconds == lastSeconds_) [[likely]] {
         WheelEntry* e = lastFree_;
