@@ -250,15 +250,18 @@ Scheduler::Run& Scheduler::appendToBucket(Bucket& b, double wake, Routine::promi
 
 Scheduler::Run& Scheduler::appendRun(Bucket& b, Run run) {
     RunBlock* block = b.runs.tail;
-    if (!block || block->count == RunBlock::kRuns) {
+    if (!block || b.tailRuns == RunBlock::kRuns) {
         block = runBlocks_.take();
         block->first = 0;
-        block->count = 0;
         block->next = nullptr;
         b.runs.append(block, block);
+        b.tailRuns = 0;
     }
     b.tailWake = run.wake;
-    return block->runs[block->count++] = run;
+    Run& placed = block->runs[b.tailRuns++];
+    placed = run;
+    block->count = b.tailRuns;  // written, never read here
+    return placed;
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
@@ -352,7 +355,9 @@ void Scheduler::wakeRun(RunBlock& block, uint32_t i) {
 }
 
 void Scheduler::wakeEntries(Run& run, const Run* next) {
-    // Waits begun while it wakes go to runs of later wake times, never this one.
+    // Waits begun while it wakes go to runs of later wake times, never this one. Kept in
+    // registers: a routine may write anywhere, so that the run would be read again after each.
+    WheelEntry* const entries = run.entries;
     const uint32_t end = run.count;
     uint32_t i = run.first;
     // A run of few entries is one of many wake times (waits of many lengths mixed), and its
@@ -364,16 +369,16 @@ void Scheduler::wakeEntries(Run& run, const Run* next) {
     constexpr uint32_t kFew = 31;
     try {
         if (end - i >= kFew) {
-            while (i < end) wake(run.entries[i++]);
+            while (i < end) wake(entries[i++]);
         } else {
             while (i < end) {
                 const uint32_t ahead = i + kAhead;
                 if (ahead < end) {
-                    prefetchFrame(run.entries[ahead].promise);
+                    prefetchFrame(entries[ahead].promise);
                 } else if (next && next->first + (ahead - end) < next->count) {
                     prefetchFrame(next->entries[next->first + (ahead - end)].promise);
                 }
-                wake(run.entries[i++]);
+                wake(entries[i++]);
             }
         }
     } catch (...) {
@@ -455,6 +460,7 @@ void Scheduler::wakePart(Bucket& bucket, double due) {
         to->count = kept;
         to->next = nullptr;
         bucket.runs.tail = to;
+        bucket.tailRuns = kept;
         // The last run kept may not end where the next entry goes.
         bucket.tailWake = kNoRun;
     } else {

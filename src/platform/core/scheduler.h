@@ -171,15 +171,18 @@ private:
     };
     // No wait's wake time: the next wait in the bucket starts a run.
     static constexpr double kNoRun = std::numeric_limits<double>::quiet_NaN();
-    struct Bucket {
+    // A cache line each.
+    struct alignas(64) Bucket {
         Chain<RunBlock> runs;
         Chain<Span> spans;
         WheelEntry* free = nullptr;  // in the last span
         WheelEntry* end = nullptr;
-        // The last run's wake time, kept here so that a wait of another one (most of them, when
-        // waits of many lengths mix) starts its run without reading the run's block; kNoRun when
-        // the last run does not end at `free`.
+        // The last run's wake time and the runs in the last block, kept here so that a wait of
+        // another wake time (most of them, when waits of many lengths mix) starts its run without
+        // reading the block, which is seldom in cache; kNoRun when the last run does not end at
+        // `free`.
         double tailWake = kNoRun;
+        uint32_t tailRuns = 0;
     };
 
     static constexpr int kBucketsPerSecond = 128;
