@@ -25,7 +25,7 @@ class SimulatedDisplay final : public WindowDisplay {
 public:
     SimulatedDisplay(double hz, bool vsync) : period_(1 / hz), vsync_(vsync) {}
     double now() override { return t_; }
-    void present(SDL_Renderer*) override {
+    void present(WindowRenderer&) override {
         t_ = vsync_ ? (std::floor(t_ / period_) + 1) * period_ : t_ + 0.002;
     }
     void sleepUntil(double t) override { t_ = std::max(t_, t) + 0.0003; }
