@@ -21,7 +21,7 @@ constexpr float kBottom = -7;  // below the screen's lower edge
 // --- RoseEmitter -----------------------------------------------------------------------------
 
 void RoseEmitter::declare(Declare<RoseEmitter>& d) {
-    d.field("rose", &RoseEmitter::rose)
+    d.templateSlot("rose", &RoseEmitter::rose)
         .field("shotDelay", &RoseEmitter::shotDelay)
         .working("EP", &RoseEmitter::EP);
 }

@@ -21,7 +21,7 @@ void Asteroid::declare(Declare<Asteroid>& d) {
         .field("radiusX", &Asteroid::radiusX)
         .field("radiusY", &Asteroid::radiusY)
         .field("speed", &Asteroid::speed)
-        .field("bullet", &Asteroid::bullet)
+        .templateSlot("bullet", &Asteroid::bullet)
         .field("delay", &Asteroid::delay)
         .field("blank", &Asteroid::blank)
         .working("rad", &Asteroid::rad)
@@ -29,7 +29,7 @@ void Asteroid::declare(Declare<Asteroid>& d) {
 }
 
 void Asteroid::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     // A sweep ends when the parameter reaches 90 degrees.
     if (!(speed > 0)) v.error("speed", "must be above 0, or a sweep never ends");
     pattern::needDelay(v, "delay", delay);
@@ -99,7 +99,8 @@ Routine ExponentialBullet::Division() {
 // --- ExponentialDnmkParent -------------------------------------------------------------------
 
 void ExponentialDnmkParent::declare(Declare<ExponentialDnmkParent>& d) {
-    d.field("bullet", &ExponentialDnmkParent::bullet).working("BP", &ExponentialDnmkParent::BP);
+    d.templateSlot("bullet", &ExponentialDnmkParent::bullet)
+        .working("BP", &ExponentialDnmkParent::BP);
 }
 
 // The splitting bullets find their pool by the tag, so the seed's object must carry both.

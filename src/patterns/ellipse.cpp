@@ -32,7 +32,7 @@ void DaenMove::fixedUpdate() {
 // --- DaenEvolute -----------------------------------------------------------------------------
 
 void DaenEvolute::declare(Declare<DaenEvolute>& d) {
-    declarePattern(d.field("bullet", &DaenEvolute::bullet)
+    declarePattern(d.templateSlot("bullet", &DaenEvolute::bullet)
                        .field("shotDelay", &DaenEvolute::shotDelay)
                        .field("shotDelay2", &DaenEvolute::shotDelay2)
                        .field("shotBlank", &DaenEvolute::shotBlank)
@@ -43,7 +43,7 @@ void DaenEvolute::declare(Declare<DaenEvolute>& d) {
 }
 
 void DaenEvolute::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, isShotBulet ? 2 : 1, SIZE_MAX);
+    pattern::needTemplates(v, bullet, isShotBulet ? 2 : 1, SIZE_MAX);
     if (shotDelay.size() < kLaps) {
         v.error("shotDelay",
                 "needs one wait per lap, at least 7, not " + std::to_string(shotDelay.size()));

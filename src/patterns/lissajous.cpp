@@ -15,8 +15,8 @@ namespace cf {
 
 void LissajouDnmk::declare(Declare<LissajouDnmk>& d) {
     declarePattern(d)
-        .field("shooter", &LissajouDnmk::shooter)
-        .field("bullet", &LissajouDnmk::bullet)
+        .templateSlot("shooter", &LissajouDnmk::shooter)
+        .templateSlot("bullet", &LissajouDnmk::bullet)
         .field("placeDelay", &LissajouDnmk::placeDelay)
         .field("timeKeisu", &LissajouDnmk::timeKeisu)
         .field("angleKeisu", &LissajouDnmk::angleKeisu)
@@ -25,7 +25,7 @@ void LissajouDnmk::declare(Declare<LissajouDnmk>& d) {
 }
 
 void LissajouDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!shooter) {
         v.error("shooter", "needs a turret template");
     } else if (!shooter->getComponent<LissajousShooter>()) {

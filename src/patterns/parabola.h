@@ -64,13 +64,13 @@ protected:
     // The template and the wait come first among a shooter's fields; `more` adds its own.
     template <class More>
     static Declare<Self>& declareShooter(Declare<Self>& d, More more) {
-        more(d.field("bullet", &Self::bullet).field("shotDelay", &Self::shotDelay));
+        more(d.templateSlot("bullet", &Self::bullet).field("shotDelay", &Self::shotDelay));
         return Pattern<Self>::declarePattern(d)
             .working("camObj", &ParabolaShooter::camObj)
             .working("cam", &ParabolaShooter::cam);
     }
     void validateShooter(Validator& v, pattern::Delay rule) const {
-        pattern::needTemplate(v, *this, bullet);
+        pattern::needTemplate(v, bullet);
         pattern::needDelay(v, "shotDelay", shotDelay, rule);
         if (!this->template getComponent<Parabola>()) {
             v.error("Parabola", "needs a Parabola on the same object: it moves the emitter");

@@ -26,7 +26,7 @@ float waited(float seconds) { return std::max(seconds, kFrame); }
 
 void SquareDnmk::declare(Declare<SquareDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &SquareDnmk::bullet)
+        .templateSlot("bullet", &SquareDnmk::bullet)
         .field("shotBlank", &SquareDnmk::shotBlank)
         // Intervals per side: four sides of shotNum + 1 bullets a volley, 804 at most.
         .field("shotNum", &SquareDnmk::shotNum, {1, 200})
@@ -37,7 +37,7 @@ void SquareDnmk::declare(Declare<SquareDnmk>& d) {
 }
 
 void SquareDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotBlank", shotBlank);
     pattern::needDelay(v, "firstWait", firstWait);
 }
@@ -73,8 +73,8 @@ void SquareDnmk::volley() {
 
 void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &seisankakukeiDnmk::bullet)
-        .field("laser", &seisankakukeiDnmk::laser)
+        .templateSlot("bullet", &seisankakukeiDnmk::bullet)
+        .templateSlot("laser", &seisankakukeiDnmk::laser)
         .field("shotDelay", &seisankakukeiDnmk::shotDelay)
         .field("shotBlank", &seisankakukeiDnmk::shotBlank)
         .field("laserDelay", &seisankakukeiDnmk::laserDelay)
@@ -92,7 +92,7 @@ void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
 // stage must all have a lattice and a laser sweep, or the next finer lattice would ask for
 // ever more bullets.
 void seisankakukeiDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!laser) {
         v.error("laser", "needs a laser template");
     } else if (!laser->getComponent<LaserMove>()) {
@@ -163,7 +163,7 @@ Routine seisankakukeiDnmk::Shot() {
 
 void TriCir::declare(Declare<TriCir>& d) {
     declarePattern(d)
-        .field("bullet", &TriCir::bullet)
+        .templateSlot("bullet", &TriCir::bullet)
         .field("radius", &TriCir::radius)
         .field("angles", &TriCir::angles)
         .field("shotBlank", &TriCir::shotBlank)
@@ -176,7 +176,7 @@ void TriCir::declare(Declare<TriCir>& d) {
 // Once a cycle begins with a step of 0 or less it never ends (and never lets the stage's end
 // stop it): the step must stay at 1 or more for every cycle that starts within the stage.
 void TriCir::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (radius.empty()) v.error("radius", "needs at least one circle");
     if (angles.size() < radius.size()) {
         v.error("angles", "has " + std::to_string(angles.size()) + " entries, fewer than the " +

@@ -46,12 +46,12 @@ Routine RoseMove::Move() {
 void Rose1::declare(Declare<Rose1>& d) {
     declarePattern(d)
         .working("RM", &Rose1::RM)
-        .field("bullet", &Rose1::bullet)
+        .templateSlot("bullet", &Rose1::bullet)
         .field("timeMax", &Rose1::timeMax);
 }
 
 void Rose1::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }
 
@@ -81,12 +81,12 @@ void ChangeableRose::declare(Declare<ChangeableRose>& d) {
         .working("coefficienntB", &ChangeableRose::coefficienntB)
         .working("RM", &ChangeableRose::RM)
         .field("shotDelay", &ChangeableRose::shotDelay)
-        .field("bullet", &ChangeableRose::bullet)
+        .templateSlot("bullet", &ChangeableRose::bullet)
         .working("player", &ChangeableRose::player);
 }
 
 void ChangeableRose::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 2);
+    pattern::needTemplates(v, bullet, 2);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }

@@ -56,11 +56,13 @@ float SinMove::Keisu(float nn_) const { return keisuType == 1 ? curve::breath(ke
 // --- SinWave ---------------------------------------------------------------------------------
 
 void SinWave::declare(Declare<SinWave>& d) {
-    declarePattern(d).field("bullet", &SinWave::bullet).field("shotDelay", &SinWave::shotDelay);
+    declarePattern(d)
+        .templateSlot("bullet", &SinWave::bullet)
+        .field("shotDelay", &SinWave::shotDelay);
 }
 
 void SinWave::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay);
 }
 
@@ -77,7 +79,7 @@ Routine SinWave::Shot() {
 
 void SinWall::declare(Declare<SinWall>& d) {
     declarePattern(d)
-        .field("bullet", &SinWall::bullet)
+        .templateSlot("bullet", &SinWall::bullet)
         .field("shotDelay", &SinWall::shotDelay)
         .field("shotBlank", &SinWall::shotBlank)
         // Bullets in a burst, from randomMin to randomMin + randomRange: a screen's height of them
@@ -87,7 +89,7 @@ void SinWall::declare(Declare<SinWall>& d) {
 }
 
 void SinWall::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 2);
+    pattern::needTemplates(v, bullet, 2);
     pattern::needDelay(v, "shotDelay", shotDelay);
     pattern::needDelay(v, "shotBlank", shotBlank);
 }
@@ -115,7 +117,7 @@ void SinAim::declare(Declare<SinAim>& d) {
     declarePattern(d)
         .field("isVertical", &SinAim::isVertical)
         .field("speed", &SinAim::speed)
-        .field("bullet", &SinAim::bullet)
+        .templateSlot("bullet", &SinAim::bullet)
         .field("shotDelay", &SinAim::shotDelay)
         .field("shotBlank", &SinAim::shotBlank)
         .field("firstWait", &SinAim::firstWait)
@@ -128,7 +130,7 @@ void SinAim::declare(Declare<SinAim>& d) {
 void SinAim::validate(Validator& v) const {
     checkSweep(speed, shotDelay, shotBlank, v);
     if (!(firstWait >= 0)) v.error("firstWait", "must be 0 or more");
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!bullet) return;
     const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
     if (!wave) {
@@ -181,7 +183,7 @@ Routine SinAim::Shot() {
 
 void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &SinCrossDnmk::bullet)
+        .templateSlot("bullet", &SinCrossDnmk::bullet)
         .field("shotDelay", &SinCrossDnmk::shotDelay)
         .field("shotBlank", &SinCrossDnmk::shotBlank)
         .field("width", &SinCrossDnmk::width)
@@ -197,7 +199,7 @@ void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
 }
 
 void SinCrossDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     checkSweep(speed, shotDelay, shotBlank, v);
 }
 

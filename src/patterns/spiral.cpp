@@ -21,7 +21,7 @@ Vec3 onPlane(const Vec2& p) { return {p.x, p.y, 0}; }
 void FermatVortex::declare(Declare<FermatVortex>& d) {
     declarePattern(d.field("keisu", &FermatVortex::keisu)
                        .field("angleKeisu", &FermatVortex::angleKeisu)
-                       .field("bullet", &FermatVortex::bullet)
+                       .templateSlot("bullet", &FermatVortex::bullet)
                        .field("shotDelay", &FermatVortex::shotDelay)
                        .field("shotBlank", &FermatVortex::shotBlank)
                        .field("trailTime", &FermatVortex::trailTime)
@@ -31,7 +31,7 @@ void FermatVortex::declare(Declare<FermatVortex>& d) {
 
 void FermatVortex::validate(Validator& v) const {
     if (angleKeisu < 0) v.error("angleKeisu", "must not be negative: the radius is its root");
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "shotBlank", shotBlank);
     pattern::needDelay(v, "trailTime", trailTime);
@@ -69,7 +69,7 @@ Routine FermatVortex::Shot() {
 // --- logarithmicVortex -----------------------------------------------------------------------
 
 void logarithmicVortex::declare(Declare<logarithmicVortex>& d) {
-    declarePattern(d.field("bullet", &logarithmicVortex::bullet)
+    declarePattern(d.templateSlot("bullet", &logarithmicVortex::bullet)
                        .field("shotDelay", &logarithmicVortex::shotDelay)
                        .field("keisu", &logarithmicVortex::keisu)
                        .field("sisu", &logarithmicVortex::sisu)
@@ -80,7 +80,7 @@ void logarithmicVortex::declare(Declare<logarithmicVortex>& d) {
 }
 
 void logarithmicVortex::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "firstWait", firstWait);
 }

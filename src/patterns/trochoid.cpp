@@ -59,14 +59,14 @@ void TrochoidMove::fixedUpdate() {
 // --- Trochoid3Dnmk ---------------------------------------------------------------------------
 
 void Trochoid3Dnmk::declare(Declare<Trochoid3Dnmk>& d) {
-    declarePattern(d.field("bullet", &Trochoid3Dnmk::bullet)
+    declarePattern(d.templateSlot("bullet", &Trochoid3Dnmk::bullet)
                        .field("shotDelay", &Trochoid3Dnmk::shotDelay)
                        .working("oldPosi", &Trochoid3Dnmk::oldPosi)
                        .working("newPosi", &Trochoid3Dnmk::newPosi));
 }
 
 void Trochoid3Dnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
 }
 
@@ -95,7 +95,7 @@ Routine Trochoid3Dnmk::ShotDelayController() {
 // --- TrochoidBorder --------------------------------------------------------------------------
 
 void TrochoidBorder::declare(Declare<TrochoidBorder>& d) {
-    declarePattern(d.field("bullet", &TrochoidBorder::bullet)
+    declarePattern(d.templateSlot("bullet", &TrochoidBorder::bullet)
                        .field("outShotDelay", &TrochoidBorder::outShotDelay)
                        .field("inShotDelay", &TrochoidBorder::inShotDelay)
                        .field("inShotBlank", &TrochoidBorder::inShotBlank)
@@ -105,7 +105,7 @@ void TrochoidBorder::declare(Declare<TrochoidBorder>& d) {
 }
 
 void TrochoidBorder::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 2);
+    pattern::needTemplates(v, bullet, 2);
     pattern::needDelay(v, "outShotDelay", outShotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "inShotDelay", inShotDelay);
     pattern::needDelay(v, "inShotBlank", inShotBlank);
@@ -164,14 +164,14 @@ Routine TrochoidBorder::OutShot() {
 // --- StarAimer -------------------------------------------------------------------------------
 
 void StarAimer::declare(Declare<StarAimer>& d) {
-    declarePattern(d.field("bullet", &StarAimer::bullet)
+    declarePattern(d.templateSlot("bullet", &StarAimer::bullet)
                        .field("shotDelay", &StarAimer::shotDelay)
                        .field("shotAngle", &StarAimer::shotAngle))
         .working("TM", &StarAimer::TM);
 }
 
 void StarAimer::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<TrochoidMove>()) {
         v.error("TM", "needs a TrochoidMove on the same object");

@@ -330,6 +330,8 @@ struct FieldDesc {
     std::function<double(const Behaviour&)> number;
     bool integer = false;  // an int field: only whole numbers load
     Bounds bounds = kAnyNumber;
+    // Template slots (Declare::templateSlot): the objects the behaviour makes copies of.
+    std::function<void(const Behaviour&, std::vector<const GameObject*>&)> templates;
     std::function<void(Behaviour&, const Json&, LoadContext&)> load;
     std::function<Json(const Behaviour&)> save;
     std::function<void(Behaviour&, const Behaviour&, const CopyContext&)> copy;
