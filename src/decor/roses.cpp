@@ -22,7 +22,7 @@ constexpr float kBottom = -7;  // below the screen's lower edge
 
 void RoseEmitter::declare(Declare<RoseEmitter>& d) {
     d.templateSlot("rose", &RoseEmitter::rose)
-        .field("shotDelay", &RoseEmitter::shotDelay)
+        .field("shotDelay", &RoseEmitter::shotDelay, tuning::kSeconds)
         .working("EP", &RoseEmitter::EP);
 }
 

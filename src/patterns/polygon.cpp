@@ -8,6 +8,7 @@
 #include "patterns/polygon_curve.h"
 #include "platform/base/random.h"
 #include "platform/base/utf8.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -27,11 +28,11 @@ float waited(float seconds) { return std::max(seconds, kFrame); }
 void SquareDnmk::declare(Declare<SquareDnmk>& d) {
     declarePattern(d)
         .templateSlot("bullet", &SquareDnmk::bullet)
-        .field("shotBlank", &SquareDnmk::shotBlank)
+        .field("shotBlank", &SquareDnmk::shotBlank, tuning::kStageWait)
         // Intervals per side: four sides of shotNum + 1 bullets a volley, 804 at most.
         .field("shotNum", &SquareDnmk::shotNum, {1, 200})
         .field("isRoot", &SquareDnmk::isRoot)
-        .field("firstWait", &SquareDnmk::firstWait)
+        .field("firstWait", &SquareDnmk::firstWait, tuning::kStageWait)
         .working("corner", &SquareDnmk::corner)
         .working("qua", &SquareDnmk::qua);
 }
@@ -75,9 +76,9 @@ void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
     declarePattern(d)
         .templateSlot("bullet", &seisankakukeiDnmk::bullet)
         .templateSlot("laser", &seisankakukeiDnmk::laser)
-        .field("shotDelay", &seisankakukeiDnmk::shotDelay)
-        .field("shotBlank", &seisankakukeiDnmk::shotBlank)
-        .field("laserDelay", &seisankakukeiDnmk::laserDelay)
+        .field("shotDelay", &seisankakukeiDnmk::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &seisankakukeiDnmk::shotBlank, tuning::kStageWait)
+        .field("laserDelay", &seisankakukeiDnmk::laserDelay, tuning::kStageWait)
         // The lattice's first side: below 0.3 a lattice of the screen is thousands of bullets.
         .field("length", &seisankakukeiDnmk::length, {0.3, 19.9})
         .working("syokiPosi", &seisankakukeiDnmk::syokiPosi)
@@ -166,9 +167,10 @@ void TriCir::declare(Declare<TriCir>& d) {
         .templateSlot("bullet", &TriCir::bullet)
         .field("radius", &TriCir::radius)
         .field("angles", &TriCir::angles)
-        .field("shotBlank", &TriCir::shotBlank)
-        .field("shotDelay", &TriCir::shotDelay)
-        .field("speed", &TriCir::speed)
+        .field("shotBlank", &TriCir::shotBlank, tuning::kStageWait)
+        .field("shotDelay", &TriCir::shotDelay, tuning::kStageWait)
+        // Degrees a step, one less each cycle: a cycle with a step below 1 never ends.
+        .field("speed", &TriCir::speed, {1, 360})
         .working("deg", &TriCir::deg)
         .working("enemy", &TriCir::enemy);
 }

@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/base/utf8.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -33,10 +34,11 @@ void checkSweep(float speed, float shotDelay, float shotBlank, Validator& v) {
 // --- SinMove ---------------------------------------------------------------------------------
 
 void SinMove::declare(Declare<SinMove>& d) {
-    d.field("speed", &SinMove::speed)
-        .field("nnSpeed", &SinMove::nnSpeed)
-        .field("keisu", &SinMove::keisu)
-        .field("keisuType", &SinMove::keisuType)
+    d.field("speed", &SinMove::speed, tuning::kPhaseRate)
+        .field("nnSpeed", &SinMove::nnSpeed, tuning::kPhaseRate)
+        .field("keisu", &SinMove::keisu, tuning::kPlace)
+        // 1 breathes, 0 keeps the amplitude
+        .field("keisuType", &SinMove::keisuType, {0, 1})
         .working("n", &SinMove::n)
         .working("nn", &SinMove::nn)
         .working("deg", &SinMove::deg);
@@ -58,7 +60,7 @@ float SinMove::Keisu(float nn_) const { return keisuType == 1 ? curve::breath(ke
 void SinWave::declare(Declare<SinWave>& d) {
     declarePattern(d)
         .templateSlot("bullet", &SinWave::bullet)
-        .field("shotDelay", &SinWave::shotDelay);
+        .field("shotDelay", &SinWave::shotDelay, tuning::kStageWait);
 }
 
 void SinWave::validate(Validator& v) const {
@@ -80,8 +82,8 @@ Routine SinWave::Shot() {
 void SinWall::declare(Declare<SinWall>& d) {
     declarePattern(d)
         .templateSlot("bullet", &SinWall::bullet)
-        .field("shotDelay", &SinWall::shotDelay)
-        .field("shotBlank", &SinWall::shotBlank)
+        .field("shotDelay", &SinWall::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &SinWall::shotBlank, tuning::kStageWait)
         // Bullets in a burst, from randomMin to randomMin + randomRange: a screen's height of them
         // at most, and never past what an int holds.
         .field("randomMin", &SinWall::randomMin, {0, 1000})
@@ -116,11 +118,11 @@ Routine SinWall::Shot() {
 void SinAim::declare(Declare<SinAim>& d) {
     declarePattern(d)
         .field("isVertical", &SinAim::isVertical)
-        .field("speed", &SinAim::speed)
+        .field("speed", &SinAim::speed, tuning::kSweepStep)
         .templateSlot("bullet", &SinAim::bullet)
-        .field("shotDelay", &SinAim::shotDelay)
-        .field("shotBlank", &SinAim::shotBlank)
-        .field("firstWait", &SinAim::firstWait)
+        .field("shotDelay", &SinAim::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &SinAim::shotBlank, tuning::kStageWait)
+        .field("firstWait", &SinAim::firstWait, tuning::kStageWait)
         .working("playerPosi", &SinAim::playerPosi)
         .working("player", &SinAim::player)
         .working("camObj", &SinAim::camObj)
@@ -184,12 +186,12 @@ Routine SinAim::Shot() {
 void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
     declarePattern(d)
         .templateSlot("bullet", &SinCrossDnmk::bullet)
-        .field("shotDelay", &SinCrossDnmk::shotDelay)
-        .field("shotBlank", &SinCrossDnmk::shotBlank)
-        .field("width", &SinCrossDnmk::width)
-        .field("widthDecrease", &SinCrossDnmk::widthDecrease)
+        .field("shotDelay", &SinCrossDnmk::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &SinCrossDnmk::shotBlank, tuning::kStageWait)
+        .field("width", &SinCrossDnmk::width, tuning::kPlace)
+        .field("widthDecrease", &SinCrossDnmk::widthDecrease, tuning::kPlace)
         .field("isVertical", &SinCrossDnmk::isVertical)
-        .field("speed", &SinCrossDnmk::speed)
+        .field("speed", &SinCrossDnmk::speed, tuning::kSweepStep)
         .working("camObj", &SinCrossDnmk::camObj)
         .working("cam", &SinCrossDnmk::cam)
         .working("player", &SinCrossDnmk::player)

@@ -7,13 +7,14 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "stage/timer.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
 void TutorialDnmk::declare(Declare<TutorialDnmk>& d) {
     declarePattern(d)
         .templateSlot("bullet", &TutorialDnmk::bullet)
-        .field("shotDelay", &TutorialDnmk::shotDelay)
+        .field("shotDelay", &TutorialDnmk::shotDelay, tuning::kStageWait)
         // Bullets in the first ring (four more each volley): a ring wider than 512 is a wall.
         .field("num", &TutorialDnmk::num, {0, 512});
 }

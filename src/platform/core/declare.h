@@ -60,12 +60,13 @@ class Declare {
 public:
     explicit Declare(TypeInfo& info) : info_(info) {}
 
+    // A number takes the range it may hold as well (see Bounds).
     template <class V, class B>
-    requires std::is_base_of_v<B, T> Declare& field(const char* name, V B::*member) {
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<V, int> &&
+             !std::is_same_v<V, float>) Declare& field(const char* name, V B::*member) {
         info_.fields.push_back(describe(name, member, true));
         return *this;
     }
-    // A number with a range of its own (see Bounds).
     template <class V, class B>
     requires(std::is_base_of_v<B, T> &&
              (std::is_same_v<V, int> || std::is_same_v<V, float>)) Declare& field(const char* name,

@@ -32,8 +32,9 @@ struct Gun : Behaviour {
     static inline int resets = 0;
 
     static void declare(Declare<Gun>& d) {
-        d.field("speed", &Gun::speed)
-            .field("count", &Gun::count)
+        // Below 0 as well, so that the type's own rule is the one to refuse a negative speed.
+        d.field("speed", &Gun::speed, {-100, 100})
+            .field("count", &Gun::count, {-1000, 1000})
             .field("armed", &Gun::armed)
             .field("label", &Gun::label)
             .field("offset", &Gun::offset)
@@ -480,7 +481,7 @@ struct Arc : Behaviour {
     int type = 0;
     float reach = 1;
     static void declare(Declare<Arc>& d) {
-        d.field("type", &Arc::type).field("reach", &Arc::reach);
+        d.field("type", &Arc::type, {0, 9}).field("reach", &Arc::reach, tuning::kLength);
     }
 };
 
