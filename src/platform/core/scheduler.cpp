@@ -41,22 +41,50 @@ void WaitWhile::await_suspend(Routine::Handle h) {
     Scheduler::current()->scheduleWhile(h.promise(), std::move(condition_));
 }
 
-Scheduler::Scheduler() : previous_(current_) {
+template <class T>
+Scheduler::Pool<T>::Pool(size_t firstBlock) {
+    blocks_.reserve(64);
+    carveFrom(firstBlock);
+}
+
+template <class T>
+void Scheduler::Pool<T>::carveFrom(size_t records) {
+    // new T[n], not make_unique: left uninitialised, as make_unique_for_overwrite would (which
+    // emscripten's C++ library lacks); its pages are touched only as records are first taken.
+    blocks_.push_back(std::unique_ptr<T[]>(new T[records]));
+    carve_ = blocks_.back().get();
+    carveLeft_ = records;
+}
+
+template <class T>
+T* Scheduler::Pool<T>::take() {
+    if (T* t = free_) {
+        free_ = t->next;
+        return t;
+    }
+    if (carveLeft_ == 0) carveFrom(1024);  // half a megabyte
+    --carveLeft_;
+    return carve_++;
+}
+
+template <class T>
+void Scheduler::Pool<T>::giveBack(T* head, T* tail) {
+    if (!head) return;
+    tail->next = free_;
+    free_ = head;
+}
+
+// Room for the busiest stage's routines (some 4,000) from the start: a list that first grows in
+// the middle of play allocates inside that frame. For the wheel, a part-filled span and block a
+// bucket, and the spans and blocks of the busiest stage's waits (whose waits end at many
+// different times).
+constexpr size_t kRoom = 8192;
+
+Scheduler::Scheduler()
+    : spans_(kWheelSize + kRoom / 32), runBlocks_(kWheelSize + kRoom / 8), previous_(current_) {
     current_ = this;
-    // Room for the busiest stage's routines (some 4,000) from the start: a list that first grows
-    // in the middle of play allocates inside that frame.
-    constexpr size_t kRoom = 8192;
     slots_.reserve(kRoom);
     freeSlots_.reserve(kRoom);
-    // A part-filled chunk a bucket, and a chunk for every few waits of the busiest stage (whose
-    // waits end at many different times); its pages are touched only as chunks are first taken.
-    constexpr size_t kFirstChunks = kWheelSize + kRoom / 4;
-    chunkBlocks_.reserve(64);
-    // new T[n], not make_unique: left uninitialised, as make_unique_for_overwrite would (which
-    // emscripten's C++ library lacks).
-    chunkBlocks_.push_back(std::unique_ptr<TimedChunk[]>(new TimedChunk[kFirstChunks]));
-    carve_ = chunkBlocks_.back().get();
-    carveLeft_ = kFirstChunks;
     partlyDue_.reserve(kWheelSize);
     far_.reserve(kRoom);
     framed_.reserve(kRoom);
@@ -191,50 +219,49 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
         std::push_heap(far_.begin(), far_.end(), [](auto& a, auto& b) { return laterWake(a, b); });
         return;
     }
-    forgetLastWait();  // the bucket's tail may be the remembered chunk, its count not yet known
-    p.entry = appendToBucket(bucket, wake, p);
-    lastSeconds_ = seconds;
-    lastChunk_ = bucketAt(bucket).tail;
-    lastFree_ = p.entry + 1;
-    lastEnd_ = lastChunk_->entries + TimedChunk::kEntries;
-}
-
-WheelEntry* Scheduler::appendToBucket(int64_t bucket, double wake, Routine::promise_type& p) {
+    forgetLastWait();  // the bucket's last run may be the remembered one, its count not yet known
     Bucket& b = bucketAt(bucket);
-    if (!b.tail || b.tail->count == TimedChunk::kEntries || b.tail->wake != wake) {
-        TimedChunk* chunk = takeChunk();
-        chunk->wake = wake;
-        if (!b.tail) {
-            b.head = chunk;
-        } else {
-            b.tail->next = chunk;
-        }
-        b.tail = chunk;
-    }
-    TimedChunk& chunk = *b.tail;
-    WheelEntry& placed = chunk.entries[chunk.count++];
-    placed.promise = &p;
-    return &placed;
+    lastRun_ = &appendToBucket(b, wake, p);
+    lastBucket_ = &b;
+    lastSeconds_ = seconds;
+    lastFree_ = b.free;
+    lastEnd_ = b.end;
 }
 
-Scheduler::TimedChunk* Scheduler::takeChunk() {
-    TimedChunk* c = freeChunks_;
-    if (c) {
-        freeChunks_ = c->next;
-    } else {
-        if (carveLeft_ == 0) {
-            constexpr size_t kBlock = 1024;  // a megabyte
-            chunkBlocks_.push_back(std::unique_ptr<TimedChunk[]>(new TimedChunk[kBlock]));
-            carve_ = chunkBlocks_.back().get();
-            carveLeft_ = kBlock;
+Scheduler::Run& Scheduler::appendToBucket(Bucket& b, double wake, Routine::promise_type& p) {
+    Run* run = b.tailWake == wake && b.free != b.end ? &b.runs.tail->runs[b.runs.tail->count - 1]
+                                                     : nullptr;
+    if (!run) {
+        if (b.free == b.end) {
+            Span* span = spans_.take();
+            span->next = nullptr;
+            b.spans.append(span, span);
+            b.free = span->entries;
+            b.end = span->entries + Span::kEntries;
         }
-        c = carve_++;
-        --carveLeft_;
+        run = &appendRun(b, {wake, b.free, 0, 0});
     }
-    c->first = 0;
-    c->count = 0;
-    c->next = nullptr;
-    return c;
+    WheelEntry* placed = b.free++;
+    placed->promise = &p;
+    ++run->count;
+    p.entry = placed;
+    return *run;
+}
+
+Scheduler::Run& Scheduler::appendRun(Bucket& b, Run run) {
+    RunBlock* block = b.runs.tail;
+    if (!block || b.tailRuns == RunBlock::kRuns) {
+        block = runBlocks_.take();
+        block->first = 0;
+        block->next = nullptr;
+        b.runs.append(block, block);
+        b.tailRuns = 0;
+    }
+    b.tailWake = run.wake;
+    Run& placed = block->runs[b.tailRuns++];
+    placed = run;
+    block->count = b.tailRuns;  // written, never read here
+    return placed;
 }
 
 void Scheduler::scheduleFrame(Routine::promise_type& p) {
@@ -280,74 +307,120 @@ void Scheduler::moveFarIntoWheel(int64_t beforeBucket) {
         const Timed t = far_.back();
         far_.pop_back();
         if (!live(t.slot, t.generation)) continue;
-        Routine::promise_type& p = *slots_[t.slot].promise;
-        p.entry = appendToBucket(bucketOf(t.wake), t.wake, p);
+        appendToBucket(bucketAt(bucketOf(t.wake)), t.wake, *slots_[t.slot].promise);
     }
 }
 
 void Scheduler::takeWholeBucket(Bucket& bucket) {
-    if (!bucket.head) return;
-    if (!due_.head) {
-        due_.head = bucket.head;
-    } else {
-        due_.tail->next = bucket.head;
-    }
-    due_.tail = bucket.tail;
+    if (!bucket.runs.head) return;
+    due_.append(bucket.runs.head, bucket.runs.tail);
+    dueSpans_.append(bucket.spans.head, bucket.spans.tail);
     bucket = {};
 }
 
-void Scheduler::freeChain(Chain& chain) {
-    if (!chain.head) return;
-    chain.tail->next = freeChunks_;
-    freeChunks_ = chain.head;
-    chain = {};
+namespace {
+// A routine's frame: its promise and the routine's own state just past it, the two lines a resume
+// reads. A blank entry's null is only asked for, never read.
+void prefetchFrame(const Routine::promise_type* p) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    __builtin_prefetch(p);
+    __builtin_prefetch(reinterpret_cast<const void*>(at + sizeof(Routine::promise_type)));
 }
 
-void Scheduler::wakeChunk(TimedChunk& c) {
-    // Waits begun while it wakes go to chunks of later wake times, never this one.
-    const uint32_t end = c.count;
-    uint32_t i = c.first;
-    // A chunk holding few entries is one of many wake times (waits of many lengths mixed), and
-    // its routines' frames lie anywhere in memory: asking for the frame a few entries ahead, on
-    // into the next chunk, hides most of the wait for it. Hints only (chunk memory stays the
-    // scheduler's; a blank entry's null is never read through), so an entry changed meanwhile
-    // costs nothing. A full chunk's routines were mostly made together, and the processor
-    // fetches ahead through their frames by itself.
+// The run `ahead` places after run i of the block, on into the next block; null past the last.
+template <class Block>
+auto* runAfter(Block& block, uint32_t i, uint32_t ahead) {
+    i += ahead;
+    if (i < block.count) return &block.runs[i];
+    Block* next = block.next;
+    if (!next) return static_cast<decltype(&block.runs[0])>(nullptr);
+    i += next->first - block.count;
+    return i < next->count ? &next->runs[i] : nullptr;
+}
+}  // namespace
+
+void Scheduler::wakeRun(RunBlock& block, uint32_t i) {
+    // A run's first entries, asked for a few runs before it wakes: the runs of one bucket follow
+    // each other in its spans, but the buckets' spans lie anywhere in the pool. The runs
+    // themselves are asked for further ahead (within the block: its memory, whatever it holds).
+    constexpr uint32_t kEntriesAhead = 4;
+    constexpr uint32_t kRunsAhead = 12;
+    if (i + kRunsAhead < RunBlock::kRuns) __builtin_prefetch(&block.runs[i + kRunsAhead]);
+    if (const Run* later = runAfter(block, i, kEntriesAhead)) {
+        const auto at = reinterpret_cast<uintptr_t>(later->entries + later->first);
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+    }
+    wakeEntries(block.runs[i], runAfter(block, i, 1));
+}
+
+void Scheduler::wakeEntries(Run& run, const Run* next) {
+    // Waits begun while it wakes go to runs of later wake times, never this one. Kept in
+    // registers: a routine may write anywhere, so that the run would be read again after each.
+    WheelEntry* const entries = run.entries;
+    const uint32_t end = run.count;
+    uint32_t i = run.first;
+    // A run of few entries is one of many wake times (waits of many lengths mixed), and its
+    // routines' frames lie anywhere in memory: asking for the frame a few entries ahead, on into
+    // the next run, hides most of the wait for it. Hints only (a blank entry's null is never read
+    // through), so an entry changed meanwhile costs nothing. A long run's routines were mostly
+    // made together, and the processor fetches ahead through their frames by itself.
     constexpr uint32_t kAhead = 8;
-    constexpr uint32_t kFew = TimedChunk::kEntries / 2;
-    const TimedChunk* next = end - i < kFew ? c.next : nullptr;
+    constexpr uint32_t kFew = 31;
     try {
         if (end - i >= kFew) {
-            while (i < end) wake(c.entries[i++]);
+            while (i < end) wake(entries[i++]);
         } else {
-            if (next) __builtin_prefetch(&next->entries[next->first]);
             while (i < end) {
                 const uint32_t ahead = i + kAhead;
                 if (ahead < end) {
-                    __builtin_prefetch(c.entries[ahead].promise);
+                    prefetchFrame(entries[ahead].promise);
                 } else if (next && next->first + (ahead - end) < next->count) {
-                    __builtin_prefetch(next->entries[next->first + (ahead - end)].promise);
+                    prefetchFrame(next->entries[next->first + (ahead - end)].promise);
                 }
-                wake(c.entries[i++]);
+                wake(entries[i++]);
             }
         }
     } catch (...) {
-        c.first = i;
+        run.first = i;
         throw;
     }
 }
 
 void Scheduler::wakeDue() {
-    // Routines woken here take chunks from the free list or a block, never these.
-    for (TimedChunk* c = due_.head; c; c = c->next) {
+    // Routines woken here take spans and blocks from the pools, never these.
+    for (RunBlock* block = due_.head; block; block = block->next) {
+        if (RunBlock* next = block->next) {
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->runs[3]);
+            __builtin_prefetch(&next->runs[6]);
+        }
+        uint32_t i = block->first;
         try {
-            wakeChunk(*c);
+            for (; i < block->count; ++i) wakeRun(*block, i);
         } catch (...) {
-            // The chunks stay for the next frame, which goes on after the routine that failed.
-            dropWokenChunks(due_.head, c, c->first);
+            // The runs from this one on stay for the next frame, which goes on after the routine
+            // that failed.
+            dropWokenRuns(block, i);
             throw;
         }
     }
+}
+
+void Scheduler::freeDue() {
+    runBlocks_.giveBack(due_.head, due_.tail);
+    spans_.giveBack(dueSpans_.head, dueSpans_.tail);
+    due_ = {};
+    dueSpans_ = {};
+}
+
+void Scheduler::dropWokenRuns(RunBlock* keep, uint32_t index) {
+    // The spans stay until the rest is woken: they hold the runs from here on.
+    RunBlock* lastDropped = nullptr;
+    for (RunBlock* block = due_.head; block != keep; block = block->next) lastDropped = block;
+    if (lastDropped) runBlocks_.giveBack(due_.head, lastDropped);
+    keep->first = index;
+    due_.head = keep;
 }
 
 void Scheduler::wakePartlyDue(double due) {
@@ -355,58 +428,47 @@ void Scheduler::wakePartlyDue(double due) {
 }
 
 void Scheduler::wakePart(Bucket& bucket, double due) {
-    // Chunks placed while this frame wakes routines wake later than `due`, and wait. The woken
-    // ones go onto the free list in their order once the bucket is done (or a routine failed).
-    Chain woken;
-    TimedChunk* kept = nullptr;  // the last chunk that stays in the bucket so far
-    try {
-        for (TimedChunk* c = bucket.head; c;) {
-            if (c->wake > due) {
-                kept = c;
-                c = c->next;
-                continue;
+    // Runs placed while this frame wakes routines wake later than `due`, and stay. The runs kept
+    // (those not due, and after an error every one from the run that failed) close up over the
+    // woken ones in their order: a place is written only once its run has been read. The spans
+    // stay while any run does.
+    RunBlock* to = bucket.runs.head;
+    uint32_t kept = 0;
+    std::exception_ptr error;
+    for (RunBlock* from = bucket.runs.head; from; from = from->next) {
+        // Its count and next are read afresh: a routine woken here may queue runs behind.
+        for (uint32_t i = 0; i < from->count; ++i) {
+            Run& run = from->runs[i];
+            if (&run == lastRun_) forgetLastWait();  // its count is final before it moves
+            if (run.wake <= due && !error) {
+                try {
+                    wakeRun(*from, i);
+                    continue;
+                } catch (...) {
+                    error = std::current_exception();
+                }
             }
-            assert(c != lastChunk_);
-            wakeChunk(*c);
-            // Read only now: a routine woken above may have queued a chunk behind it.
-            TimedChunk* next = c->next;
-            if (kept) {
-                kept->next = next;
-            } else {
-                bucket.head = next;
+            if (kept == RunBlock::kRuns) {
+                to = to->next;
+                kept = 0;
             }
-            if (bucket.tail == c) bucket.tail = kept;
-            c->next = nullptr;
-            if (woken.tail) {
-                woken.tail->next = c;
-            } else {
-                woken.head = c;
-            }
-            woken.tail = c;
-            c = next;
+            to->runs[kept++] = run;
         }
-    } catch (...) {
-        freeChain(woken);
-        throw;
     }
-    freeChain(woken);
-}
-
-void Scheduler::dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index) {
-    // Never the tail of a bucket, which takes new entries: `keep` is its mark or before. The
-    // chunks go onto the free list in their order, so that the chains later drawn from it walk
-    // memory forwards.
-    keep->first = index;
-    if (head == keep) return;
-    TimedChunk* last = head;
-    while (last->next != keep) {
-        assert(last != lastChunk_);
-        last = last->next;
+    if (kept) {
+        if (to->next) runBlocks_.giveBack(to->next, bucket.runs.tail);
+        to->count = kept;
+        to->next = nullptr;
+        bucket.runs.tail = to;
+        bucket.tailRuns = kept;
+        // The last run kept may not end where the next entry goes.
+        bucket.tailWake = kNoRun;
+    } else {
+        runBlocks_.giveBack(bucket.runs.head, bucket.runs.tail);
+        spans_.giveBack(bucket.spans.head, bucket.spans.tail);
+        bucket = {};
     }
-    assert(last != lastChunk_);
-    last->next = freeChunks_;
-    freeChunks_ = head;
-    head = keep;
+    if (error) std::rethrow_exception(error);
 }
 
 void Scheduler::runFrame() {
@@ -417,9 +479,9 @@ void Scheduler::runFrame() {
         const int unwinding = std::uncaught_exceptions();
         explicit Running(Scheduler& scheduler) : s(scheduler) { s.inRunFrame_ = true; }
         ~Running() {
-            // When a routine's error leaves the frame half woken, the due chunks stay for the next
+            // When a routine's error leaves the frame half woken, the due runs stay for the next
             // frame, which goes on from past the routine that failed.
-            if (std::uncaught_exceptions() == unwinding) s.freeChain(s.due_);
+            if (std::uncaught_exceptions() == unwinding) s.freeDue();
             s.inRunFrame_ = false;
         }
     } running(*this);
@@ -440,7 +502,7 @@ void Scheduler::runFrame() {
         if (wholeBuckets && b < currentBucket) {
             takeWholeBucket(bucket);
         } else {
-            if (bucket.head) partlyDue_.push_back(&bucket);
+            if (bucket.runs.head) partlyDue_.push_back(&bucket);
         }
     }
     nextBucket_ = std::max(nextBucket_, currentBucket);

@@ -10,22 +10,28 @@
 //
 // A game-second wait goes straight into its bucket from the awaiter, inlined into the routine.
 // Routines woken in one frame often wait the same time again: where the last such wait's entry
-// went is remembered for the frame, so the next of the same length is a few stores (the chunk's
-// count is brought up to date only when that memory is dropped). A chunk holds waits of one wake
-// time, kept once in the chunk, so that an entry is just its routine: waits of one length begun in
-// one frame fill chunks together, and a bucket due in part wakes or keeps whole chunks. A bucket
-// whose whole slice of time has passed is woken where it stands, its chunks linked onto the
-// frame's list of due ones. Woken entries are passed over by position (a chunk's start), so waking
-// writes nothing to them.
+// went is remembered for the frame, so the next of the same length is a few stores (the
+// run's count is brought up to date only when that memory is dropped). A bucket is a list of runs,
+// each of waits of one wake time queued one after another, kept once in the run, so that an entry
+// is just its routine: waits of one length begun in one frame make one run, and a bucket due in
+// part wakes or keeps whole runs. A bucket's entries fill its spans one run after another, however
+// short the runs (waits of many lengths make many), so that the wheel's entries stay dense; the
+// runs sit in blocks of their own, so that walking a bucket reads no entry it keeps, and the
+// entries a few runs ahead are asked for before they are woken. A bucket whose whole slice of time
+// has passed is woken where it stands, its blocks and spans linked onto the frame's lists of due
+// ones. Woken entries are passed over by position (a run's start), so waking writes nothing to
+// them; a bucket due in part keeps its spans until it is emptied or due whole.
 //
 // Once the number of waiting routines has peaked, a frame allocates nothing: the buckets share
-// one pool of fixed-size chunks, and the per-frame lists keep their capacity from frame to frame.
+// pools of fixed-size spans and blocks, and the per-frame lists keep their capacity from frame to
+// frame.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,7 +39,7 @@
 
 namespace cf {
 
-// A game-second wait within the wheel's reach (its chunk holds the wake time); blank once stopped
+// A game-second wait within the wheel's reach (its run holds the wake time); blank once stopped
 // or freed.
 struct WheelEntry {
     Routine::promise_type* promise;
@@ -109,28 +115,74 @@ private:
         uint32_t generation;
         std::function<bool()> condition;
     };
-    // A bucket's entries, in the order queued, are a chain of chunks drawn from one pool: the
-    // wheel's memory follows the waits in flight, not the busiest moment each bucket has seen.
-    // Chunks never move, so that a promise can point at its entry. A wait whose wake time differs
-    // from that of the bucket's last chunk starts a chunk of its own.
-    struct TimedChunk {
-        // With the header, half a kilobyte: small enough that a bucket of many wake times (waits
-        // of many lengths) stays small, large enough that a crowd takes a fresh chunk rarely.
-        static constexpr uint32_t kEntries = 61;
-        double wake;
-        uint32_t first;  // entries before it are woken or blank
-        uint32_t count;
-        TimedChunk* next;
+    // Records of one size, linked through `next` while free, handed out from blocks that never
+    // move (so that a promise can point at its entry): the wheel's memory follows the waits in
+    // flight, not the busiest moment each bucket has seen.
+    template <class T>
+    class Pool {
+    public:
+        explicit Pool(size_t firstBlock);
+        T* take();
+        // A chain of them, linked through `next`, goes back in its order.
+        void giveBack(T* head, T* tail);
+
+    private:
+        void carveFrom(size_t records);
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        T* carve_ = nullptr;
+        size_t carveLeft_ = 0;
+        T* free_ = nullptr;
+    };
+    // Records linked through `next`, in their order.
+    template <class T>
+    struct Chain {
+        T* head = nullptr;
+        T* tail = nullptr;
+        void append(T* first, T* last) {
+            if (tail) {
+                tail->next = first;
+            } else {
+                head = first;
+            }
+            tail = last;
+        }
+    };
+    // A stretch of a bucket's entries, taken whole and given back whole.
+    struct alignas(64) Span {
+        static constexpr uint32_t kEntries = 63;  // half a kilobyte with the link
+        Span* next;
         WheelEntry entries[kEntries];
     };
-    struct Bucket {
-        TimedChunk* head = nullptr;
-        TimedChunk* tail = nullptr;
+    // Waits of one wake time queued one after another in a bucket, their entries next to each
+    // other in a span. A wait whose wake time differs from that of the bucket's last run (or that
+    // finds the span full) starts a run of its own.
+    struct Run {
+        double wake;
+        WheelEntry* entries;
+        uint32_t first;  // entries before it are woken or blank
+        uint32_t count;
     };
-    // A chain of chunks taken whole out of the wheel.
-    struct Chain {
-        TimedChunk* head = nullptr;
-        TimedChunk* tail = nullptr;
+    struct RunBlock {
+        static constexpr uint32_t kRuns = 20;  // half a kilobyte with the header
+        uint32_t first;  // runs before it are woken (when an error cut the frame short)
+        uint32_t count;
+        RunBlock* next;
+        Run runs[kRuns];
+    };
+    // No wait's wake time: the next wait in the bucket starts a run.
+    static constexpr double kNoRun = std::numeric_limits<double>::quiet_NaN();
+    // A cache line each.
+    struct alignas(64) Bucket {
+        Chain<RunBlock> runs;
+        Chain<Span> spans;
+        WheelEntry* free = nullptr;  // in the last span
+        WheelEntry* end = nullptr;
+        // The last run's wake time and the runs in the last block, kept here so that a wait of
+        // another wake time (most of them, when waits of many lengths mix) starts its run without
+        // reading the block, which is seldom in cache; kNoRun when the last run does not end at
+        // `free`.
+        double tailWake = kNoRun;
+        uint32_t tailRuns = 0;
     };
 
     static constexpr int kBucketsPerSecond = 128;
@@ -168,33 +220,38 @@ private:
         if (p.state == Routine::State::Waiting && p.entry) p.entry->promise = nullptr;
         p.entry = nullptr;
     }
-    // The next wait begun in this frame finds its bucket afresh; the chunk it remembered learns
-    // how many entries the awaiter placed in it.
+    // The next wait begun in this frame finds its bucket afresh; the run it remembered, and its
+    // bucket, learn how many entries the awaiter placed.
     void forgetLastWait() {
-        if (!lastChunk_) return;
-        lastChunk_->count = static_cast<uint32_t>(lastFree_ - lastChunk_->entries);
-        lastChunk_ = nullptr;
+        if (!lastRun_) return;
+        lastRun_->count = static_cast<uint32_t>(lastFree_ - lastRun_->entries);
+        lastBucket_->free = lastFree_;
+        lastRun_ = nullptr;
+        lastBucket_ = nullptr;
         lastFree_ = lastEnd_ = nullptr;
     }
     void scheduleSecondsSlowly(Routine::promise_type& p, double seconds);
-    WheelEntry* appendToBucket(int64_t bucket, double wake, Routine::promise_type& p);
+    // Places the wait, and points the promise at its entry; returns the entry's run.
+    Run& appendToBucket(Bucket& b, double wake, Routine::promise_type& p);
+    Run& appendRun(Bucket& b, Run run);
     // Far waits that end before the bucket move into the wheel, earliest first.
     void moveFarIntoWheel(int64_t beforeBucket);
     // Links a bucket whose slice of time has passed onto due_, and empties it.
     void takeWholeBucket(Bucket& bucket);
-    // Puts a chain's chunks onto the free list, in their order.
-    void freeChain(Chain& chain);
-    TimedChunk* takeChunk();
     void wakeDue();
+    // Gives back the due blocks and spans.
+    void freeDue();
     void wakePartlyDue(double due);
-    // Wakes the due chunks of a bucket due in part, taking each out of the bucket once woken.
+    // Wakes the due runs of a bucket due in part; the runs it keeps close up, in their order.
     void wakePart(Bucket& bucket, double due);
-    // Resumes a woken chunk's routines from its start, which (should one of them fail) is left
-    // past the one that failed.
-    void wakeChunk(TimedChunk& c);
-    // Frees the chunks before `keep` from the start of a chain; its entries before `index` are
-    // done with.
-    void dropWokenChunks(TimedChunk*& head, TimedChunk* keep, uint32_t index);
+    // Resumes run i's routines, asking first for the entries of a run further on.
+    void wakeRun(RunBlock& block, uint32_t i);
+    // Resumes a run's routines from its start, which (should one of them fail) is left past the
+    // one that failed; `next` is the run woken after it, if known, whose frames are asked for near
+    // the end.
+    void wakeEntries(Run& run, const Run* next);
+    // After an error in run `index` of `keep`: gives back the due blocks before it.
+    void dropWokenRuns(RunBlock* keep, uint32_t index);
     void wakeListed(const std::vector<Framed>& entries);
     // Resumes the entry's routine unless it was stopped or freed (perhaps by one woken before).
     void wake(const WheelEntry& e) {
@@ -221,21 +278,20 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::array<Bucket, kWheelSize> wheel_{};
-    // The chunks, in blocks that stay where they are, and those free.
-    std::vector<std::unique_ptr<TimedChunk[]>> chunkBlocks_;
-    TimedChunk* carve_ = nullptr;
-    size_t carveLeft_ = 0;
-    TimedChunk* freeChunks_ = nullptr;
-    // The chunks of the buckets due in this frame, woken in place and then freed.
-    Chain due_;
+    Pool<Span> spans_;
+    Pool<RunBlock> runBlocks_;
+    // The runs and spans of the buckets due in this frame, woken in place and then freed.
+    Chain<RunBlock> due_;
+    Chain<Span> dueSpans_;
     std::vector<Bucket*> partlyDue_;
     std::vector<Timed> far_;  // min-heap by wake time
     int64_t nextBucket_ = 0;
-    // The last game-second wait placed in this frame: its length, the chunk it went into (whose
-    // wake time it shares) and that chunk's next free entry and end (equal when nothing is
-    // remembered).
+    // The last game-second wait placed in this frame: its length, the run it went into (whose
+    // wake time it shares) and its bucket, and that bucket's next free entry and the end of its
+    // span (equal when nothing is remembered).
     double lastSeconds_ = 0;
-    TimedChunk* lastChunk_ = nullptr;
+    Run* lastRun_ = nullptr;
+    Bucket* lastBucket_ = nullptr;
     WheelEntry* lastFree_ = nullptr;
     WheelEntry* lastEnd_ = nullptr;
     std::vector<Framed> framed_;
@@ -253,7 +309,7 @@ private:
 };
 
 // The common wait, inlined into every routine: a routine already counted as waiting, a wait as
-// long as the last one placed in this frame, and room left in that one's chunk.
+// long as the last one placed in this frame, and room left in that one's span.
 inline void Scheduler::scheduleSeconds(Routine::promise_type& p, double seconds) {
     if (seconds == lastSeconds_) [[likely]] {
         WheelEntry* e = lastFree_;

@@ -695,6 +695,35 @@ TEST(Scheduler, WaitsBegunWhileTheirSliceWakesResumeAtTheirTime) {
     EXPECT_EQ(scheduler.waitingCount(), 0u);
 }
 
+// Waits of two lengths queued turn about make a run each, past several blocks of runs, in one
+// slice due in part: the kept runs close up over the woken ones, in their order, and the woken
+// ones, which wait again to the very time of the kept ones while the slice wakes, resume behind
+// them. Frames of 1/1024 s.
+TEST(Scheduler, ShortRunsOfOneSliceDueInPartKeepTheirOrder) {
+    constexpr double kFrame = 1.0 / 1024;
+    constexpr int kWaits = 51;
+    Scheduler scheduler;
+    std::vector<std::pair<uint64_t, int>> log;
+    std::vector<Routine> routines;
+    scheduler.setClock(32 * kFrame, 32);
+    for (int id = 0; id < kWaits; ++id) {
+        // Both end at 44.5 frames: 32 + 12.5, and 42 + 2.5 after the first wake at 41.5.
+        routines.push_back(id % 2 == 0 ? twice(9.5 * kFrame, 2.5 * kFrame, id, &log)
+                                       : once(12.5 * kFrame, id, &log));
+        scheduler.start(routines.back().handle(), nullptr);
+    }
+    for (uint64_t frame = 33; frame <= 48; ++frame) {
+        scheduler.setClock(static_cast<double>(frame) * kFrame, frame);
+        scheduler.runFrame();
+    }
+    std::vector<std::pair<uint64_t, int>> expected;
+    for (int id = 0; id < kWaits; id += 2) expected.emplace_back(42, id);
+    for (int id = 1; id < kWaits; id += 2) expected.emplace_back(45, id);
+    for (int id = 0; id < kWaits; id += 2) expected.emplace_back(45, id);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(scheduler.waitingCount(), 0u);
+}
+
 // A routine's error leaves the frame at once; the routines due after it in that frame resume in
 // the next, none twice, and so does a wait of the same slice that was not yet due.
 Routine failing(double seconds) {
