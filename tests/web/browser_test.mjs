@@ -3,7 +3,8 @@
 // the progress kept across a reload, a second tab, storage the browser refuses, a full store and
 // a reload in the middle of a save, a browser without WebAssembly SIMD, a phone turned sideways
 // and a tiny window, and replays checked across the desktop and browser builds in both
-// directions. The phone's screenshots are phone-*.png in the --out folder.
+// directions, one of them the tutorial just played by touch. The phone's screenshots are
+// phone-*.png in the --out folder.
 //
 //   node --experimental-websocket tests/web/browser_test.mjs --site build/web \
 //     --desktop build/dev/curvefire --out build/web-test [--speed]
@@ -175,6 +176,26 @@ try {
         (findObject(s, 'PausePanel') || {}).active}, frame ${frameHidden} -> ${s.frame}`);
   await setHidden(false);
   await sleep(300);
+
+  // Back to the title from the pause panel: the page, running the window's own loop, keeps the
+  // tutorial just played by touch as a replay in its data folder, and the desktop verifies it.
+  p = toPage(stats, 250, 611);  // the panel's Title button
+  await page.tap(p.x, p.y);
+  await page.until('curvefire.state().scene === "StartMenu"', 30, 'the title from the pause panel');
+  const replays = '/home/web_user/.local/share/curvefire/replays';
+  const played = await page.eval(`FS.readdir(${JSON.stringify(replays)}).filter((f) => /Tutorial/.test(f))`);
+  let touchReplay = '';
+  if (played.length === 1) {
+    touchReplay = join(out, 'phone-tutorial.replay');
+    writeFileSync(touchReplay, await page.eval(`FS.readFile(${JSON.stringify(replays + '/' + played[0])},
+                                                            {encoding: 'utf8'})`));
+  }
+  const touchVerified = touchReplay ? desktopRun(['--verify-replay', touchReplay]) : {code: -1, text: ''};
+  const verdict = touchVerified.text.split('\n').filter((l) => /check values|differs/.test(l)).pop();
+  report.replays = [{scene: 'Tutorial by touch', direction: 'browser -> desktop', exit: touchVerified.code,
+                     said: verdict}];
+  check(touchVerified.code === 0, 'the tutorial played by touch in the page verifies on desktop',
+        `${JSON.stringify(played)}: ${verdict}`);
 
   // Progress survives a reload.
   s = await state(page);
@@ -380,7 +401,6 @@ try {
 
   // ---- the same game, bit for bit ------------------------------------------------------------
   const runs = [['Tutorial', []], ['SampleScene', ['--stage', '5']]];
-  report.replays = [];
   for (const [scene, extra] of runs) {
     const name = `${scene}${extra.join('')}`;
     // Desktop records, the browser verifies.
