@@ -228,9 +228,11 @@ def prologue():
         dict(camera(extra=screen_effect()), children=[star_field()]),
         {"name": "Decoration", "children": [wing()]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            # Dark enough that a star drifting behind the text cannot pass for a mark beside
+            # it (a bright one beside a 、 reads as 、、 on a phone's screen).
             {"name": "Frame", "rect": centred(0, -40, 680, 640),
              "components": [{"type": "Image", "sprite": {"sprite": "panel"},
-                             "color": [0.55, 0.62, 0.85, 0.35]}]},
+                             "color": [0.55, 0.62, 0.85, 0.8]}]},
             {"name": "Line", "rect": centred(0, -40, 600, 560),
              "components": [{"type": "LineBreakText", "fontSize": 40, "lineSpacing": 1.35,
                              "alignment": "upperLeft"}]},

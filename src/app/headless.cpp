@@ -176,7 +176,7 @@ int replayHeadless(const RunOptions& options) {
 int runHeadless(const RunOptions& options) {
     // The same pixels on every machine: no GPU path, whatever the environment offers.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    try {
+    return exitCodeOf([&] {
         if (options.replay) return replayHeadless(options);
         std::unique_ptr<Session> session = startSession(options, false);
         Engine& engine = *session->engine;
@@ -233,17 +233,7 @@ int runHeadless(const RunOptions& options) {
             writeDump(engine, *options.dump, extra);
         }
         return 0;
-    } catch (const OutputError& e) {
-        std::cerr << "curvefire: " << e.what() << '\n';
-        return 1;
-    } catch (const std::runtime_error& e) {
-        // Bad flags, data files, input scripts and replays all end here with their own message.
-        std::cerr << "curvefire: " << e.what() << '\n';
-    } catch (const std::bad_alloc&) {
-        // The loaders name their file; this is what is left.
-        std::cerr << "curvefire: out of memory\n";
-    }
-    return 2;
+    });
 }
 
 }  // namespace cf

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <new>
 #include <string_view>
 
 #include "app/dump.h"
@@ -204,6 +206,22 @@ void writeOutput(const char* flag, const std::filesystem::path& file, std::strin
         throw OutputError(std::string(flag) + ": " + file.string() + ": cannot be written (" +
                           error + ")");
     }
+}
+
+int exitCodeOf(const std::function<int()>& run) {
+    try {
+        return run();
+    } catch (const OutputError& e) {
+        std::cerr << "curvefire: " << e.what() << '\n';
+        return 1;
+    } catch (const std::runtime_error& e) {
+        // Each loader and reader names its file and what is wrong with it.
+        std::cerr << "curvefire: " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        // The loaders name their file; this is what is left.
+        std::cerr << "curvefire: out of memory\n";
+    }
+    return 2;
 }
 
 }  // namespace cf

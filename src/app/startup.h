@@ -4,6 +4,7 @@
 // engine, the music library and audio.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,5 +77,10 @@ void writeDump(Engine& engine, const std::filesystem::path& file,
 // Writes an output a flag asked for, atomically; throws OutputError naming the flag and the file
 // when it cannot (the run then exits 1).
 void writeOutput(const char* flag, const std::filesystem::path& file, std::string_view content);
+
+// Runs a whole run and returns its exit code, or the one its fault leaves, the fault's message on
+// stderr: 1 for an output that cannot be written (OutputError), 2 for bad flags, data files,
+// input scripts and replays (std::runtime_error) and for running out of memory.
+int exitCodeOf(const std::function<int()>& run);
 
 }  // namespace cf

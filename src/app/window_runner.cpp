@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
-#include <new>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -30,6 +29,7 @@
 #include "platform/base/log.h"
 #include "platform/base/window_mode.h"
 #include "platform/base/random.h"
+#include "platform/base/threads.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/sdl_input.h"
@@ -41,6 +41,20 @@
 namespace cf {
 
 namespace {
+
+// How the window is made. A page's canvas is sized by the page (its runner follows it) in the
+// screen's own pixels, so SDL must neither resize it nor scale it, and the page's own button
+// makes it full screen.
+struct WindowKind {
+    Uint32 flags;
+    bool minimumSize;
+    bool ownFullscreen;
+};
+#ifdef __EMSCRIPTEN__
+constexpr WindowKind kWindowKind{0, false, false};
+#else
+constexpr WindowKind kWindowKind{SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, true, true};
+#endif
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -117,8 +131,7 @@ bool invisibleDriverChosen() {
 // otherwise make it again when that renderer is first opened, under a new id, and whoever holds
 // the old one (a window manager, a test's xdotool) loses it.
 void openWindow(Window& w, bool mayAccelerate, const WindowPlacement& at) {
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (at.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const Uint32 flags = kWindowKind.flags | (at.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     auto open = [&](Uint32 extra) {
         return SDL_CreateWindow("Curvefire", at.content.x, at.content.y, at.content.w, at.content.h,
                                 flags | extra);
@@ -128,7 +141,7 @@ void openWindow(Window& w, bool mayAccelerate, const WindowPlacement& at) {
     if (!w.window) {
         throw std::runtime_error(std::string("the window cannot be opened: ") + SDL_GetError());
     }
-    SDL_SetWindowMinimumSize(w.window, kSmallestW, kSmallestH);
+    if (kWindowKind.minimumSize) SDL_SetWindowMinimumSize(w.window, kSmallestW, kSmallestH);
 }
 
 // What a window manager's frame usually takes before the window is there to ask (a title bar
@@ -315,8 +328,11 @@ public:
         // longest steps before the first frame, and the first needs no window.
         artDir_ = engine().assetDir() / "art";
         atlasCache_ = userCacheFolder();
-        std::future<PreparedAtlas> atlas = std::async(
-            std::launch::async, [this] { return prepareAtlas(artDir_, atlasCache_, 1); });
+        std::future<PreparedAtlas> atlas;
+        if (kThreadsAvailable) {
+            atlas = std::async(std::launch::async,
+                               [this] { return prepareAtlas(artDir_, atlasCache_, 1); });
+        }
         memory_.emplace(atlasCache_.empty() ? atlasCache_ : atlasCache_ / "drawing-path.json",
                         DrawingPathMemory::machineKey());
         const std::string wanted = wantedPath();
@@ -324,7 +340,7 @@ public:
         rememberPlacement_ = !replay_ && !options_.windowSize;
         placement_ = choosePlacement(options_, placementFile_);
         openWindow(window_, wanted != "software", placement_);
-        provideWindowMode(this);
+        if (kWindowKind.ownFullscreen) provideWindowMode(this);
         renderer_.emplace(window_.window);
         openRenderer(*renderer_, wanted);
         logRenderer(*renderer_);
@@ -337,8 +353,11 @@ public:
         }
         connectInput(std::move(drive.input));
 
-        scene_.emplace(renderer_->renderer(), artDir_, atlasCache_, atlas.get());
         layout();
+        // Without a thread to read it meanwhile, the atlas is rasterised once, at the size shown.
+        scene_.emplace(
+            renderer_->renderer(), artDir_, atlasCache_,
+            atlas.valid() ? atlas.get() : prepareAtlas(artDir_, atlasCache_, box_.scale));
         scene_->setPixelScale(box_.scale);
         // Set once: the frame that is shown draws, the frames a present catches up on do not.
         engine().setRenderHook([this] {
@@ -360,7 +379,7 @@ public:
         // A hidden window runs no frames, once the game has heard that it went away.
         const bool owed = ownInput_ && pointer_->pausePending();
         if (away_ && !owed) {
-            SDL_WaitEventTimeout(nullptr, 250);
+            display_->waitWhileAway();
             return true;
         }
         settle();
@@ -408,9 +427,12 @@ public:
         return 0;
     }
 
-private:
+    nlohmann::json stats() { return stats(display_->now(), processCpuSeconds()); }
+    SDL_Window* window() const { return window_.window; }
     Engine& engine() { return *session_->engine; }
+    const Letterbox& letterbox() const { return box_; }
 
+private:
     // A replay plays on a scratch store from its own seed; it records nothing.
     void openSession() {
         if (options_.replay) {
@@ -496,7 +518,7 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || isQuitKey(e)) running = false;
-            if (isFullscreenKey(e)) setFullscreen(!fullscreen());
+            if (kWindowKind.ownFullscreen && isFullscreenKey(e)) setFullscreen(!fullscreen());
             if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
             // Escape ends an edit before it pauses.
             if (!typeInto(e)) pointer_->handle(e);
@@ -651,6 +673,10 @@ private:
     }
 
     void writeWindowDump(double now, double cpu) {
+        writeDump(engine(), *options_.dump, stats(now, cpu));
+    }
+
+    nlohmann::json stats(double now, double cpu) const {
         nlohmann::json stats = runStats_->toJson();
         nlohmann::json& window = stats["window"] = windowStats_.toJson(now, cpu);
         window["renderer"] = renderer_->name();
@@ -659,7 +685,7 @@ private:
             window["trial_cpu_ms_a_frame"] = {{"accelerated", trial_.acceleratedMs()},
                                               {"software", trial_.softwareMs()}};
         }
-        writeDump(engine(), *options_.dump, stats);
+        return stats;
     }
 
     const RunOptions options_;
@@ -704,6 +730,10 @@ WindowRun::WindowRun(const RunOptions& options, WindowDrive drive)
 WindowRun::~WindowRun() = default;
 bool WindowRun::step() { return parts_->step(); }
 int WindowRun::finish() { return parts_->finish(); }
+SDL_Window* WindowRun::window() { return parts_->window(); }
+Engine& WindowRun::engine() { return parts_->engine(); }
+nlohmann::json WindowRun::stats() { return parts_->stats(); }
+const Letterbox& WindowRun::letterbox() const { return parts_->letterbox(); }
 
 bool openDisplay() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
@@ -726,21 +756,12 @@ bool openDisplay() {
 
 int runWindow(const RunOptions& options, WindowDrive drive) {
     if (!openDisplay()) return 2;
-    try {
+    return exitCodeOf([&] {
         WindowRun run(options, std::move(drive));
         while (run.step()) {
         }
         return run.finish();
-    } catch (const OutputError& e) {
-        std::cerr << "curvefire: " << e.what() << '\n';
-        return 1;
-    } catch (const std::runtime_error& e) {
-        // Bad flags, data files and input scripts all end here with their own message.
-        std::cerr << "curvefire: " << e.what() << '\n';
-    } catch (const std::bad_alloc&) {
-        std::cerr << "curvefire: out of memory\n";
-    }
-    return 2;
+    });
 }
 
 }  // namespace cf

@@ -8,10 +8,15 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line.h"
+#include "platform/base/screen_layout.h"
 #include "platform/core/input.h"
 
 namespace cf {
+
+class Engine;
 
 // The real-time clock and the presents. The window's own reads SDL's counter and presents the
 // renderer; a test gives a simulated display of any refresh rate. A present is made only for a
@@ -24,6 +29,9 @@ public:
     // Shows what the renderer holds; with vsync it waits for the display's refresh.
     virtual void present(SDL_Renderer* renderer) = 0;
     virtual void sleepUntil(double t) = 0;
+    // While the window is away (hidden, minimised) and owes the game nothing: waits a while for
+    // its events. A page cannot wait; its next animation frame comes by itself.
+    virtual void waitWhileAway() { SDL_WaitEventTimeout(nullptr, 250); }
 };
 
 // What a test puts in place of the window's own parts; every part is optional.
@@ -50,6 +58,13 @@ public:
     bool step();
     // Logs the window's statistics and writes the dump; returns the process exit code.
     int finish();
+
+    // What a page's runner follows and shows: the window (a page sizes its canvas), the game's
+    // state, and the run's statistics with the window's; the picture inside the window.
+    SDL_Window* window();
+    Engine& engine();
+    nlohmann::json stats();
+    const Letterbox& letterbox() const;
 
 private:
     class Parts;

@@ -42,8 +42,9 @@ TEST_F(FrameAllocations, TutorialFramesAllocateNothingAfterWarmUp) {
 }
 
 // Stages whose behaviours once allocated in every frame, undrawn (cheap): trails sliding along
-// (stage 19), lasers going back to their warning picture (stage 22, hard), and the exponential
-// pattern, whose pool outgrows every other (view 23: over 2,048 copies of one kind). Their
+// (stage 19), lasers going back to their warning picture (stage 22, hard), the exponential
+// pattern past the 1,024 copies it makes up front (stage 23, flown), and the finale, whose
+// lattice of every cycle outgrows the last and whose astroid fires beside it (view 24). Their
 // pools grow in bursts; a copy must not need the heap either. The autopilot flying the busiest
 // stage must not either, or the window's statistics of a played stage would count its lists.
 class StageFrameAllocations : public cf::testing::BinaryRun<::testing::TestWithParam<const char*>> {
@@ -67,7 +68,7 @@ TEST_P(StageFrameAllocations, NothingInAnyFrameOrStepWhilePoolsGrow) {
 INSTANTIATE_TEST_SUITE_P(Stages, StageFrameAllocations,
                          ::testing::Values("--scene SampleScene --stage 19",
                                            "--scene SampleScene --stage 22 --hard",
-                                           "--scene ViewModeStage --stage 23 --view",
+                                           "--scene ViewModeStage --stage 24 --view",
                                            "--scene SampleScene --stage 23 --bot"));
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(MenuFlow, FromTheTitleToTheStagesAndBackAgain) {
         ASSERT_TRUE(play.waitForScene("SampleScene"));
 
         // Stage 0 spares a ship parked in the bottom-left corner.
-        play.drag({250, 700}, {20, 880}, 30);
+        play.drag({250, 700}, {2, 880}, 30);
         ASSERT_TRUE(play.waitFor("stage 0 cleared", [&] { return play.global("gameState") == 2; }));
         EXPECT_EQ(play.stored("ClearedStage"), 0);
         EXPECT_TRUE(play.active("Canvas/ClearView"));

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 #include "app/binary_run.h"
@@ -96,5 +98,57 @@ TEST_P(PatternEnd, NoBulletIsFiredOncePlayHasEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CurveStages, PatternEnd, ::testing::ValuesIn(cf::testing::builtStages()));
+
+// The chord stage fires faster at 10 s and again at 20 s. A wait ends at the first frame past
+// it, so intervals that differ by less than a frame would fire at one pace: each third of the
+// stage must fire more bullets a second than the one before, by a whole frame's worth.
+TEST(ChordStage, QuickensTwiceInWholeFrames) {
+    int stage = -1;
+    for (int s : cf::testing::builtStages()) {
+        const json prefab = cf::testing::stagePrefab(s);
+        for (const json& c : prefab["components"]) {
+            if (c["type"] == "Trochoid3Dnmk") stage = s;
+        }
+    }
+    ASSERT_GE(stage, 0) << "no stage fires chords";
+    cf::testing::ScratchDir data;
+    cf::RunOptions options;
+    options.headless = true;
+    options.dataDir = data.path();
+    options.scene = "ViewModeStage";
+    options.stage = stage;
+    options.view = true;
+    options.sets = {{"prologue", 3}};
+    cf::testing::Playthrough play(options);
+    // A bullet is new when it was not flying a frame ago, or when the pool has handed it out
+    // again within the frame: then it jumped from where it left the screen.
+    std::map<const cf::BulletMove*, cf::Vec3> before;
+    // Bullets fired in seconds 2 to 9, 12 to 19 and 22 to 29: clear of each change.
+    std::array<int, 3> fired{};
+    for (int frame = 1; frame <= 30 * 60; ++frame) {
+        play.frames(1);
+        std::map<const cf::BulletMove*, cf::Vec3> now;
+        play.engine().forEach<cf::BulletMove>([&](const cf::BulletMove& b) {
+            const cf::GameObject& o = b.gameObject();
+            if (o.activeInHierarchy()) now[&b] = o.transform.position();
+        });
+        const int second = frame / 60;
+        if (second % 10 >= 2 && second % 10 < 9) {
+            for (const auto& [b, at] : now) {
+                const auto was = before.find(b);
+                fired[second / 10] += was == before.end() || glm::distance(at, was->second) > 0.5f;
+            }
+        }
+        before = std::move(now);
+    }
+    // Frames per bullet in each third; each must be at least one frame shorter.
+    const double frames = 7 * 60;
+    for (int third = 1; third < 3; ++third) {
+        ASSERT_GT(fired[third - 1], 0);
+        ASSERT_GT(fired[third], 0);
+        EXPECT_LE(frames / fired[third], frames / fired[third - 1] - 0.9)
+            << "third " << third << ": " << fired[third - 1] << " then " << fired[third];
+    }
+}
 
 }  // namespace

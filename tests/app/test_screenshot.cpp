@@ -1,9 +1,11 @@
 // The headless screenshot of the Gallery: a PNG drawn by the window's path, and the Japanese
-// paragraph laid out at allowed breaks (read back from the dump of the laid-out lines).
+// paragraph laid out at allowed breaks (read back from the dump of the laid-out lines). The
+// story's text over its drifting stars, which must not show through as marks beside the text.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -57,6 +59,39 @@ TEST_F(ScreenshotTest, GalleryPictureAndItsJapaneseLineBreaks) {
     }
     cf::testing::expectJapaneseBreaks(lines.get<std::vector<std::string>>());
     EXPECT_EQ(joined, f["text"].get<std::string>()) << "nothing lost or added";
+}
+
+// The brightest channel of any pixel in a rectangle of a PNG.
+int brightest(const fs::path& png, SDL_Rect area) {
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    int most = 0;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = area.x; x < area.x + area.w; ++x) {
+            most = std::max({most, int{row[4 * x]}, int{row[4 * x + 1]}, int{row[4 * x + 2]}});
+        }
+    }
+    SDL_FreeSurface(s);
+    return most;
+}
+
+// A bright star drifting behind the story's panel stood beside a 、 and read as 、、 on a phone.
+// The panel under the text must dim the stars to under half the text's white. Measured in
+// the panel's empty lower part (the same glass as under the two lines), at frames where bright
+// stars pass behind it.
+TEST_F(ScreenshotTest, StarsBehindTheStoryCannotPassForText) {
+    const SDL_Rect underText{60, 380, 380, 290};  // of 500 x 888: the panel below the lines
+    for (int frame : {60, 180, 300}) {
+        const fs::path png = dir_ / ("story" + std::to_string(frame) + ".png");
+        cf::testing::RunResult r = run("--scene prologue --set Lang=1 --frames 300 --screenshot " +
+                                       png.string() + " --at-frame " + std::to_string(frame));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_LT(brightest(png, underText), 128) << "frame " << frame;  // under half the white
+        EXPECT_GE(brightest(png, {40, 280, 420, 70}), 250) << "the first line is drawn white";
+    }
 }
 
 TEST_F(ScreenshotTest, BadScreenshotFlagsAreUsageErrors) {

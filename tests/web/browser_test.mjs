@@ -1,7 +1,9 @@
 // The browser build played in Debian's headless chromium at a phone's size: the title tapped
-// with touch events, the Japanese opening, the tutorial steered by a scripted drag, the progress
-// kept across a reload, a second tab, storage the browser refuses, and replays checked across
-// the desktop and browser builds in both directions.
+// with touch events, the Japanese opening, the tutorial steered by a scripted drag, stage 23,
+// the progress kept across a reload, a second tab, storage the browser refuses, a full store and
+// a reload in the middle of a save, a browser without WebAssembly SIMD, a phone turned sideways
+// and a tiny window, and replays checked across the desktop and browser builds in both
+// directions. The phone's screenshots are phone-*.png in the --out folder.
 //
 //   node --experimental-websocket tests/web/browser_test.mjs --site build/web \
 //     --desktop build/dev/curvefire --out build/web-test [--speed]
@@ -112,7 +114,7 @@ try {
   check(stats.canvas[0] === phone.width * phone.scale && stats.canvas[1] === phone.height * phone.scale,
         'the canvas has the screen\'s own pixels', JSON.stringify(stats.canvas));
   await sleep(1500);
-  writeFileSync(join(out, 'title.png'), await page.screenshot());
+  writeFileSync(join(out, 'phone-title.png'), await page.screenshot());
   let s = await state(page);
   check(s.scene === 'StartMenu', 'the title shows', s.scene);
 
@@ -124,7 +126,7 @@ try {
   await page.tap(p.x, p.y);
   await page.until('curvefire.state().scene === "prologue"', 30, 'the opening');
   await sleep(2500);
-  writeFileSync(join(out, 'story_ja.png'), await page.screenshot());
+  writeFileSync(join(out, 'phone-story-ja.png'), await page.screenshot());
   s = await state(page);
   const line = JSON.stringify(findObject(s, 'Line') || {});
   check(/[\u3040-\u30ff\u4e00-\u9fff]/.test(line), 'the opening speaks Japanese',
@@ -144,7 +146,7 @@ try {
   for (let i = 1; i <= 30; i++) {
     await page.touch('touchMove', from.x + (to.x - from.x) * i / 30, from.y + (to.y - from.y) * i / 30);
     await sleep(16);
-    if (i === 20) writeFileSync(join(out, 'tutorial_drag.png'), await page.screenshot());
+    if (i === 20) writeFileSync(join(out, 'phone-tutorial-drag.png'), await page.screenshot());
   }
   await sleep(200);
   const after = findObject(await state(page), 'Ship');
@@ -211,6 +213,170 @@ try {
   check(await blocked.eval('curvefire.storage') === 'memory' && /cannot be kept/.test(note),
         'blocked storage: the game runs and says nothing is saved', note);
   await browser.send('Target.closeTarget', {targetId: blocked.targetId});
+
+  // ---- a full store, and a reload in the middle of a save ------------------------------------
+  // Each save is copied to IndexedDB in one transaction. A full store makes the browser abort it
+  // with QuotaExceededError (refuseCopies does just that to the page's copies); a reload leaves
+  // one in flight uncommitted (stallCopies keeps it in flight). Either way what is stored must
+  // stay whole, the old progress or the new, and the game must go on.
+  const saver = await browser.newPage();
+  await saver.init(phone);
+  stats = await openGame(saver);
+  const dataDir = '/home/web_user/.local/share/curvefire';
+  const storedText = () => saver.eval(`new Promise((ok, no) => {
+    const open = indexedDB.open(${JSON.stringify(dataDir)});
+    open.onerror = () => no(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA')
+        .get(${JSON.stringify(dataDir + '/store.txt')});
+      get.onsuccess = () => {
+        open.result.close();
+        ok(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      };
+      get.onerror = () => no(get.error);
+    };
+  })`);
+  const refuseCopies = (on) => saver.eval(`(() => {
+    const proto = IDBDatabase.prototype;
+    window.realTransaction = window.realTransaction || proto.transaction;
+    proto.transaction = !${on} ? window.realTransaction : function (...a) {
+      const t = window.realTransaction.apply(this, a);
+      if (a[1] === 'readwrite') {
+        Object.defineProperty(t, 'error', {value: new DOMException('full', 'QuotaExceededError')});
+        queueMicrotask(() => t.abort());  // after the copy's requests, before they commit
+      }
+      return t;
+    };
+    return true;
+  })()`);
+  // The title's language buttons: each tap saves the store.
+  const flipLanguage = async () => {
+    const lang = String(stored(await state(saver), 'Lang'));
+    const at = lang === '1' ? toPage(stats, 146, 534) : toPage(stats, 354, 534);
+    await saver.tap(at.x, at.y);
+    await saver.until(`String(curvefire.state().store.Lang) !== ${JSON.stringify(lang)}`, 20,
+                      'the language changing');
+    return String(stored(await state(saver), 'Lang'));
+  };
+  await saver.until('document.getElementById("notice").textContent === ""', 20, 'a quiet start');
+  const wholeBefore = await storedText();
+  await refuseCopies(true);
+  const refusedLang = await flipLanguage();
+  const fullNote = await saver.until(
+    '/full/.test(document.getElementById("notice").textContent) && ' +
+    'document.getElementById("notice").textContent', 20, 'the full store\'s notice');
+  const frameThen = (await state(saver)).frame;
+  await sleep(500);
+  check((await storedText()) === wholeBefore && (await state(saver)).frame > frameThen,
+        'a full store: the game goes on, says so, and the stored progress stays whole', fullNote);
+  await refuseCopies(false);
+  // The page tries again by itself: the change it could not keep is kept once there is room.
+  await saver.until('document.getElementById("notice").textContent === ""', 20,
+                    'the copy once there is room again');
+  const kept = await storedText();
+  check(kept.includes(`Lang=${refusedLang}\n`), 'the change a full store refused is kept later',
+        JSON.stringify(kept));
+
+  // A reload with a copy in flight: the old progress comes back whole.
+  await saver.eval(`(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...a) {
+      const request = put.apply(this, a);
+      if (!window.copyInFlight) {
+        window.copyInFlight = true;
+        const store = this, busy = () => { store.get('').onsuccess = busy; };
+        busy();  // the transaction never finishes while the page is there
+      }
+      return request;
+    };
+    return true;
+  })()`);
+  const lostLang = await flipLanguage();
+  await saver.until('window.copyInFlight', 20, 'a copy in flight');
+  await saver.eval('window.beforeReload = true');
+  await saver.reload();
+  await saver.until('!window.beforeReload && window.curvefire && curvefire.started && ' +
+                    'curvefire.stats().first_frame_ms > 0', 120, 'the first frame after the reload');
+  s = await state(saver);
+  check((await storedText()) === kept && String(stored(s, 'Lang')) === refusedLang &&
+        refusedLang !== lostLang, 'a reload in the middle of a save: the old progress, whole',
+        `Lang ${stored(s, 'Lang')} (saved ${refusedLang}, in flight ${lostLang})`);
+  // The same save left to finish is there after the reload.
+  await saver.until('document.getElementById("notice").textContent === ""', 20, 'a quiet start');
+  const newLang = await flipLanguage();
+  await saver.until('curvefire.state() && !window.copyInFlight', 5);
+  await sleep(1000);
+  await saver.eval('window.beforeReload = true');
+  await saver.reload();
+  await saver.until('!window.beforeReload && window.curvefire && curvefire.started && ' +
+                    'curvefire.stats().first_frame_ms > 0', 120, 'the first frame after the reload');
+  check(String(stored(await state(saver), 'Lang')) === newLang,
+        'a save that finished before the reload: the new progress', `Lang ${newLang}`);
+  await browser.send('Target.closeTarget', {targetId: saver.targetId});
+
+  // ---- a browser without WebAssembly SIMD, in English and in Japanese -------------------------
+  // The page speaks the browser's first language, as the title does.
+  for (const [locale, words] of [['en-US', /too old/], ['ja-JP', /古く/]]) {
+    const old = await browser.newPage();
+    await old.init(phone);
+    // The browser's languages, as its settings would give them (navigator.languages).
+    const {userAgent} = await browser.send('Browser.getVersion');
+    await old.send('Emulation.setUserAgentOverride', {userAgent, acceptLanguage: locale});
+    // Such a browser's validator refuses the SIMD opcodes: the page's probe with them fails.
+    await old.send('Page.addScriptToEvaluateOnNewDocument', {source:
+      'WebAssembly.validate = () => false;'});
+    await old.goto(base);
+    const oldSays = await old.until('document.getElementById("message").textContent.includes("SIMD") && ' +
+                                    'document.getElementById("message").textContent', 30, 'the SIMD message');
+    await sleep(1000);
+    check(!(await old.eval('curvefire.started')) && words.test(oldSays),
+          `without WebAssembly SIMD the page says why (${locale}) and starts nothing`, oldSays);
+    await browser.send('Target.closeTarget', {targetId: old.targetId});
+  }
+
+  // ---- other screens: the phone turned sideways, a very tall one, and a tiny window -------------
+  // The picture stays 9:16, letterboxed whole inside any shape, and the page says when it is poor.
+  const shapes = await browser.newPage();
+  await shapes.init(phone);
+  await openGame(shapes);
+  for (const [name, size, says] of [['landscape', {width: 844, height: 390, scale: 3}, /upright/],
+                                    ['tall', {width: 360, height: 1000, scale: 2}, /^$/],
+                                    ['tiny', {width: 160, height: 240, scale: 1}, /very small/]]) {
+    await shapes.send('Emulation.setDeviceMetricsOverride', {width: size.width, height: size.height,
+      deviceScaleFactor: size.scale, mobile: true,
+      screenOrientation: size.width > size.height ? {type: 'landscapePrimary', angle: 90}
+                                                   : {type: 'portraitPrimary', angle: 0}});
+    const canvas = [size.width * size.scale, size.height * size.scale];
+    const shaped = await shapes.until(`(() => { const s = curvefire.stats(); return s.canvas[0] === ${
+      canvas[0]} && s.canvas[1] === ${canvas[1]} && s; })()`, 20, `the canvas following the ${name} screen`);
+    await sleep(800);  // the pictures rasterised again for the new size
+    writeFileSync(join(out, `${name}.png`), await shapes.screenshot());
+    const [vx, vy, vw, vh] = shaped.viewport;
+    const said = await shapes.eval('document.getElementById("notice").textContent');
+    const whole = vx >= 0 && vy >= 0 && vx + vw <= canvas[0] && vy + vh <= canvas[1] &&
+                  Math.abs(vw / vh - 500 / 888) < 0.01 && (vw === canvas[0] || vh === canvas[1]);
+    // Sideways the note stands in the bar beside the picture, not over it.
+    const noteBox = await shapes.eval('(() => { const r = document.getElementById("notice")' +
+                                      '.getBoundingClientRect(); return [r.left, r.right]; })()');
+    const beside = name !== 'landscape' || noteBox[1] * size.scale <= vx;
+    check(whole && beside && says.test(said),
+          `a ${name} screen: the whole 9:16 picture letterboxed, a note where it helps`,
+          `viewport ${JSON.stringify(shaped.viewport)} in ${JSON.stringify(canvas)}; note at ${
+          JSON.stringify(noteBox)}: "${said}"`);
+  }
+  s = await state(shapes);
+  check(s.scene === 'StartMenu', 'the game plays on through the changes of shape', s.scene);
+  await browser.send('Target.closeTarget', {targetId: shapes.targetId});
+
+  // ---- stage 23 on the phone ---------------------------------------------------------------------
+  const busy = await browser.newPage();
+  await busy.init(phone);
+  await openGame(busy, '?args=' + encodeURIComponent('--scene SampleScene --stage 23 --bot'));
+  await sleep(12000);  // the stars and the busiest of its patterns come in over the first seconds
+  writeFileSync(join(out, 'phone-stage23.png'), await busy.screenshot());
+  s = await state(busy);
+  check(s.scene === 'SampleScene', 'stage 23 plays on the phone', s.scene);
+  await browser.send('Target.closeTarget', {targetId: busy.targetId});
 
   // ---- the same game, bit for bit ------------------------------------------------------------
   const runs = [['Tutorial', []], ['SampleScene', ['--stage', '5']]];
