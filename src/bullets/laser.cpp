@@ -9,6 +9,7 @@
 #include "platform/core/type_registry.h"
 #include "bullets/ship.h"
 #include "platform/core/refs.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -18,13 +19,14 @@ constexpr float kMargin = 0.038f;
 }  // namespace
 
 void LaserMove::declare(Declare<LaserMove>& d) {
-    d.field("waitTime", &LaserMove::waitTime)
-        .field("activeTime", &LaserMove::activeTime)
-        .field("startScaleX", &LaserMove::startScaleX)
-        .field("finalScaleX", &LaserMove::finalScaleX)
-        .field("length", &LaserMove::length)
-        .field("colliderX", &LaserMove::colliderX)
-        .field("colliderY", &LaserMove::colliderY)
+    d.field("waitTime", &LaserMove::waitTime, tuning::kStageWait)
+        .field("activeTime", &LaserMove::activeTime, tuning::kStageWait)
+        .field("startScaleX", &LaserMove::startScaleX, tuning::kScale)
+        .field("finalScaleX", &LaserMove::finalScaleX, tuning::kScale)
+        // The beam picture's scale along it: 80 already runs off the screen
+        .field("length", &LaserMove::length, {0, 200})
+        .field("colliderX", &LaserMove::colliderX, tuning::kLength)
+        .field("colliderY", &LaserMove::colliderY, tuning::kLength)
         .field("color", &LaserMove::color)
         .working("colliderXX", &LaserMove::colliderXX)
         .working("colliderYY", &LaserMove::colliderYY)

@@ -9,6 +9,7 @@
 #include "platform/base/random.h"
 #include "platform/core/type_registry.h"
 #include "platform/core/refs.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -23,8 +24,8 @@ void needsBulletMove(const Behaviour& b, Validator& v) {
 // --- AimingBullet ----------------------------------------------------------------------------
 
 void AimingBullet::declare(Declare<AimingBullet>& d) {
-    d.field("time", &AimingBullet::time)
-        .field("speed", &AimingBullet::speed)
+    d.field("time", &AimingBullet::time, tuning::kStageWait)
+        .field("speed", &AimingBullet::speed, tuning::kBulletSpeed)
         .working("BM", &AimingBullet::BM)
         .working("player", &AimingBullet::player)
         .working("rad", &AimingBullet::rad)
@@ -86,7 +87,7 @@ Routine AsteroidBullet::Change() {
 // --- DownRef ---------------------------------------------------------------------------------
 
 void DownRef::declare(Declare<DownRef>& d) {
-    d.working("BM", &DownRef::BM).field("angle", &DownRef::angle);
+    d.working("BM", &DownRef::BM).field("angle", &DownRef::angle, tuning::kAngle);
 }
 
 void DownRef::validate(Validator& v) const { needsBulletMove(*this, v); }
@@ -101,8 +102,9 @@ void DownRef::fixedUpdate() {
 
 void RandomDownRef::declare(Declare<RandomDownRef>& d) {
     d.working("BM", &RandomDownRef::BM)
-        .field("angleRange", &RandomDownRef::angleRange)
-        .field("refPosiY", &RandomDownRef::refPosiY)
+        // Either way from straight back up
+        .field("angleRange", &RandomDownRef::angleRange, {0, 180})
+        .field("refPosiY", &RandomDownRef::refPosiY, tuning::kPlace)
         .working("wasRef", &RandomDownRef::wasRef);
 }
 
@@ -138,8 +140,8 @@ void TriggerSpeed::fixedUpdate() {
 // --- SinAimBullet ----------------------------------------------------------------------------
 
 void SinAimBullet::declare(Declare<SinAimBullet>& d) {
-    d.field("waitTime", &SinAimBullet::waitTime)
-        .field("deleteTime", &SinAimBullet::deleteTime)
+    d.field("waitTime", &SinAimBullet::waitTime, tuning::kStageWait)
+        .field("deleteTime", &SinAimBullet::deleteTime, tuning::kStageWait)
         .field("isVertical", &SinAimBullet::isVertical)
         .working("keisu", &SinAimBullet::keisu)
         .routine("SinExpantion", &SinAimBullet::SinExpantion);

@@ -24,7 +24,8 @@ float signedPow(float s, int n) {
 // --- RandomRotateXYZ -------------------------------------------------------------------------
 
 void RandomRotateXYZ::declare(Declare<RandomRotateXYZ>& d) {
-    d.field("torque", &RandomRotateXYZ::torque)
+    // Spin rates drawn below it, in degrees a step
+    d.field("torque", &RandomRotateXYZ::torque, {2, 360})
         .working("xyz", &RandomRotateXYZ::xyz)
         .working("vec", &RandomRotateXYZ::vec)
         .working("StartTime", &RandomRotateXYZ::StartTime);
@@ -54,7 +55,7 @@ void RandomRotateXYZ::fixedUpdate() {
 // --- SimpleRotate ----------------------------------------------------------------------------
 
 void SimpleRotate::declare(Declare<SimpleRotate>& d) {
-    d.field("speed", &SimpleRotate::speed).working("RT", &SimpleRotate::RT);
+    d.field("speed", &SimpleRotate::speed, tuning::kAngle).working("RT", &SimpleRotate::RT);
 }
 
 void SimpleRotate::start() { RT = &transform().rect; }
@@ -67,7 +68,8 @@ void SimpleRotate::fixedUpdate() {
 // --- wingDrop --------------------------------------------------------------------------------
 
 void wingDrop::declare(Declare<wingDrop>& d) {
-    d.field("speed", &wingDrop::speed)
+    // The curve's time scale: a hundred times its pace
+    d.field("speed", &wingDrop::speed, {0, 100})
         .working("time", &wingDrop::time)
         .working("startTime", &wingDrop::startTime);
 }

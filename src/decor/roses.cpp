@@ -21,8 +21,8 @@ constexpr float kBottom = -7;  // below the screen's lower edge
 // --- RoseEmitter -----------------------------------------------------------------------------
 
 void RoseEmitter::declare(Declare<RoseEmitter>& d) {
-    d.field("rose", &RoseEmitter::rose)
-        .field("shotDelay", &RoseEmitter::shotDelay)
+    d.templateSlot("rose", &RoseEmitter::rose)
+        .field("shotDelay", &RoseEmitter::shotDelay, tuning::kSeconds)
         .working("EP", &RoseEmitter::EP);
 }
 

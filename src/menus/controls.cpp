@@ -15,7 +15,7 @@ namespace cf {
 // --- OutsideOfPopup --------------------------------------------------------------------------
 
 void OutsideOfPopup::declare(Declare<OutsideOfPopup>& d) {
-    d.field("speed", &OutsideOfPopup::speed)
+    d.field("speed", &OutsideOfPopup::speed, tuning::kFraction)
         .working("RT", &OutsideOfPopup::RT)
         .working("startPosi", &OutsideOfPopup::startPosi)
         .working("canvasPosi", &OutsideOfPopup::canvasPosi)

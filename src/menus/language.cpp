@@ -53,7 +53,8 @@ void Translator::TextureChange() {
 }
 
 void LanguageMark::declare(Declare<LanguageMark>& d) {
-    d.field("language", &LanguageMark::language).field("mark", &LanguageMark::mark);
+    // 0 English, 1 Japanese
+    d.field("language", &LanguageMark::language, {0, 1}).field("mark", &LanguageMark::mark);
 }
 
 void LanguageMark::validate(Validator& v) const {

@@ -22,6 +22,7 @@
 #include "stage/enemy.h"
 #include "stage/timer.h"
 #include "platform/base/utf8.h"
+#include "stage/progress.h"
 
 namespace cf {
 
@@ -36,7 +37,7 @@ constexpr int kItems = 12;
 // --- StageChange -----------------------------------------------------------------------------
 
 void StageChange::declare(Declare<StageChange>& d) {
-    d.field("stageNum", &StageChange::stageNum)
+    d.field("stageNum", &StageChange::stageNum, {0, progress::kStages - 1})
         .field("Locked", &StageChange::Locked)
         .field("notCleared", &StageChange::notCleared)
         .field("cleared", &StageChange::cleared)
@@ -126,7 +127,7 @@ void StageChange::Select() {
 
 void StageNumber::declare(Declare<StageNumber>& d) {
     d.field("digitPrefix", &StageNumber::digitPrefix)
-        .field("spacing", &StageNumber::spacing)
+        .field("spacing", &StageNumber::spacing, tuning::kLength)
         .working("item", &StageNumber::item)
         .working("shown", &StageNumber::shown);
 }

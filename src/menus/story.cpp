@@ -37,7 +37,7 @@ std::string firstCharacters(const std::string& utf8, size_t n) {
 }
 
 void ScenarioDisplayer::declare(Declare<ScenarioDisplayer>& d) {
-    d.field("speed", &ScenarioDisplayer::speed)
+    d.field("speed", &ScenarioDisplayer::speed, tuning::kSeconds)
         .field("texts", &ScenarioDisplayer::texts)
         .field("texts2", &ScenarioDisplayer::texts2)
         .field("texts3", &ScenarioDisplayer::texts3)

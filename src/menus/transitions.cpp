@@ -22,6 +22,7 @@
 #include "stage/enemy.h"
 #include "stage/globals.h"
 #include "stage/timer.h"
+#include "stage/progress.h"
 
 namespace cf {
 
@@ -40,7 +41,7 @@ Color blend(const Color& a, const Color& b, float w) {
 // --- SceneMoveEffect -------------------------------------------------------------------------
 
 void SceneMoveEffect::declare(Declare<SceneMoveEffect>& d) {
-    d.field("fadeSpeed", &SceneMoveEffect::fadeSpeed)
+    d.field("fadeSpeed", &SceneMoveEffect::fadeSpeed, tuning::kFraction)
         .working("image", &SceneMoveEffect::image)
         .working("rootPosi", &SceneMoveEffect::rootPosi)
         .working("loading", &SceneMoveEffect::loading_);
@@ -179,7 +180,8 @@ void ThanksFade::update() {
 // --- SleepText -------------------------------------------------------------------------------
 
 void SleepText::declare(Declare<SleepText>& d) {
-    d.field("speed", &SleepText::speed)
+    // Degrees a frame of a quarter turn
+    d.field("speed", &SleepText::speed, {1, 90})
         .working("text", &SleepText::text)
         .working("sleep", &SleepText::sleep)
         .working("n", &SleepText::n)
@@ -258,7 +260,8 @@ Routine SleepText::ChangeColor() {
 // --- Sleep -----------------------------------------------------------------------------------
 
 void Sleep::declare(Declare<Sleep>& d) {
-    d.field("speed", &Sleep::speed)
+    // Degrees a frame of a quarter turn
+    d.field("speed", &Sleep::speed, {0, 90})
         .working("sleep", &Sleep::sleep)
         .working("n", &Sleep::n)
         .working("SR", &Sleep::SR)

@@ -11,6 +11,7 @@
 #include "platform/components/trail_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/base/utf8.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -18,18 +19,19 @@ namespace cf {
 
 void Asteroid::declare(Declare<Asteroid>& d) {
     declarePattern(d)
-        .field("radiusX", &Asteroid::radiusX)
-        .field("radiusY", &Asteroid::radiusY)
-        .field("speed", &Asteroid::speed)
-        .field("bullet", &Asteroid::bullet)
-        .field("delay", &Asteroid::delay)
-        .field("blank", &Asteroid::blank)
+        .field("radiusX", &Asteroid::radiusX, tuning::kPlace)
+        .field("radiusY", &Asteroid::radiusY, tuning::kPlace)
+        // A quarter turn a volley at most; below 0.1 degree a sweep is thousands of volleys
+        .field("speed", &Asteroid::speed, {0.1, 90})
+        .templateSlot("bullet", &Asteroid::bullet)
+        .field("delay", &Asteroid::delay, tuning::kStageWait)
+        .field("blank", &Asteroid::blank, tuning::kStageWait)
         .working("rad", &Asteroid::rad)
         .working("enemy", &Asteroid::enemy);
 }
 
 void Asteroid::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     // A sweep ends when the parameter reaches 90 degrees.
     if (!(speed > 0)) v.error("speed", "must be above 0, or a sweep never ends");
     pattern::needDelay(v, "delay", delay);
@@ -60,8 +62,8 @@ Routine Asteroid::Shot() {
 
 void ExponentialBullet::declare(Declare<ExponentialBullet>& d) {
     // Every bullet splits in two this often: at 0.05 s the pool's ceiling is reached within a
-    // second; at 0 every bullet would split every frame.
-    d.field("divisionTime", &ExponentialBullet::divisionTime, {0.05, 600})
+    // second; at 0 every bullet would split every frame; after the stage it never splits.
+    d.field("divisionTime", &ExponentialBullet::divisionTime, {0.05, tuning::kStageWait.max})
         .working("BP", &ExponentialBullet::BP)
         .routine("Division", &ExponentialBullet::Division);
 }
@@ -99,7 +101,8 @@ Routine ExponentialBullet::Division() {
 // --- ExponentialDnmkParent -------------------------------------------------------------------
 
 void ExponentialDnmkParent::declare(Declare<ExponentialDnmkParent>& d) {
-    d.field("bullet", &ExponentialDnmkParent::bullet).working("BP", &ExponentialDnmkParent::BP);
+    d.templateSlot("bullet", &ExponentialDnmkParent::bullet)
+        .working("BP", &ExponentialDnmkParent::BP);
 }
 
 // The splitting bullets find their pool by the tag, so the seed's object must carry both.
@@ -144,7 +147,7 @@ void ExponentialDnmkParent::update() {
 // --- RoadEmitter -----------------------------------------------------------------------------
 
 void RoadEmitter::declare(Declare<RoadEmitter>& d) {
-    d.field("shotDelay", &RoadEmitter::shotDelay)
+    d.field("shotDelay", &RoadEmitter::shotDelay, tuning::kStageWait)
         .field("road", &RoadEmitter::road)
         .working("BP", &RoadEmitter::BP)
         .working("posi", &RoadEmitter::posi)
@@ -180,10 +183,11 @@ Routine RoadEmitter::Shot() {
 // --- RoadCreater -----------------------------------------------------------------------------
 
 void RoadCreater::declare(Declare<RoadCreater>& d) {
-    d.field("keisu", &RoadCreater::keisu)
-        .field("speed", &RoadCreater::speed)
-        .field("upMax", &RoadCreater::upMax)
-        .field("time", &RoadCreater::time)
+    d.field("keisu", &RoadCreater::keisu, tuning::kPlace)
+        // N a physics step, the road n / 50 high: 500 crosses the screen in a step
+        .field("speed", &RoadCreater::speed, {0, 500})
+        .field("upMax", &RoadCreater::upMax, tuning::kPlace)
+        .field("time", &RoadCreater::time, tuning::kStageWait)
         .working("deg", &RoadCreater::deg)
         .working("n", &RoadCreater::n)
         .working("TR", &RoadCreater::TR)

@@ -6,15 +6,17 @@
 #include "bullets/bullet_pool.h"
 #include "patterns/ellipse_curve.h"
 #include "platform/base/portable_math.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
 // --- DaenMove --------------------------------------------------------------------------------
 
 void DaenMove::declare(Declare<DaenMove>& d) {
-    d.field("speed", &DaenMove::speed)
-        .field("xKeisu", &DaenMove::xKeisu)
-        .field("yKeisu", &DaenMove::yKeisu)
+    // Degrees a physics step, forwards: a lap ends after a full turn.
+    d.field("speed", &DaenMove::speed, {0, 360})
+        .field("xKeisu", &DaenMove::xKeisu, tuning::kPlace)
+        .field("yKeisu", &DaenMove::yKeisu, tuning::kPlace)
         .field("syokiPosi", &DaenMove::syokiPosi)
         .working("n", &DaenMove::n)
         .working("deg", &DaenMove::deg);
@@ -32,10 +34,10 @@ void DaenMove::fixedUpdate() {
 // --- DaenEvolute -----------------------------------------------------------------------------
 
 void DaenEvolute::declare(Declare<DaenEvolute>& d) {
-    declarePattern(d.field("bullet", &DaenEvolute::bullet)
+    declarePattern(d.templateSlot("bullet", &DaenEvolute::bullet)
                        .field("shotDelay", &DaenEvolute::shotDelay)
-                       .field("shotDelay2", &DaenEvolute::shotDelay2)
-                       .field("shotBlank", &DaenEvolute::shotBlank)
+                       .field("shotDelay2", &DaenEvolute::shotDelay2, tuning::kStageWait)
+                       .field("shotBlank", &DaenEvolute::shotBlank, tuning::kStageWait)
                        .field("isShotBulet", &DaenEvolute::isShotBulet))
         .working("DM", &DaenEvolute::DM)
         .working("n", &DaenEvolute::n)
@@ -43,7 +45,7 @@ void DaenEvolute::declare(Declare<DaenEvolute>& d) {
 }
 
 void DaenEvolute::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, isShotBulet ? 2 : 1, SIZE_MAX);
+    pattern::needTemplates(v, bullet, isShotBulet ? 2 : 1, SIZE_MAX);
     if (shotDelay.size() < kLaps) {
         v.error("shotDelay",
                 "needs one wait per lap, at least 7, not " + std::to_string(shotDelay.size()));

@@ -252,12 +252,13 @@ std::vector<Vec2> CurvePlot::curveOf(const GameObject* stage, int keisuA, int ke
 }
 
 void CurvePlot::declare(Declare<CurvePlot>& d) {
-    d.field("segments", &CurvePlot::segments)
+    // Fewer is no curve; more than the plot has pixels round it
+    d.field("segments", &CurvePlot::segments, {8, 1000})
         .field("stages", &CurvePlot::stages)
-        .field("size", &CurvePlot::size)
-        .field("width", &CurvePlot::width)
+        .field("size", &CurvePlot::size, tuning::kLength)
+        .field("width", &CurvePlot::width, tuning::kLineWidth)
         .field("color", &CurvePlot::color)
-        .field("sortingOrder", &CurvePlot::sortingOrder)
+        .field("sortingOrder", &CurvePlot::sortingOrder, tuning::kDrawOrder)
         .working("drawnStage", &CurvePlot::drawnStage)
         .working("drawnA", &CurvePlot::drawnA)
         .working("drawnB", &CurvePlot::drawnB);

@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/base/utf8.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -15,17 +16,17 @@ namespace cf {
 
 void LissajouDnmk::declare(Declare<LissajouDnmk>& d) {
     declarePattern(d)
-        .field("shooter", &LissajouDnmk::shooter)
-        .field("bullet", &LissajouDnmk::bullet)
-        .field("placeDelay", &LissajouDnmk::placeDelay)
-        .field("timeKeisu", &LissajouDnmk::timeKeisu)
+        .templateSlot("shooter", &LissajouDnmk::shooter)
+        .templateSlot("bullet", &LissajouDnmk::bullet)
+        .field("placeDelay", &LissajouDnmk::placeDelay, tuning::kStageWait)
+        .field("timeKeisu", &LissajouDnmk::timeKeisu, tuning::kPhaseRate)
         .field("angleKeisu", &LissajouDnmk::angleKeisu)
         .field("sizeKeisu", &LissajouDnmk::sizeKeisu)
         .routine("Place", &LissajouDnmk::Place);
 }
 
 void LissajouDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!shooter) {
         v.error("shooter", "needs a turret template");
     } else if (!shooter->getComponent<LissajousShooter>()) {
@@ -56,18 +57,15 @@ Routine LissajouDnmk::Place() {
 // --- LissajousShooter ------------------------------------------------------------------------
 
 void LissajousShooter::declare(Declare<LissajousShooter>& d) {
-    d.field("shotDelay", &LissajousShooter::shotDelay)
-        .field("wayNumber", &LissajousShooter::wayNumber)
+    d.field("shotDelay", &LissajousShooter::shotDelay, tuning::kStageWait)
+        // Bullets a ring: above 360 the spacing is 0 and the whole ring stacks on one heading.
+        .field("wayNumber", &LissajousShooter::wayNumber, {1, 360})
         .working("BP", &LissajousShooter::BP)
         .routine("Shot", &LissajousShooter::Shot);
 }
 
 void LissajousShooter::validate(Validator& v) const {
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
-    // Above 360 the spacing is 0 and the whole ring stacks on one heading.
-    if (wayNumber < 1 || wayNumber > 360) {
-        v.error("wayNumber", "must be 1 to 360, not " + std::to_string(wayNumber));
-    }
 }
 
 void LissajousShooter::start() { startRoutine("Shot"); }

@@ -9,6 +9,7 @@
 #include "platform/components/trail_renderer.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -18,13 +19,14 @@ GameObject* pattern::mainCameraOf(Behaviour& b) { return b.engine().findWithTag(
 
 void Parabola::declare(Declare<Parabola>& d) {
     d.field("choten", &Parabola::choten)
-        .field("katamuki", &Parabola::katamuki)
-        .field("speed", &Parabola::speed)
-        .field("XRange", &Parabola::XRange)
+        .field("katamuki", &Parabola::katamuki, tuning::kCurveShape)
+        .field("speed", &Parabola::speed, tuning::kPlace)
+        .field("XRange", &Parabola::XRange, tuning::kLength)
         .field("chotenMin", &Parabola::chotenMin)
         .field("chotenMax", &Parabola::chotenMax)
-        .field("ARange", &Parabola::ARange)
-        .field("type", &Parabola::type)
+        .field("ARange", &Parabola::ARange, tuning::kCurveShape)
+        // 1 reflects, 2 draws a random opening, 0 restarts
+        .field("type", &Parabola::type, {0, 2})
         .working("n", &Parabola::n)
         .working("count", &Parabola::count);
 }
@@ -113,7 +115,7 @@ Routine ParabolaEvolute::Shot() {
 
 void ParabolaVol::declare(Declare<ParabolaVol>& d) {
     declareShooter(d, [](Declare<ParabolaVol>& own) {
-        own.field("angleSpeed", &ParabolaVol::angleSpeed);
+        own.field("angleSpeed", &ParabolaVol::angleSpeed, tuning::kAngle);
     }).working("angle", &ParabolaVol::angle);
 }
 

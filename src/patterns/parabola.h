@@ -5,6 +5,7 @@
 // view: pairs along the path's normal (the normals' envelope is the evolute), and turning
 // three-way volleys.
 
+#include "bullets/tuning.h"
 #include "patterns/pattern.h"
 #include "platform/base/math.h"
 
@@ -64,13 +65,14 @@ protected:
     // The template and the wait come first among a shooter's fields; `more` adds its own.
     template <class More>
     static Declare<Self>& declareShooter(Declare<Self>& d, More more) {
-        more(d.field("bullet", &Self::bullet).field("shotDelay", &Self::shotDelay));
+        more(d.templateSlot("bullet", &Self::bullet)
+                 .field("shotDelay", &Self::shotDelay, tuning::kStageWait));
         return Pattern<Self>::declarePattern(d)
             .working("camObj", &ParabolaShooter::camObj)
             .working("cam", &ParabolaShooter::cam);
     }
     void validateShooter(Validator& v, pattern::Delay rule) const {
-        pattern::needTemplate(v, *this, bullet);
+        pattern::needTemplate(v, bullet);
         pattern::needDelay(v, "shotDelay", shotDelay, rule);
         if (!this->template getComponent<Parabola>()) {
             v.error("Parabola", "needs a Parabola on the same object: it moves the emitter");

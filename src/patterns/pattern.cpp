@@ -4,24 +4,12 @@
 
 namespace cf::pattern {
 
-namespace {
-
-constexpr const char* kHoldsItself =
-    "is the object that holds this pattern, or one above it: its copies would make copies of "
-    "themselves";
-
-}  // namespace
-
-void needTemplate(Validator& v, const Behaviour& self, const GameObject* bullet) {
-    if (!bullet) {
-        v.error("bullet", "needs a bullet template");
-    } else if (bullet->holds(self.gameObject())) {
-        v.error("bullet", kHoldsItself);
-    }
+void needTemplate(Validator& v, const GameObject* bullet) {
+    if (!bullet) v.error("bullet", "needs a bullet template");
 }
 
-void needTemplates(Validator& v, const Behaviour& self, const std::vector<GameObject*>& bullet,
-                   size_t least, size_t most) {
+void needTemplates(Validator& v, const std::vector<GameObject*>& bullet, size_t least,
+                   size_t most) {
     if (bullet.size() < least || bullet.size() > most) {
         const std::string want = least == most ? std::to_string(least)
                                  : most == SIZE_MAX
@@ -32,11 +20,7 @@ void needTemplates(Validator& v, const Behaviour& self, const std::vector<GameOb
                               std::to_string(bullet.size()));
     }
     for (size_t k = 0; k < bullet.size(); ++k) {
-        if (!bullet[k]) {
-            v.error("bullet", "element " + std::to_string(k) + " is empty");
-        } else if (bullet[k]->holds(self.gameObject())) {
-            v.error("bullet", "element " + std::to_string(k) + " " + kHoldsItself);
-        }
+        if (!bullet[k]) v.error("bullet", "element " + std::to_string(k) + " is empty");
     }
 }
 

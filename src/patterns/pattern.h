@@ -37,16 +37,13 @@ struct Firing {
     bool twin = false;
 };
 
-// Shared checks of the validators. A single template must be set, and must not be the
-// pattern's own object or one above it: each copy would hold the pattern and make copies of
-// itself without end.
-void needTemplate(Validator& v, const Behaviour& self, const GameObject* bullet);
-// A list of templates: between `least` and `most` of them, none empty, none holding the pattern.
-void needTemplates(Validator& v, const Behaviour& self, const std::vector<GameObject*>& bullet,
-                   size_t least, size_t most);
-inline void needTemplates(Validator& v, const Behaviour& self,
-                          const std::vector<GameObject*>& bullet, size_t count) {
-    needTemplates(v, self, bullet, count, count);
+// Shared checks of the validators. A single template must be set (the loader refuses one whose
+// copies would make copies of themselves: Declare::templateSlot).
+void needTemplate(Validator& v, const GameObject* bullet);
+// A list of templates: between `least` and `most` of them, none empty.
+void needTemplates(Validator& v, const std::vector<GameObject*>& bullet, size_t least, size_t most);
+inline void needTemplates(Validator& v, const std::vector<GameObject*>& bullet, size_t count) {
+    needTemplates(v, bullet, count, count);
 }
 // A wait in seconds: 0 or more (0 fires every frame), or strictly above 0 where a zero wait
 // would make a loop that never lets the frame end.

@@ -8,6 +8,7 @@
 #include "patterns/polygon_curve.h"
 #include "platform/base/random.h"
 #include "platform/base/utf8.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -26,18 +27,18 @@ float waited(float seconds) { return std::max(seconds, kFrame); }
 
 void SquareDnmk::declare(Declare<SquareDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &SquareDnmk::bullet)
-        .field("shotBlank", &SquareDnmk::shotBlank)
+        .templateSlot("bullet", &SquareDnmk::bullet)
+        .field("shotBlank", &SquareDnmk::shotBlank, tuning::kStageWait)
         // Intervals per side: four sides of shotNum + 1 bullets a volley, 804 at most.
         .field("shotNum", &SquareDnmk::shotNum, {1, 200})
         .field("isRoot", &SquareDnmk::isRoot)
-        .field("firstWait", &SquareDnmk::firstWait)
+        .field("firstWait", &SquareDnmk::firstWait, tuning::kStageWait)
         .working("corner", &SquareDnmk::corner)
         .working("qua", &SquareDnmk::qua);
 }
 
 void SquareDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotBlank", shotBlank);
     pattern::needDelay(v, "firstWait", firstWait);
 }
@@ -73,11 +74,11 @@ void SquareDnmk::volley() {
 
 void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &seisankakukeiDnmk::bullet)
-        .field("laser", &seisankakukeiDnmk::laser)
-        .field("shotDelay", &seisankakukeiDnmk::shotDelay)
-        .field("shotBlank", &seisankakukeiDnmk::shotBlank)
-        .field("laserDelay", &seisankakukeiDnmk::laserDelay)
+        .templateSlot("bullet", &seisankakukeiDnmk::bullet)
+        .templateSlot("laser", &seisankakukeiDnmk::laser)
+        .field("shotDelay", &seisankakukeiDnmk::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &seisankakukeiDnmk::shotBlank, tuning::kStageWait)
+        .field("laserDelay", &seisankakukeiDnmk::laserDelay, tuning::kStageWait)
         // The lattice's first side: below 0.3 a lattice of the screen is thousands of bullets.
         .field("length", &seisankakukeiDnmk::length, {0.3, 19.9})
         .working("syokiPosi", &seisankakukeiDnmk::syokiPosi)
@@ -92,7 +93,7 @@ void seisankakukeiDnmk::declare(Declare<seisankakukeiDnmk>& d) {
 // stage must all have a lattice and a laser sweep, or the next finer lattice would ask for
 // ever more bullets.
 void seisankakukeiDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!laser) {
         v.error("laser", "needs a laser template");
     } else if (!laser->getComponent<LaserMove>()) {
@@ -163,12 +164,13 @@ Routine seisankakukeiDnmk::Shot() {
 
 void TriCir::declare(Declare<TriCir>& d) {
     declarePattern(d)
-        .field("bullet", &TriCir::bullet)
+        .templateSlot("bullet", &TriCir::bullet)
         .field("radius", &TriCir::radius)
         .field("angles", &TriCir::angles)
-        .field("shotBlank", &TriCir::shotBlank)
-        .field("shotDelay", &TriCir::shotDelay)
-        .field("speed", &TriCir::speed)
+        .field("shotBlank", &TriCir::shotBlank, tuning::kStageWait)
+        .field("shotDelay", &TriCir::shotDelay, tuning::kStageWait)
+        // Degrees a step, one less each cycle: a cycle with a step below 1 never ends.
+        .field("speed", &TriCir::speed, {1, 360})
         .working("deg", &TriCir::deg)
         .working("enemy", &TriCir::enemy);
 }
@@ -176,7 +178,7 @@ void TriCir::declare(Declare<TriCir>& d) {
 // Once a cycle begins with a step of 0 or less it never ends (and never lets the stage's end
 // stop it): the step must stay at 1 or more for every cycle that starts within the stage.
 void TriCir::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (radius.empty()) v.error("radius", "needs at least one circle");
     if (angles.size() < radius.size()) {
         v.error("angles", "has " + std::to_string(angles.size()) + " entries, fewer than the " +

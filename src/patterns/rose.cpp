@@ -9,18 +9,20 @@
 #include "platform/base/portable_math.h"
 #include "platform/base/random.h"
 #include "platform/core/engine.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
 // --- RoseMove --------------------------------------------------------------------------------
 
 void RoseMove::declare(Declare<RoseMove>& d) {
-    d.field("keisu", &RoseMove::keisu)
-        .field("size", &RoseMove::size)
-        .field("speed", &RoseMove::speed)
+    d.field("keisu", &RoseMove::keisu, tuning::kCurveShape)
+        .field("size", &RoseMove::size, tuning::kLength)
+        .field("speed", &RoseMove::speed, tuning::kAngle)
         .field("posi", &RoseMove::posi)
         .working("rad", &RoseMove::rad)
-        .field("i", &RoseMove::i)
+        // A start either way within a stage's steps
+        .field("i", &RoseMove::i, {-1500, 1500})
         .working("angle", &RoseMove::angle)
         .routine("Move", &RoseMove::Move);
 }
@@ -46,12 +48,13 @@ Routine RoseMove::Move() {
 void Rose1::declare(Declare<Rose1>& d) {
     declarePattern(d)
         .working("RM", &Rose1::RM)
-        .field("bullet", &Rose1::bullet)
-        .field("timeMax", &Rose1::timeMax);
+        .templateSlot("bullet", &Rose1::bullet)
+        // One bullet a frame: a row longer than the stage's 1,800 frames never ends
+        .field("timeMax", &Rose1::timeMax, {0, 1800});
 }
 
 void Rose1::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }
 
@@ -80,13 +83,13 @@ void ChangeableRose::declare(Declare<ChangeableRose>& d) {
         .working("coefficienntA", &ChangeableRose::coefficienntA)
         .working("coefficienntB", &ChangeableRose::coefficienntB)
         .working("RM", &ChangeableRose::RM)
-        .field("shotDelay", &ChangeableRose::shotDelay)
-        .field("bullet", &ChangeableRose::bullet)
+        .field("shotDelay", &ChangeableRose::shotDelay, tuning::kStageWait)
+        .templateSlot("bullet", &ChangeableRose::bullet)
         .working("player", &ChangeableRose::player);
 }
 
 void ChangeableRose::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 2);
+    pattern::needTemplates(v, bullet, 2);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<RoseMove>()) v.error("RM", "needs a RoseMove on the same object");
 }

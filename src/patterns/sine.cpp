@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/base/utf8.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -33,10 +34,11 @@ void checkSweep(float speed, float shotDelay, float shotBlank, Validator& v) {
 // --- SinMove ---------------------------------------------------------------------------------
 
 void SinMove::declare(Declare<SinMove>& d) {
-    d.field("speed", &SinMove::speed)
-        .field("nnSpeed", &SinMove::nnSpeed)
-        .field("keisu", &SinMove::keisu)
-        .field("keisuType", &SinMove::keisuType)
+    d.field("speed", &SinMove::speed, tuning::kPhaseRate)
+        .field("nnSpeed", &SinMove::nnSpeed, tuning::kPhaseRate)
+        .field("keisu", &SinMove::keisu, tuning::kPlace)
+        // 1 breathes, 0 keeps the amplitude
+        .field("keisuType", &SinMove::keisuType, {0, 1})
         .working("n", &SinMove::n)
         .working("nn", &SinMove::nn)
         .working("deg", &SinMove::deg);
@@ -56,11 +58,13 @@ float SinMove::Keisu(float nn_) const { return keisuType == 1 ? curve::breath(ke
 // --- SinWave ---------------------------------------------------------------------------------
 
 void SinWave::declare(Declare<SinWave>& d) {
-    declarePattern(d).field("bullet", &SinWave::bullet).field("shotDelay", &SinWave::shotDelay);
+    declarePattern(d)
+        .templateSlot("bullet", &SinWave::bullet)
+        .field("shotDelay", &SinWave::shotDelay, tuning::kStageWait);
 }
 
 void SinWave::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay);
 }
 
@@ -77,9 +81,9 @@ Routine SinWave::Shot() {
 
 void SinWall::declare(Declare<SinWall>& d) {
     declarePattern(d)
-        .field("bullet", &SinWall::bullet)
-        .field("shotDelay", &SinWall::shotDelay)
-        .field("shotBlank", &SinWall::shotBlank)
+        .templateSlot("bullet", &SinWall::bullet)
+        .field("shotDelay", &SinWall::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &SinWall::shotBlank, tuning::kStageWait)
         // Bullets in a burst, from randomMin to randomMin + randomRange: a screen's height of them
         // at most, and never past what an int holds.
         .field("randomMin", &SinWall::randomMin, {0, 1000})
@@ -87,7 +91,7 @@ void SinWall::declare(Declare<SinWall>& d) {
 }
 
 void SinWall::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 2);
+    pattern::needTemplates(v, bullet, 2);
     pattern::needDelay(v, "shotDelay", shotDelay);
     pattern::needDelay(v, "shotBlank", shotBlank);
 }
@@ -114,11 +118,11 @@ Routine SinWall::Shot() {
 void SinAim::declare(Declare<SinAim>& d) {
     declarePattern(d)
         .field("isVertical", &SinAim::isVertical)
-        .field("speed", &SinAim::speed)
-        .field("bullet", &SinAim::bullet)
-        .field("shotDelay", &SinAim::shotDelay)
-        .field("shotBlank", &SinAim::shotBlank)
-        .field("firstWait", &SinAim::firstWait)
+        .field("speed", &SinAim::speed, tuning::kSweepStep)
+        .templateSlot("bullet", &SinAim::bullet)
+        .field("shotDelay", &SinAim::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &SinAim::shotBlank, tuning::kStageWait)
+        .field("firstWait", &SinAim::firstWait, tuning::kStageWait)
         .working("playerPosi", &SinAim::playerPosi)
         .working("player", &SinAim::player)
         .working("camObj", &SinAim::camObj)
@@ -128,7 +132,7 @@ void SinAim::declare(Declare<SinAim>& d) {
 void SinAim::validate(Validator& v) const {
     checkSweep(speed, shotDelay, shotBlank, v);
     if (!(firstWait >= 0)) v.error("firstWait", "must be 0 or more");
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     if (!bullet) return;
     const SinAimBullet* wave = bullet->getComponent<SinAimBullet>();
     if (!wave) {
@@ -181,13 +185,13 @@ Routine SinAim::Shot() {
 
 void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &SinCrossDnmk::bullet)
-        .field("shotDelay", &SinCrossDnmk::shotDelay)
-        .field("shotBlank", &SinCrossDnmk::shotBlank)
-        .field("width", &SinCrossDnmk::width)
-        .field("widthDecrease", &SinCrossDnmk::widthDecrease)
+        .templateSlot("bullet", &SinCrossDnmk::bullet)
+        .field("shotDelay", &SinCrossDnmk::shotDelay, tuning::kStageWait)
+        .field("shotBlank", &SinCrossDnmk::shotBlank, tuning::kStageWait)
+        .field("width", &SinCrossDnmk::width, tuning::kPlace)
+        .field("widthDecrease", &SinCrossDnmk::widthDecrease, tuning::kPlace)
         .field("isVertical", &SinCrossDnmk::isVertical)
-        .field("speed", &SinCrossDnmk::speed)
+        .field("speed", &SinCrossDnmk::speed, tuning::kSweepStep)
         .working("camObj", &SinCrossDnmk::camObj)
         .working("cam", &SinCrossDnmk::cam)
         .working("player", &SinCrossDnmk::player)
@@ -197,7 +201,7 @@ void SinCrossDnmk::declare(Declare<SinCrossDnmk>& d) {
 }
 
 void SinCrossDnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     checkSweep(speed, shotDelay, shotBlank, v);
 }
 

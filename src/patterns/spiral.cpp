@@ -5,6 +5,7 @@
 #include "patterns/spiral_curve.h"
 #include "platform/components/trail_renderer.h"
 #include "platform/core/time.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -19,19 +20,20 @@ Vec3 onPlane(const Vec2& p) { return {p.x, p.y, 0}; }
 // --- FermatVortex ----------------------------------------------------------------------------
 
 void FermatVortex::declare(Declare<FermatVortex>& d) {
-    declarePattern(d.field("keisu", &FermatVortex::keisu)
-                       .field("angleKeisu", &FermatVortex::angleKeisu)
-                       .field("bullet", &FermatVortex::bullet)
-                       .field("shotDelay", &FermatVortex::shotDelay)
-                       .field("shotBlank", &FermatVortex::shotBlank)
-                       .field("trailTime", &FermatVortex::trailTime)
-                       .field("time", &FermatVortex::time))
+    declarePattern(d.field("keisu", &FermatVortex::keisu, tuning::kSpiralScale)
+                       .field("angleKeisu", &FermatVortex::angleKeisu,
+                              {0, tuning::kPhaseRate.max})  // the radius is its root
+                       .templateSlot("bullet", &FermatVortex::bullet)
+                       .field("shotDelay", &FermatVortex::shotDelay, tuning::kStageWait)
+                       .field("shotBlank", &FermatVortex::shotBlank, tuning::kStageWait)
+                       .field("trailTime", &FermatVortex::trailTime, tuning::kStageWait)
+                       .field("time", &FermatVortex::time, tuning::kStageWait))
         .working("TR", &FermatVortex::TR);
 }
 
 void FermatVortex::validate(Validator& v) const {
     if (angleKeisu < 0) v.error("angleKeisu", "must not be negative: the radius is its root");
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "shotBlank", shotBlank);
     pattern::needDelay(v, "trailTime", trailTime);
@@ -69,18 +71,19 @@ Routine FermatVortex::Shot() {
 // --- logarithmicVortex -----------------------------------------------------------------------
 
 void logarithmicVortex::declare(Declare<logarithmicVortex>& d) {
-    declarePattern(d.field("bullet", &logarithmicVortex::bullet)
-                       .field("shotDelay", &logarithmicVortex::shotDelay)
-                       .field("keisu", &logarithmicVortex::keisu)
-                       .field("sisu", &logarithmicVortex::sisu)
-                       .field("angleKeisu", &logarithmicVortex::angleKeisu)
-                       .field("firstWait", &logarithmicVortex::firstWait))
+    declarePattern(d.templateSlot("bullet", &logarithmicVortex::bullet)
+                       .field("shotDelay", &logarithmicVortex::shotDelay, tuning::kStageWait)
+                       .field("keisu", &logarithmicVortex::keisu, tuning::kSpiralScale)
+                       // Over the 15 s sweep e^15 is far off the screen; more overflows
+                       .field("sisu", &logarithmicVortex::sisu, {-1, 1})
+                       .field("angleKeisu", &logarithmicVortex::angleKeisu, tuning::kPhaseRate)
+                       .field("firstWait", &logarithmicVortex::firstWait, tuning::kStageWait))
         .working("time", &logarithmicVortex::time)
         .working("realTime", &logarithmicVortex::realTime);
 }
 
 void logarithmicVortex::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "firstWait", firstWait);
 }

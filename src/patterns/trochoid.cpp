@@ -6,6 +6,7 @@
 #include "patterns/curve_helpers.h"
 #include "patterns/coefficients.h"
 #include "platform/base/portable_math.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
@@ -18,10 +19,10 @@ Vec3 onPlane(const Vec2& p) { return {p.x, p.y, 0}; }
 // --- TrochoidMove ----------------------------------------------------------------------------
 
 void TrochoidMove::declare(Declare<TrochoidMove>& d) {
-    d.field("teien", &TrochoidMove::teien)
-        .field("douen", &TrochoidMove::douen)
-        .field("drawRadi", &TrochoidMove::drawRadi)
-        .field("speed", &TrochoidMove::speed)
+    d.field("teien", &TrochoidMove::teien, tuning::kPlace)
+        .field("douen", &TrochoidMove::douen, tuning::kPlace)
+        .field("drawRadi", &TrochoidMove::drawRadi, tuning::kPlace)
+        .field("speed", &TrochoidMove::speed, tuning::kAngle)
         .field("gaiTro", &TrochoidMove::gaiTro)
         .working("fKeisu", &TrochoidMove::fKeisu)
         .working("sKeisu", &TrochoidMove::sKeisu)
@@ -59,14 +60,14 @@ void TrochoidMove::fixedUpdate() {
 // --- Trochoid3Dnmk ---------------------------------------------------------------------------
 
 void Trochoid3Dnmk::declare(Declare<Trochoid3Dnmk>& d) {
-    declarePattern(d.field("bullet", &Trochoid3Dnmk::bullet)
-                       .field("shotDelay", &Trochoid3Dnmk::shotDelay)
+    declarePattern(d.templateSlot("bullet", &Trochoid3Dnmk::bullet)
+                       .field("shotDelay", &Trochoid3Dnmk::shotDelay, tuning::kStageWait)
                        .working("oldPosi", &Trochoid3Dnmk::oldPosi)
                        .working("newPosi", &Trochoid3Dnmk::newPosi));
 }
 
 void Trochoid3Dnmk::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
 }
 
@@ -95,17 +96,17 @@ Routine Trochoid3Dnmk::ShotDelayController() {
 // --- TrochoidBorder --------------------------------------------------------------------------
 
 void TrochoidBorder::declare(Declare<TrochoidBorder>& d) {
-    declarePattern(d.field("bullet", &TrochoidBorder::bullet)
-                       .field("outShotDelay", &TrochoidBorder::outShotDelay)
-                       .field("inShotDelay", &TrochoidBorder::inShotDelay)
-                       .field("inShotBlank", &TrochoidBorder::inShotBlank)
-                       .field("shotTime", &TrochoidBorder::shotTime))
+    declarePattern(d.templateSlot("bullet", &TrochoidBorder::bullet)
+                       .field("outShotDelay", &TrochoidBorder::outShotDelay, tuning::kStageWait)
+                       .field("inShotDelay", &TrochoidBorder::inShotDelay, tuning::kStageWait)
+                       .field("inShotBlank", &TrochoidBorder::inShotBlank, tuning::kStageWait)
+                       .field("shotTime", &TrochoidBorder::shotTime, tuning::kVolley))
         .working("coefficienntA", &TrochoidBorder::coefficienntA)
         .working("coefficienntB", &TrochoidBorder::coefficienntB);
 }
 
 void TrochoidBorder::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 2);
+    pattern::needTemplates(v, bullet, 2);
     pattern::needDelay(v, "outShotDelay", outShotDelay, pattern::Delay::AboveZero);
     pattern::needDelay(v, "inShotDelay", inShotDelay);
     pattern::needDelay(v, "inShotBlank", inShotBlank);
@@ -164,14 +165,14 @@ Routine TrochoidBorder::OutShot() {
 // --- StarAimer -------------------------------------------------------------------------------
 
 void StarAimer::declare(Declare<StarAimer>& d) {
-    declarePattern(d.field("bullet", &StarAimer::bullet)
-                       .field("shotDelay", &StarAimer::shotDelay)
-                       .field("shotAngle", &StarAimer::shotAngle))
+    declarePattern(d.templateSlot("bullet", &StarAimer::bullet)
+                       .field("shotDelay", &StarAimer::shotDelay, tuning::kStageWait)
+                       .field("shotAngle", &StarAimer::shotAngle, tuning::kAngle))
         .working("TM", &StarAimer::TM);
 }
 
 void StarAimer::validate(Validator& v) const {
-    pattern::needTemplate(v, *this, bullet);
+    pattern::needTemplate(v, bullet);
     pattern::needDelay(v, "shotDelay", shotDelay, pattern::Delay::AboveZero);
     if (!getComponent<TrochoidMove>()) {
         v.error("TM", "needs a TrochoidMove on the same object");

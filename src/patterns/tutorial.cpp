@@ -7,19 +7,20 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "stage/timer.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
 void TutorialDnmk::declare(Declare<TutorialDnmk>& d) {
     declarePattern(d)
-        .field("bullet", &TutorialDnmk::bullet)
-        .field("shotDelay", &TutorialDnmk::shotDelay)
+        .templateSlot("bullet", &TutorialDnmk::bullet)
+        .field("shotDelay", &TutorialDnmk::shotDelay, tuning::kStageWait)
         // Bullets in the first ring (four more each volley): a ring wider than 512 is a wall.
         .field("num", &TutorialDnmk::num, {0, 512});
 }
 
 void TutorialDnmk::validate(Validator& v) const {
-    pattern::needTemplates(v, *this, bullet, 1, SIZE_MAX);
+    pattern::needTemplates(v, bullet, 1, SIZE_MAX);
     pattern::needDelay(v, "shotDelay", shotDelay);
 }
 

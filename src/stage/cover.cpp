@@ -13,7 +13,7 @@ namespace cf {
 // --- Back ------------------------------------------------------------------------------------
 
 void Back::declare(Declare<Back>& d) {
-    d.field("a", &Back::a)
+    d.field("a", &Back::a, tuning::kFraction)
         .field("text", &Back::text)
         .field("syncUI", &Back::syncUI)
         .field("timerBackObj", &Back::timerBackObj)

@@ -54,7 +54,7 @@ void Enemy::update() {
 
 void EnemyManager::declare(Declare<EnemyManager>& d) {
     d.global("enemyNumber", &EnemyManager::enemyNumber)
-        .field("enemies", &EnemyManager::enemies)
+        .templateSlot("enemies", &EnemyManager::enemies)
         .global("EnumChanged", &EnemyManager::EnumChanged)
         .working("count", &EnemyManager::count)
         .method("ChangeEnemyNum", &EnemyManager::ChangeEnemyNum);

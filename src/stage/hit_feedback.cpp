@@ -11,18 +11,19 @@
 #include "platform/ui/ui.h"
 #include "stage/progress.h"
 #include "stage/timer.h"
+#include "bullets/tuning.h"
 
 namespace cf {
 
 void HitFeedback::declare(Declare<HitFeedback>& d) {
     d.field("flash", &HitFeedback::flash)
-        .field("flashAlpha", &HitFeedback::flashAlpha)
-        .field("flashSeconds", &HitFeedback::flashSeconds)
-        .field("shakeSeconds", &HitFeedback::shakeSeconds)
-        .field("shakeAmplitude", &HitFeedback::shakeAmplitude)
-        .field("blinkPeriod", &HitFeedback::blinkPeriod)
+        .field("flashAlpha", &HitFeedback::flashAlpha, tuning::kFraction)
+        .field("flashSeconds", &HitFeedback::flashSeconds, tuning::kStageWait)
+        .field("shakeSeconds", &HitFeedback::shakeSeconds, tuning::kStageWait)
+        .field("shakeAmplitude", &HitFeedback::shakeAmplitude, tuning::kLength)
+        .field("blinkPeriod", &HitFeedback::blinkPeriod, tuning::kStageWait)
         .field("hitColor", &HitFeedback::hitColor)
-        .field("hitColorSeconds", &HitFeedback::hitColorSeconds)
+        .field("hitColorSeconds", &HitFeedback::hitColorSeconds, tuning::kStageWait)
         .working("effect", &HitFeedback::effect)
         .working("reduced", &HitFeedback::reduced)
         .working("wasImmune", &HitFeedback::wasImmune)

@@ -20,7 +20,7 @@ void EffectEmitter::declare(Declare<EffectEmitter>& d) {
     d.field("shotCount", &EffectEmitter::shotCount, {0, 256})
         .field("alphaV", &EffectEmitter::alphaV)
         .working("hidanCount", &EffectEmitter::hidanCount)
-        .field("effectObj", &EffectEmitter::effectObj)
+        .templateSlot("effectObj", &EffectEmitter::effectObj)
         .working("ep", &EffectEmitter::ep)
         .working("backObj", &EffectEmitter::backObj)
         .working("back", &EffectEmitter::back)
@@ -33,13 +33,7 @@ void EffectEmitter::validate(Validator& v) const {
     for (float x : alphaV) {
         if (!(x >= 0 && x <= 1)) v.error("alphaV", "entries must be from 0 to 1");
     }
-    if (!effectObj) {
-        v.error("effectObj", "needs the particle template");
-    } else if (effectObj->holds(gameObject())) {
-        v.error("effectObj",
-                "is the object that holds this emitter, or one above it: its copies "
-                "would make copies of themselves");
-    }
+    if (!effectObj) v.error("effectObj", "needs the particle template");
 }
 
 void EffectEmitter::start() { startRoutine(prepare()); }

@@ -16,7 +16,7 @@ struct Scoreboard : Behaviour {
     static inline bool unlocked = false;
     float shown = 1.5f;
     static void declare(Declare<Scoreboard>& d) {
-        d.field("shown", &Scoreboard::shown)
+        d.field("shown", &Scoreboard::shown, tuning::kSeconds)
             .global("bestCombo", &Scoreboard::bestCombo)
             .global("unlocked", &Scoreboard::unlocked);
     }

@@ -21,7 +21,9 @@ namespace {
 class DragProbe : public Behaviour {
 public:
     float grabRadius = 0.6f;
-    static void declare(Declare<DragProbe>& d) { d.field("grabRadius", &DragProbe::grabRadius); }
+    static void declare(Declare<DragProbe>& d) {
+        d.field("grabRadius", &DragProbe::grabRadius, tuning::kLength);
+    }
 
     void update() {
         Camera* cam = Camera::main();

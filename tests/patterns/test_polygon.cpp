@@ -234,7 +234,7 @@ TEST_F(Polygons, BrokenTuningIsReportedWhenTheSceneLoads) {
              "laser": {"prefab": "bullets/beam"}, "length": 1.4, "shotDelay": 0.01})",
          "seisankakukeiDnmk.length"},
         {R"({"type": "seisankakukeiDnmk", "bullet": {"prefab": "bullets/dot"},
-             "laser": {"prefab": "bullets/beam"}, "length": 25, "shotBlank": 40})",
+             "laser": {"prefab": "bullets/beam"}, "length": 25, "shotBlank": 20})",
          "seisankakukeiDnmk.length"},
         {R"({"type": "seisankakukeiDnmk", "bullet": {"prefab": "bullets/dot"},
              "laser": {"prefab": "bullets/dot"}, "length": 1.4, "shotBlank": 10})",

@@ -371,8 +371,8 @@ struct Cannon : Behaviour {
     int burst = 3;
     GameObject* muzzle = nullptr;
     static void declare(Declare<Cannon>& d) {
-        d.field("rate", &Cannon::rate)
-            .field("burst", &Cannon::burst)
+        d.field("rate", &Cannon::rate, tuning::kSeconds)
+            .field("burst", &Cannon::burst, {0, 512})
             .field("muzzle", &Cannon::muzzle);
     }
     int enables = 0;

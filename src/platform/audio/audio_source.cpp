@@ -195,7 +195,7 @@ float Audio::groupVolume(bool music) { return music ? g_musicVolume : g_effectsV
 
 void AudioSource::declare(Declare<AudioSource>& d) {
     d.field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
+        .field("volume", &AudioSource::volume, tuning::kFraction)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("music", &AudioSource::music)

@@ -11,11 +11,11 @@
 namespace cf {
 
 void Animation::declare(Declare<Animation>& d) {
-    d.field("length", &Animation::length)
-        .field("fromScale", &Animation::fromScale)
-        .field("toScale", &Animation::toScale)
-        .field("fromAlpha", &Animation::fromAlpha)
-        .field("toAlpha", &Animation::toAlpha)
+    d.field("length", &Animation::length, tuning::kSeconds)
+        .field("fromScale", &Animation::fromScale, tuning::kScale)
+        .field("toScale", &Animation::toScale, tuning::kScale)
+        .field("fromAlpha", &Animation::fromAlpha, tuning::kFraction)
+        .field("toAlpha", &Animation::toAlpha, tuning::kFraction)
         .field("playOnEnable", &Animation::playOnEnable)
         .field("loop", &Animation::loop)
         .field("useUnscaledTime", &Animation::useUnscaledTime)

@@ -17,7 +17,8 @@
 namespace cf {
 
 void ImageFilter::declare(Declare<ImageFilter>& d) {
-    d.field("effect", &ImageFilter::effect).field("intensity", &ImageFilter::intensity);
+    d.field("effect", &ImageFilter::effect)
+        .field("intensity", &ImageFilter::intensity, tuning::kFraction);
 }
 
 bool ImageFilter::knownEffect(const std::string& name) {

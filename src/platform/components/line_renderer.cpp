@@ -7,13 +7,12 @@ namespace cf {
 void LineRenderer::declare(Declare<LineRenderer>& d) {
     d.field("positions", &LineRenderer::positions)
         .field("useWorldSpace", &LineRenderer::useWorldSpace)
-        // World units; the screen is about ten across, and a wider band is drawn at no profit
-        // for every one of its segments.
-        .field("startWidth", &LineRenderer::startWidth, {0, 10})
-        .field("endWidth", &LineRenderer::endWidth, {0, 10})
+        // A band wider than the screen is drawn at no profit for every one of its segments.
+        .field("startWidth", &LineRenderer::startWidth, tuning::kLineWidth)
+        .field("endWidth", &LineRenderer::endWidth, tuning::kLineWidth)
         .field("startColor", &LineRenderer::startColor)
         .field("endColor", &LineRenderer::endColor)
-        .field("sortingOrder", &LineRenderer::sortingOrder);
+        .field("sortingOrder", &LineRenderer::sortingOrder, tuning::kDrawOrder);
 }
 
 void LineRenderer::validate(Validator& v) const {

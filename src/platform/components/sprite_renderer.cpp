@@ -7,7 +7,7 @@ namespace cf {
 void SpriteRenderer::declare(Declare<SpriteRenderer>& d) {
     d.field("sprite", &SpriteRenderer::sprite)
         .field("color", &SpriteRenderer::color)
-        .field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .field("sortingOrder", &SpriteRenderer::sortingOrder, tuning::kDrawOrder)
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY)
         .field("ignoreRotation", &SpriteRenderer::ignoreRotation);

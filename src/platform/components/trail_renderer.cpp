@@ -6,15 +6,14 @@
 namespace cf {
 
 void TrailRenderer::declare(Declare<TrailRenderer>& d) {
-    d.field("time", &TrailRenderer::time)
-        // World units; the screen is about ten across, and a wider band is drawn at no profit
-        // for every one of its segments.
-        .field("startWidth", &TrailRenderer::startWidth, {0, 10})
-        .field("endWidth", &TrailRenderer::endWidth, {0, 10})
+    d.field("time", &TrailRenderer::time, tuning::kSeconds)
+        // A band wider than the screen is drawn at no profit for every one of its segments.
+        .field("startWidth", &TrailRenderer::startWidth, tuning::kLineWidth)
+        .field("endWidth", &TrailRenderer::endWidth, tuning::kLineWidth)
         .field("startColor", &TrailRenderer::startColor)
         .field("endColor", &TrailRenderer::endColor)
-        .field("minVertexDistance", &TrailRenderer::minVertexDistance)
-        .field("sortingOrder", &TrailRenderer::sortingOrder);
+        .field("minVertexDistance", &TrailRenderer::minVertexDistance, tuning::kLength)
+        .field("sortingOrder", &TrailRenderer::sortingOrder, tuning::kDrawOrder);
 }
 
 void TrailRenderer::validate(Validator& v) const {

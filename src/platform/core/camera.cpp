@@ -5,10 +5,10 @@
 namespace cf {
 
 void Camera::declare(Declare<Camera>& d) {
-    d.field("orthographicSize", &Camera::orthographicSize)
+    d.field("orthographicSize", &Camera::orthographicSize, tuning::kLength)
         .field("backgroundColor", &Camera::backgroundColor)
         .field("viewportRect", &Camera::viewportRect)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth, tuning::kDrawOrder);
 }
 
 void Camera::validate(Validator& v) const {

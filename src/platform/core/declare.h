@@ -60,12 +60,13 @@ class Declare {
 public:
     explicit Declare(TypeInfo& info) : info_(info) {}
 
+    // A number takes the range it may hold as well (see Bounds).
     template <class V, class B>
-    requires std::is_base_of_v<B, T> Declare& field(const char* name, V B::*member) {
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<V, int> &&
+             !std::is_same_v<V, float>) Declare& field(const char* name, V B::*member) {
         info_.fields.push_back(describe(name, member, true));
         return *this;
     }
-    // A number with a range of its own (see Bounds).
     template <class V, class B>
     requires(std::is_base_of_v<B, T> &&
              (std::is_same_v<V, int> || std::is_same_v<V, float>)) Declare& field(const char* name,
@@ -73,6 +74,28 @@ public:
                                                                                   Bounds bounds) {
         info_.fields.push_back(describe(name, member, true));
         info_.fields.back().bounds = bounds;
+        return *this;
+    }
+    // An object, or a list of them, that the behaviour makes copies of in play (a pattern's
+    // bullets, a pool's kinds). The loader refuses one that names the behaviour's own object or
+    // one above it, or a template whose own slots lead back there: copies would make copies
+    // without end.
+    template <class V, class B>
+    requires(std::is_base_of_v<B, T> &&
+             (std::is_same_v<V, GameObject*> ||
+              std::is_same_v<V, std::vector<GameObject*>>)) Declare& templateSlot(const char* name,
+                                                                                  V B::*member) {
+        info_.fields.push_back(describe(name, member, true));
+        info_.fields.back().templates = [member](const Behaviour& b,
+                                                 std::vector<const GameObject*>& out) {
+            if constexpr (std::is_same_v<V, GameObject*>) {
+                if (const GameObject* o = static_cast<const T&>(b).*member) out.push_back(o);
+            } else {
+                for (const GameObject* o : static_cast<const T&>(b).*member) {
+                    if (o) out.push_back(o);
+                }
+            }
+        };
         return *this;
     }
     // Dumped but never loaded or copied: values that only code sets.

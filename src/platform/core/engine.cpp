@@ -147,6 +147,14 @@ TypeStoreBase& Engine::store(const TypeInfo& type) {
     return *s;
 }
 
+size_t Engine::behaviourChunks() const {
+    size_t chunks = 0;
+    for (const auto& s : stores_) {
+        if (s) chunks += s->chunksHeld();
+    }
+    return chunks;
+}
+
 // --- objects -------------------------------------------------------------------------------
 
 GameObject* Engine::newObject(bool asTemplate) {

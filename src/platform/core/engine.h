@@ -114,6 +114,9 @@ public:
     uint64_t frameCount() const { return frameCount_; }
     // Objects made so far (copies, templates, scene objects): a frame that makes one allocates.
     uint64_t objectsMade() const { return objectsMade_; }
+    // Chunks of behaviour memory the type stores hold: as many as the busiest scene needs, however
+    // often scenes are loaded.
+    size_t behaviourChunks() const;
     uint64_t fixedSteps() const { return fixedSteps_; }
     double time() const { return time_; }
     double unscaledTime() const { return unscaledTime_; }

@@ -312,16 +312,38 @@ private:
     std::vector<Problem> errors_;
 };
 
-// The range a numeric tuning field may take, checked at load with its type's other rules. A
-// field declares its own where a value multiplies work or memory (a count, a rate, a width);
-// every other number takes kAnyNumber.
+// The range a numeric tuning field may take, checked at load before its type's other rules.
+// Every int and float field declares one beside its declaration, from what the value means:
+// the ranges below for the common meanings, or one of its own where a value multiplies work or
+// memory (a count, a rate, a width).
 struct Bounds {
     double min;
     double max;
 };
-// Beyond what any number of ours can mean: the screen is about ten world units across, and no
-// time or count the game keeps comes near a million.
-inline constexpr Bounds kAnyNumber{-1e6, 1e6};
+
+namespace tuning {
+
+// The world a camera shows is 10 units tall and 5.6 across (orthographic size 5 on the
+// 500 × 888 screen). A place or an offset lies within twice that of the middle; a length, a
+// radius or a hit size is at most twice the height; a line is at most the screen's width.
+inline constexpr Bounds kPlace{-20, 20};
+inline constexpr Bounds kLength{0, 20};
+inline constexpr Bounds kLineWidth{0, 6};
+// A part of a whole: an opacity, a volume, a filter's strength.
+inline constexpr Bounds kFraction{0, 1};
+// A duration in seconds: no scene waits a minute for anything.
+inline constexpr Bounds kSeconds{0, 60};
+// A factor on a picture's size: twenty times covers the screen with any picture of ours.
+inline constexpr Bounds kScale{0, 20};
+// An angle or a turn in degrees, either way round.
+inline constexpr Bounds kAngle{-360, 360};
+// A place in the drawing order: far more layers than any scene has.
+inline constexpr Bounds kDrawOrder{-10000, 10000};
+// Letters in pixels of the 888-pixel-tall screen: nearly half of it (the text caches keep a
+// picture of every size drawn).
+inline constexpr Bounds kFontPixels{1, 400};
+
+}  // namespace tuning
 
 struct FieldDesc {
     std::string name;
@@ -329,7 +351,9 @@ struct FieldDesc {
     // Loadable int and float fields: the value as a double, and the range it may take.
     std::function<double(const Behaviour&)> number;
     bool integer = false;  // an int field: only whole numbers load
-    Bounds bounds = kAnyNumber;
+    Bounds bounds{0, 0};
+    // Template slots (Declare::templateSlot): the objects the behaviour makes copies of.
+    std::function<void(const Behaviour&, std::vector<const GameObject*>&)> templates;
     std::function<void(Behaviour&, const Json&, LoadContext&)> load;
     std::function<Json(const Behaviour&)> save;
     std::function<void(Behaviour&, const Behaviour&, const CopyContext&)> copy;

@@ -104,6 +104,7 @@ public:
                 fail(p.message);
             }
             field_.clear();
+            refuseSlotsLeadingBack(*b);
         }
         for (GameObject* c : o.children()) validate(*c);
         objectPath_.pop_back();
@@ -112,6 +113,64 @@ public:
     std::vector<GameObject*> roots;
 
 private:
+    // Copies of what a template slot names are made in play. When it names the object that holds
+    // the slot or one above it, or a template whose own slots lead back to one of those, each
+    // copy makes another copy without end.
+    void refuseSlotsLeadingBack(const Behaviour& b) {
+        for (const FieldDesc& f : b.type().fields) {
+            if (!f.templates) continue;
+            std::vector<const GameObject*> named;
+            f.templates(b, named);
+            for (const GameObject* t : named) {
+                std::vector<const GameObject*> chain;
+                std::set<const GameObject*> seen;
+                if (!leadsBack(*t, b.gameObject(), chain, seen)) continue;
+                field_ = b.type().name + "." + f.name;
+                if (chain.size() == 1) {
+                    fail("names " + quote(chain.front()->path()) +
+                         ", this object or one above it: its copies would make copies of "
+                         "themselves");
+                }
+                std::string through;
+                for (const GameObject* c : chain) {
+                    through += (through.empty() ? "" : " -> ") + quote(nameOf(*c));
+                }
+                fail("leads back to this object through the templates " + through +
+                     ": their copies would make copies of each other without end");
+            }
+        }
+    }
+    static bool leadsBack(const GameObject& t, const GameObject& self,
+                          std::vector<const GameObject*>& chain,
+                          std::set<const GameObject*>& seen) {
+        if (!seen.insert(&t).second) return false;
+        chain.push_back(&t);
+        if (t.holds(self)) return true;
+        std::vector<const GameObject*> named;
+        std::vector<const GameObject*> below{&t};
+        while (!below.empty()) {
+            const GameObject* o = below.back();
+            below.pop_back();
+            for (const Behaviour* c : o->components()) {
+                for (const FieldDesc& f : c->type().fields) {
+                    if (f.templates) f.templates(*c, named);
+                }
+            }
+            for (const GameObject* child : o->children()) below.push_back(child);
+        }
+        for (const GameObject* next : named) {
+            if (leadsBack(*next, self, chain, seen)) return true;
+        }
+        chain.pop_back();
+        return false;
+    }
+    static std::string nameOf(const GameObject& o) {
+        const GameObject* root = &o;
+        while (root->parent()) root = root->parent();
+        if (root == &o && !o.templateName().empty()) return std::string(o.templateName());
+        return o.path();
+    }
+
     struct Deferred {
         GameObject** slot;
         Binding* binding;

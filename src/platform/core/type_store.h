@@ -37,6 +37,8 @@ public:
     virtual void updateAll() = 0;
     virtual void lateUpdateAll() = 0;
     virtual size_t liveCount() const = 0;
+    // Chunks of instance memory the store holds, in use or free to take.
+    virtual size_t chunksHeld() const = 0;
     virtual bool hasFixedUpdate() const = 0;
     virtual bool hasUpdate() const = 0;
     virtual bool hasLateUpdate() const = 0;
@@ -97,6 +99,12 @@ private:
     std::byte* storage_;
 };
 
+// Chunks hold the instances; `order_` lists the chunks in use in the order they were taken, so the
+// passes visit instances in creation order. A slot is reused only where that order survives: the
+// trailing dead slots of the last chunk, and whole chunks once every instance in them is gone
+// (such a chunk goes to the back of the order). Restarting a stage builds the new scene above the
+// old one before the old one goes, so without the chunks coming back each restart would hold the
+// memory of one more scene.
 template <class T>
 class TypeStore final : public TypeStoreBase {
     static constexpr size_t kChunk = kStoreChunk;
@@ -106,44 +114,42 @@ class TypeStore final : public TypeStoreBase {
         uint8_t runnable[kChunk] = {};
         [[no_unique_address]] typename ColumnsOf<T>::type columns{};
         size_t used = 0;
+        size_t liveCount = 0;
+        uint32_t index = 0;  // in chunks_
+        bool fresh = true;   // no instance made in it yet
         T* at(size_t i) { return std::launder(reinterpret_cast<T*>(storage + sizeof(T) * i)); }
     };
 
 public:
     explicit TypeStore(const TypeInfo& info) : info_(info) {}
     ~TypeStore() override {
-        for (auto& c : chunks_) {
-            for (size_t i = 0; i < c->used; ++i) {
-                if (c->live[i]) c->at(i)->~T();
+        for (uint32_t ci : order_) {
+            Chunk& c = *chunks_[ci];
+            for (size_t i = 0; i < c.used; ++i) {
+                if (c.live[i]) c.at(i)->~T();
             }
         }
     }
 
     Behaviour* create() override {
-        if (chunks_.empty() || chunks_.back()->used == kChunk) {
-            if (ready_.empty()) {
-                chunks_.push_back(std::make_unique<Chunk>());
-            } else {
-                chunks_.push_back(std::move(ready_.back()));
-                ready_.pop_back();
-            }
-        }
-        Chunk& c = *chunks_.back();
+        if (order_.empty() || tail().used == kChunk) order_.push_back(takeChunk());
+        Chunk& c = tail();
+        c.fresh = false;
         size_t i = c.used++;
         T* t = new (c.storage + sizeof(T) * i) T();
         c.live[i] = true;
+        ++c.liveCount;
         t->type_ = &info_;
-        t->storeSlot_ = static_cast<uint32_t>((chunks_.size() - 1) * kChunk + i);
+        t->storeSlot_ = static_cast<uint32_t>(c.index * kChunk + i);
         if constexpr (HasColumns<T>) t->attachColumns(c.columns, i);
         ++live_;
         return t;
     }
 
     void reserve(size_t more) override {
-        size_t spare =
-            ready_.size() * kChunk + (chunks_.empty() ? 0 : kChunk - chunks_.back()->used);
-        for (; spare < more; spare += kChunk) ready_.push_back(std::make_unique<Chunk>());
-        chunks_.reserve(chunks_.size() + ready_.size());
+        size_t room = spare_.size() * kChunk + (order_.empty() ? 0 : kChunk - tail().used);
+        for (; room < more; room += kChunk) spare_.push_back(newChunk());
+        order_.reserve(order_.size() + spare_.size());
     }
 
     void release(Behaviour* b) override {
@@ -155,6 +161,7 @@ public:
         c.live[i] = false;
         c.runnable[i] = 0;
         --live_;
+        if (--c.liveCount == 0) ++emptyInOrder_;
         trim();
     }
 
@@ -164,10 +171,11 @@ public:
 
     void fixedUpdateAll() override {
         if constexpr (requires(StoreChunk<T> & chunk) { T::fixedUpdateChunk(chunk); }) {
-            // Chunks made during the pass hold only instances that have not started.
-            const size_t chunks = chunks_.size();
-            for (size_t ci = 0; ci < chunks && ci < chunks_.size(); ++ci) {
-                Chunk& c = *chunks_[ci];
+            Pass pass(*this);
+            // Chunks taken during the pass hold only instances that have not started.
+            const size_t chunks = order_.size();
+            for (size_t k = 0; k < chunks && k < order_.size(); ++k) {
+                Chunk& c = *chunks_[order_[k]];
                 StoreChunk<T> view(c.columns, c.live, c.runnable, c.used, c.storage);
                 T::fixedUpdateChunk(view);
             }
@@ -193,12 +201,14 @@ public:
         return requires(T & t) { t.lateUpdate(); };
     }
     size_t liveCount() const override { return live_; }
+    size_t chunksHeld() const override { return chunks_.size(); }
 
     // Every live instance (templates and inactive ones included) in creation order.
     template <class F>
     void forEachLive(F&& f) {
-        for (size_t ci = 0; ci < chunks_.size(); ++ci) {
-            Chunk* c = chunks_[ci].get();
+        Pass pass(*this);
+        for (size_t k = 0; k < order_.size(); ++k) {
+            Chunk* c = chunks_[order_[k]].get();
             size_t used = c->used;
             for (size_t i = 0; i < used; ++i) {
                 if (c->live[i]) f(*c->at(i));
@@ -207,12 +217,26 @@ public:
     }
 
 private:
+    // While a pass runs, the chunks keep their places in the order (a chunk emptied by the pass
+    // is taken back afterwards).
+    struct Pass {
+        explicit Pass(TypeStore& s) : store(s) { ++store.passes_; }
+        ~Pass() { --store.passes_; }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        TypeStore& store;
+    };
+
+    Chunk& tail() { return *chunks_[order_.back()]; }
+    const Chunk& tail() const { return *chunks_[order_.back()]; }
+
     // Instances made during the pass are not started yet, so they are skipped anyway; the bound
     // is read per chunk so that chunk growth during the pass is safe.
     template <class F>
     void forEachRunnable(F&& f) {
-        for (size_t ci = 0; ci < chunks_.size(); ++ci) {
-            Chunk* c = chunks_[ci].get();
+        Pass pass(*this);
+        for (size_t k = 0; k < order_.size(); ++k) {
+            Chunk* c = chunks_[order_[k]].get();
             size_t used = c->used;
             for (size_t i = 0; i < used; ++i) {
                 if (c->runnable[i]) f(*c->at(i));
@@ -220,21 +244,62 @@ private:
         }
     }
 
-    // Slots are not reused while later ones live, so the loops keep creation order; trailing
-    // dead slots and empty chunks are given back.
+    uint32_t newChunk() {
+        const auto index = static_cast<uint32_t>(chunks_.size());
+        chunks_.push_back(std::make_unique<Chunk>());
+        chunks_.back()->index = index;
+        // Room for every chunk to come back, so that taking them back never allocates.
+        spare_.reserve(chunks_.size());
+        return index;
+    }
+
+    // The next chunk for the back of the order: an emptied one, else one made ahead, else new.
+    uint32_t takeChunk() {
+        if (emptyInOrder_ > 0 && passes_ == 0) {
+            std::erase_if(order_, [&](uint32_t ci) {
+                Chunk& c = *chunks_[ci];
+                if (c.liveCount > 0) return false;
+                spare_.push_back(ci);
+                return true;
+            });
+            emptyInOrder_ = 0;
+        }
+        if (spare_.empty()) return newChunk();
+        const uint32_t ci = spare_.back();
+        spare_.pop_back();
+        renew(*chunks_[ci]);
+        return ci;
+    }
+
+    // A chunk that comes back starts as a new one would: its columns and counts afresh.
+    static void renew(Chunk& c) {
+        if (c.fresh) return;
+        const uint32_t index = c.index;
+        c.~Chunk();
+        new (&c) Chunk;
+        c.index = index;
+    }
+
+    // The last chunk's trailing dead slots are reused at once; a last chunk left empty leaves
+    // the order, and so on back.
     void trim() {
-        while (!chunks_.empty()) {
-            Chunk& c = *chunks_.back();
+        while (!order_.empty()) {
+            Chunk& c = tail();
             while (c.used > 0 && !c.live[c.used - 1]) --c.used;
-            if (c.used > 0) break;
-            chunks_.pop_back();
+            if (c.liveCount > 0) break;
+            --emptyInOrder_;
+            spare_.push_back(order_.back());
+            order_.pop_back();
         }
     }
 
     const TypeInfo& info_;
-    std::vector<std::unique_ptr<Chunk>> chunks_;
-    std::vector<std::unique_ptr<Chunk>> ready_;  // made ahead, never used yet
+    std::vector<std::unique_ptr<Chunk>> chunks_;  // every chunk made, by index
+    std::vector<uint32_t> order_;                 // the chunks in use, oldest first
+    std::vector<uint32_t> spare_;                 // chunks free to take, all slots dead
+    size_t emptyInOrder_ = 0;                     // chunks in order_ with no live instance
     size_t live_ = 0;
+    int passes_ = 0;
 };
 
 }  // namespace cf

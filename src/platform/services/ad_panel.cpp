@@ -10,7 +10,7 @@ void AdPanel::declare(Declare<AdPanel>& d) {
         .field("rewardGranted", &AdPanel::rewardGranted)
         .field("watched", &AdPanel::watched)
         .field("thanks", &AdPanel::thanks)
-        .field("thanksFontSize", &AdPanel::thanksFontSize)
+        .field("thanksFontSize", &AdPanel::thanksFontSize, tuning::kFontPixels)
         .method("Close", &AdPanel::Close)
         .method("Skip", &AdPanel::Skip);
 }

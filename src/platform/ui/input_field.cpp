@@ -20,21 +20,17 @@ size_t countChars(std::string_view s) {
 void InputField::declare(Declare<InputField>& d) {
     d.field("text", &InputField::text)
         .field("placeholder", &InputField::placeholder)
-        .field("fontSize", &InputField::fontSize)
+        .field("fontSize", &InputField::fontSize, tuning::kFontPixels)
         .field("color", &InputField::color)
         .field("placeholderColor", &InputField::placeholderColor)
         .field("alignment", &InputField::alignment)
         .field("digitsOnly", &InputField::digitsOnly)
-        .field("characterLimit", &InputField::characterLimit)
+        // 0 for none; more than a line of the screen holds
+        .field("characterLimit", &InputField::characterLimit, {0, 256})
         .field("interactable", &InputField::interactable)
         .field("onValueChanged", &InputField::onValueChanged)
         .field("onEndEdit", &InputField::onEndEdit)
         .method("focus", &InputField::focus);
-}
-
-void InputField::validate(Validator& v) const {
-    if (fontSize < 1 || fontSize > 400) v.error("fontSize", "must be from 1 to 400");
-    if (characterLimit < 0) v.error("characterLimit", "must be 0 or more");
 }
 
 InputField* InputField::focused() { return g_focused; }

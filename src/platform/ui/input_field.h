@@ -31,7 +31,6 @@ public:
     std::vector<Binding> onEndEdit;
 
     static void declare(Declare<InputField>& d);
-    void validate(Validator& v) const;
     void onDisable() override;
     void onDestroy() override;
 

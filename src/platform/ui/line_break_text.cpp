@@ -6,17 +6,17 @@ namespace cf {
 
 void LineBreakText::declare(Declare<LineBreakText>& d) {
     d.field("text", &LineBreakText::text)
-        .field("fontSize", &LineBreakText::fontSize)
+        .field("fontSize", &LineBreakText::fontSize, tuning::kFontPixels)
         .field("color", &LineBreakText::color)
         .field("alignment", &LineBreakText::alignment)
-        .field("lineSpacing", &LineBreakText::lineSpacing)
+        // Lines apart in letter heights
+        .field("lineSpacing", &LineBreakText::lineSpacing, {0.5, 4})
         .working("lines", &LineBreakText::lineTexts_)
         .working("lineWidths", &LineBreakText::lineWidths_)
         .working("layoutWidth", &LineBreakText::layoutWidth_);
 }
 
 void LineBreakText::validate(Validator& v) const {
-    if (fontSize < 1 || fontSize > 400) v.error("fontSize", "must be from 1 to 400");
     if (!(lineSpacing > 0)) v.error("lineSpacing", "must be above 0");
 }
 

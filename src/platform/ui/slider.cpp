@@ -11,9 +11,10 @@
 namespace cf {
 
 void Slider::declare(Declare<Slider>& d) {
-    d.field("minValue", &Slider::minValue)
-        .field("maxValue", &Slider::maxValue)
-        .field("value", &Slider::value)
+    // A slider 500 pixels wide has no more steps worth a choice
+    d.field("minValue", &Slider::minValue, {-1000, 1000})
+        .field("maxValue", &Slider::maxValue, {-1000, 1000})
+        .field("value", &Slider::value, {-1000, 1000})
         .field("interactable", &Slider::interactable)
         .field("fill", &Slider::fill)
         .field("handle", &Slider::handle)

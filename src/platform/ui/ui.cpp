@@ -32,7 +32,7 @@ Json FieldTraits<TextAlign>::save(const TextAlign& v) {
 
 void Canvas::declare(Declare<Canvas>& d) {
     d.field("referenceResolution", &Canvas::referenceResolution)
-        .field("sortingOrder", &Canvas::sortingOrder);
+        .field("sortingOrder", &Canvas::sortingOrder, tuning::kDrawOrder);
 }
 
 void Canvas::validate(Validator& v) const {
@@ -47,14 +47,10 @@ void Image::declare(Declare<Image>& d) {
 
 void Text::declare(Declare<Text>& d) {
     d.field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
+        .field("fontSize", &Text::fontSize, tuning::kFontPixels)
         .field("color", &Text::color)
         .field("alignment", &Text::alignment)
         .field("wrap", &Text::wrap);
-}
-
-void Text::validate(Validator& v) const {
-    if (fontSize < 1 || fontSize > 400) v.error("fontSize", "must be from 1 to 400");
 }
 
 void Button::declare(Declare<Button>& d) {

@@ -55,7 +55,6 @@ public:
     TextAlign alignment = TextAlign::MiddleCenter;
     bool wrap = true;
     static void declare(Declare<Text>& d);
-    void validate(Validator& v) const;
 };
 
 // A component that will put other words on a Text when its view opens (a translation) names

@@ -32,8 +32,9 @@ struct Gun : Behaviour {
     static inline int resets = 0;
 
     static void declare(Declare<Gun>& d) {
-        d.field("speed", &Gun::speed)
-            .field("count", &Gun::count)
+        // Below 0 as well, so that the type's own rule is the one to refuse a negative speed.
+        d.field("speed", &Gun::speed, {-100, 100})
+            .field("count", &Gun::count, {-1000, 1000})
             .field("armed", &Gun::armed)
             .field("label", &Gun::label)
             .field("offset", &Gun::offset)
@@ -61,15 +62,33 @@ struct Gun : Behaviour {
     static void Reset() { ++resets; }
 };
 
+// Makes copies of what its slots name, as a pattern does of its bullets.
+struct Spawner : Behaviour {
+    GameObject* shot = nullptr;
+    std::vector<GameObject*> shots;
+    static void declare(Declare<Spawner>& d) {
+        d.templateSlot("shot", &Spawner::shot).templateSlot("shots", &Spawner::shots);
+    }
+};
+
 class SceneFiles : public EngineTest {
 protected:
     SceneFiles() {
         TypeRegistry::instance().add<Gun>("Gun");
+        TypeRegistry::instance().add<Spawner>("Spawner");
         engine->setSpriteNames({"rose_2", "ship"});
         writeAsset("prefabs/shots/round.json", R"({"name": "Round",
             "components": [{"type": "Gun", "speed": 3}],
             "children": [{"name": "Glow", "components": [{"type": "Gun",
                           "target": {"object": "Round"}}]}]})");
+        // Its two children make copies of each other.
+        writeAsset("prefabs/shots/loop.json", R"({"name": "Loop", "children": [
+            {"name": "a", "components": [{"type": "Spawner", "shot": {"object": "Loop/b"}}]},
+            {"name": "b", "components": [{"type": "Spawner", "shot": {"object": "Loop/a"}}]}]})");
+        writeAsset("prefabs/shots/ping.json", R"({"name": "Ping",
+            "components": [{"type": "Spawner", "shot": {"prefab": "shots/pong"}}]})");
+        writeAsset("prefabs/shots/pong.json", R"({"name": "Pong",
+            "components": [{"type": "Spawner", "shots": [{"prefab": "shots/ping"}]}]})");
         writeAsset("prefabs/shots/broken.json", R"({"name": "Shot",
             "children": [{"name": "Trail", "components": [{"type": "Gun", "sped": 1}]}]})");
     }
@@ -247,8 +266,55 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownSprite",
                   withComponent(R"({"type": "Gun", "look": {"sprite": "rose_9"}})"),
                   {kTurret + "Gun.look: no picture \"rose_9\" in the atlas"}},
-        ErrorCase{"NestedTooDeep", nestedObjects(70), {"Bad.json:1:", "nested deeper than 128"}}),
+        ErrorCase{"NestedTooDeep", nestedObjects(70), {"Bad.json:1:", "nested deeper than 128"}},
+        // Template slots whose copies would make copies of themselves, for every kind of slot.
+        ErrorCase{"TemplateSlotNamingItsOwnObject",
+                  withComponent(R"({"type": "Spawner", "shot": {"object": "Stage/Turret"}})"),
+                  {kTurret + "Spawner.shot", "\"Stage/Turret\"", "copies of themselves"}},
+        ErrorCase{"TemplateSlotNamingAnObjectAbove",
+                  withComponent(R"({"type": "Spawner", "shot": {"object": "Stage"}})"),
+                  {kTurret + "Spawner.shot", "\"Stage\"", "copies of themselves"}},
+        ErrorCase{"TemplateListElementNamingAnObjectAbove",
+                  withComponent(R"({"type": "Spawner", "shots": [null, {"object": "Stage"}]})"),
+                  {kTurret + "Spawner.shots", "copies of themselves"}},
+        ErrorCase{
+            "TemplateSlotsLeadingBackThroughEachOther",
+            R"({"name": "Bad", "objects": [{"name": "Stage", "children": [
+                      {"name": "Turret", "components": [
+                          {"type": "Spawner", "shots": [{"object": "Stage/Other"}]}]},
+                      {"name": "Other", "components": [
+                          {"type": "Spawner", "shot": {"object": "Stage/Turret"}}]}]}]})",
+            {kTurret + "Spawner.shots", "\"Stage/Other\" -> \"Stage/Turret\"", "without end"}},
+        ErrorCase{"TemplateSlotsLeadingBackInsideATemplateFile",
+                  withComponent(R"({"type": "Spawner", "shot": {"prefab": "shots/loop"}})"),
+                  {"shots/loop.json: Loop/a: Spawner.shot", "\"Loop/b\" -> \"Loop/a\""}},
+        ErrorCase{"TemplateSlotNamingItsOwnInlineTemplate",
+                  withComponent(R"({"type": "Spawner", "shot": {"prefab": {"name": "Shot",
+                      "components": [{"type": "Spawner", "shot": {"object": "Shot"}}]}}})"),
+                  {"(inline template): Shot: Spawner.shot", "copies of themselves"}},
+        ErrorCase{"TemplatesNamingEachOther",
+                  withComponent(R"({"type": "Spawner", "shot": {"prefab": "shots/ping"}})"),
+                  {"shots/pong.json: Pong: Spawner.shots", "\"shots/ping\" refers to itself"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.label); });
+
+// A slot may name a child (its copies hold no copy of the slot), one template from several
+// places, or a template that makes copies of others; a plain reference may name anything.
+TEST_F(SceneFiles, TemplateSlotsThatLeadNowhereBackLoad) {
+    for (const char* components :
+         {R"({"type": "Spawner", "shot": {"object": "Stage/Turret/Spark"}})",
+          R"({"type": "Spawner", "shot": {"prefab": "shots/round"},
+              "shots": [{"prefab": "shots/round"}, {"object": "Stage/Turret/Spark"}]})",
+          R"({"type": "Spawner", "shot": {"prefab": {"name": "Outer", "components": [
+              {"type": "Spawner", "shots": [{"prefab": "shots/round"}]}]}}})",
+          R"({"type": "Gun", "target": {"object": "Stage"}})"}) {
+        SCOPED_TRACE(components);
+        writeAsset("scenes/Fine.json",
+                   R"({"name": "Fine", "objects": [{"name": "Stage", "children": [
+                       {"name": "Turret", "components": [)" +
+                       std::string(components) + R"(], "children": [{"name": "Spark"}]}]}]})");
+        EXPECT_NO_THROW(engine->openScene("Fine"));
+    }
+}
 
 TEST_F(SceneFiles, NestingUpToTheLimitLoads) {
     // The scene, its list and 63 objects with their lists: 128 levels, the most allowed.
@@ -415,7 +481,7 @@ struct Arc : Behaviour {
     int type = 0;
     float reach = 1;
     static void declare(Declare<Arc>& d) {
-        d.field("type", &Arc::type).field("reach", &Arc::reach);
+        d.field("type", &Arc::type, {0, 9}).field("reach", &Arc::reach, tuning::kLength);
     }
 };
 
