@@ -229,9 +229,11 @@ void Scheduler::scheduleSecondsSlowly(Routine::promise_type& p, double seconds) 
 }
 
 Scheduler::Run& Scheduler::appendToBucket(Bucket& b, double wake, Routine::promise_type& p) {
-    Run* run = b.tailWake == wake && b.free != b.end ? &b.runs.tail->runs[b.runs.tail->count - 1]
-                                                     : nullptr;
-    if (!run) {
+    Run* run;
+    if (b.tailWake == wake && b.free != b.end) {
+        run = &b.runs.tail->runs[b.tailRuns - 1];
+        ++run->count;
+    } else {
         if (b.free == b.end) {
             Span* span = spans_.take();
             span->next = nullptr;
@@ -239,11 +241,11 @@ Scheduler::Run& Scheduler::appendToBucket(Bucket& b, double wake, Routine::promi
             b.free = span->entries;
             b.end = span->entries + Span::kEntries;
         }
-        run = &appendRun(b, {wake, b.free, 0, 0});
+        // Written whole: its block is seldom in cache, and is not read.
+        run = &appendRun(b, {wake, b.free, 0, 1});
     }
     WheelEntry* placed = b.free++;
     placed->promise = &p;
-    ++run->count;
     p.entry = placed;
     return *run;
 }
