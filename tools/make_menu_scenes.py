@@ -236,6 +236,10 @@ def prologue():
             {"name": "Line", "rect": centred(0, -40, 600, 560),
              "components": [{"type": "LineBreakText", "fontSize": 40, "lineSpacing": 1.35,
                              "alignment": "upperLeft"}]},
+            # The same glass under the hint: the fluttering light crosses it every few seconds.
+            {"name": "HintPlate", "rect": centred(40, -420, 400, 72),
+             "components": [{"type": "Image", "sprite": {"sprite": "panel"},
+                             "color": [0.55, 0.62, 0.85, 0.8]}]},
             text("TapHint", "Tap to go on", "タップで次へ", centred(0, -420, 600, 60), 30,
                  color=[0.62, 0.72, 0.92, 1]),
             waiting_mark(centred(190, -420, 52, 52)),

@@ -81,9 +81,11 @@ int brightest(const fs::path& png, SDL_Rect area) {
 // A bright star drifting behind the story's panel stood beside a 、 and read as 、、 on a phone.
 // The panel under the text must dim the stars to under half the text's white. Measured in
 // the panel's empty lower part (the same glass as under the two lines), at frames where bright
-// stars pass behind it.
+// stars pass behind it. The fluttering light crosses the tap hint at frame 180: behind its
+// plate nothing there may outshine the hint's own letters (235 at most).
 TEST_F(ScreenshotTest, StarsBehindTheStoryCannotPassForText) {
     const SDL_Rect underText{60, 380, 380, 290};  // of 500 x 888: the panel below the lines
+    const SDL_Rect hintRow{144, 715, 270, 40};
     for (int frame : {60, 180, 300}) {
         const fs::path png = dir_ / ("story" + std::to_string(frame) + ".png");
         cf::testing::RunResult r = run("--scene prologue --set Lang=1 --frames 300 --screenshot " +
@@ -91,6 +93,7 @@ TEST_F(ScreenshotTest, StarsBehindTheStoryCannotPassForText) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_LT(brightest(png, underText), 128) << "frame " << frame;  // under half the white
         EXPECT_GE(brightest(png, {40, 280, 420, 70}), 250) << "the first line is drawn white";
+        EXPECT_LE(brightest(png, hintRow), 237) << "frame " << frame << ": a light over the hint";
     }
 }
 
