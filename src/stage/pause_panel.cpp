@@ -20,14 +20,23 @@ void PausePanel::validate(Validator& v) const {
 
 void PausePanel::onEnable() {
     listener = engine().pause().listen([this](PauseReason r) { Heard(r); });
+    coveredRetryHook = Engine::addFrameStartHook([this] {
+        // Hooks run for every engine; update() serves the frames nothing covers.
+        if (Engine::currentOrNull() == &engine() && panel && engine().cover() == panel)
+            retryOnKey();
+    });
 }
 
 void PausePanel::onDisable() {
     engine().pause().unlisten(listener);
     listener = 0;
+    Engine::removeFrameStartHook(coveredRetryHook);
+    coveredRetryHook = 0;
 }
 
-void PausePanel::update() {
+void PausePanel::update() { retryOnKey(); }
+
+void PausePanel::retryOnKey() {
     if (!Input::controls().has(ControlAction::Retry)) return;
     // The retry buttons of the panels that may be showing, pressed as a tap would press them.
     for (const char* path : {"Canvas/PausePanel/RetryButton", "Canvas/GameOver/RetryButton",

@@ -33,8 +33,12 @@ public:
 
 private:
     void Heard(PauseReason reason);
+    // Presses the first showing retry button when R (or a controller's retry) went down.
+    void retryOnKey();
 
     int listener = 0;
+    // The panel covers the game, so no update runs while it is up: R is read at frame start.
+    int coveredRetryHook = 0;
 };
 
 }  // namespace cf

@@ -72,5 +72,20 @@ TEST(KeyboardPlay, FromTheTitleToStageZeroClearedWithTheKeysAlone) {
     ::unsetenv("LC_ALL");
 }
 
+// The pause panel covers the game, so no update runs behind it: R must still retry from it.
+TEST(KeyboardPlay, RRetriesFromThePausePanel) {
+    testing::ScratchDir data;
+    RunOptions options;
+    options.scene = "SampleScene";
+    options.stage = 1;
+    options.sets = {{"prologue", 3}};
+    Playthrough play(data.path(), options);
+    play.frames(20);
+    play.press(Key::Back);
+    ASSERT_TRUE(play.active("Canvas/PausePanel"));
+    play.queueKey(Key::Retry, true);
+    EXPECT_TRUE(play.waitForScene("SampleScene", 120));
+}
+
 }  // namespace
 }  // namespace cf
