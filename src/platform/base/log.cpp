@@ -76,6 +76,9 @@ void Log::write(LogLevel level, std::string_view message) {
         // A full disk loses log lines, never the run.
         [[maybe_unused]] const ssize_t written = ::write(s.file, line.data(), line.size());
     }
+    if (s.lines.size() >= kKeptLines) {
+        s.lines.erase(s.lines.begin(), s.lines.begin() + kKeptLines / 2);
+    }
     s.lines.push_back(std::move(body));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ public:
     static void setEchoToStderr(bool on);
 
     // Lines written since launch (or since clearLines), each "info: …", "warning: …" or "error: …".
+    // A long session keeps only its newest lines: from kKeptLines on, the older half goes.
+    static constexpr std::size_t kKeptLines = 4096;
     // Read it from the main thread while nothing else is logging.
     static const std::vector<std::string>& lines();
     static void clearLines();

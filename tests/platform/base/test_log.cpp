@@ -51,6 +51,17 @@ TEST_F(LogTest, StderrEchoCanBeSwitchedOff) {
     EXPECT_EQ(Log::lines().back(), "error: quiet");  // still kept for the dump
 }
 
+// Every pause and retry logs a line: hours of play must not keep them all.
+TEST_F(LogTest, ALongSessionKeepsOnlyItsNewestLines) {
+    Log::setEchoToStderr(false);
+    for (int i = 0; i < 3 * static_cast<int>(Log::kKeptLines); ++i) {
+        Log::info("line " + std::to_string(i));
+    }
+    EXPECT_LE(Log::lines().size(), Log::kKeptLines);
+    EXPECT_GE(Log::lines().size(), Log::kKeptLines / 2);
+    EXPECT_EQ(Log::lines().back(), "info: line " + std::to_string(3 * Log::kKeptLines - 1));
+}
+
 TEST_F(LogTest, FileIsCreatedInAMissingFolderAppendedToAndTimestamped) {
     ScratchDir scratch;
     const auto dir = scratch.path() / "data" / "nested";
