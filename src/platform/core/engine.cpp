@@ -608,7 +608,9 @@ void Engine::frame(double realDelta) {
     if (!covered) scheduler_.setClock(time_, frameCount_);
     runFrameStartHooks();
     if (covered) {
-        runPendingStartsWithin(*cover_);
+        // A hook may lift the cover (a key pressing the covering panel's button): the frame
+        // stays a covered one, and the next runs in full.
+        if (cover_) runPendingStartsWithin(*cover_);
         if (renderHook_) renderHook_();
         flushDestroyed();
         return;

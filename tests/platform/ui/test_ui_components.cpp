@@ -143,6 +143,13 @@ TEST_F(UiComponents, UnderACoverOnlyItsOwnButtonsTakeTapsAndTheGameStandsStill) 
     engine->setCover(nullptr);
     frames(1);
     EXPECT_GT(engine->time(), time);
+    // A frame-start hook may lift the cover (a key pressing the panel's button).
+    engine->setCover(cover);
+    frames(1);
+    const int lift = Engine::addFrameStartHook([&] { engine->setCover(nullptr); });
+    frames(1);
+    Engine::removeFrameStartHook(lift);
+    EXPECT_EQ(engine->cover(), nullptr);
     engine->setCover(cover);
     engine->destroy(cover);
     frames(1);  // a cover that goes away uncovers
