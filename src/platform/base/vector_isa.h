@@ -10,6 +10,21 @@
 #define CF_AVX2_AT_RUN_TIME 0
 #endif
 
+namespace cf {
+#if CF_AVX2_AT_RUN_TIME
+// Asked by statics that run before main, so the processor's features are read explicitly first.
+inline bool processorHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#else
+constexpr bool processorHasAvx2() { return false; }
+#endif
+}  // namespace cf
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 

@@ -363,10 +363,7 @@ using O = Eight;
 #pragma GCC pop_options
 #endif
 
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kHasAvx2 = processorHasAvx2();
 #else
 constexpr bool kHasAvx2 = false;
 #endif  // CF_AVX2_AT_RUN_TIME

@@ -130,10 +130,8 @@ inline __attribute__((always_inline)) void copyPixels(uint32_t* dst, const uint3
 }
 
 #if CF_AVX2_AT_RUN_TIME
-// Runs before main, so the processor's features are read explicitly first.
 const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    const bool has = __builtin_cpu_supports("avx2") != 0;
+    const bool has = processorHasAvx2();
     g_wide.store(has, std::memory_order_relaxed);
     return has;
 }();
